@@ -1,0 +1,1 @@
+// Keeps the world library non-empty while it grows.
