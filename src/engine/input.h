@@ -1,0 +1,115 @@
+#pragma once
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+
+namespace engine {
+
+// The interface canvas every layout is made for; windows of other shapes get black bars.
+constexpr double CANVAS_WIDTH = 1280.0;
+constexpr double CANVAS_HEIGHT = 720.0;
+
+enum class PointerKind { Touch, Mouse };
+enum class PointerPhase { Down, Move, Up, Wheel };
+
+struct PointerEvent {
+    PointerKind kind = PointerKind::Mouse;
+    PointerPhase phase = PointerPhase::Down;
+    int finger = -1;  // touch: finger index (0, 1, ...); mouse: -1
+    int button = 0;   // mouse: 1 left, 2 middle, 3 right; touch: 0
+    Vec2 pos;         // canvas units (1280 x 720), already mapped through the letterbox
+    Vec2 wheel;       // wheel steps for PointerPhase::Wheel; y > 0 is away from the user
+};
+
+// A physical key going down or up. Scancodes name the key's position, not its character,
+// so W/A/S/D stay where they are on any keyboard layout.
+struct KeyEvent {
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+    bool down = true;
+    bool repeat = false;  // auto-repeat of a held key
+    bool pressed() const { return down && !repeat; }
+};
+
+// One input event as the pipeline passes it on: raw listeners see both kinds, controls
+// only pointers, the unhandled hooks whatever nobody took.
+struct InputEvent {
+    enum class Type { Key, Pointer };
+    Type type = Type::Key;
+    KeyEvent key;
+    PointerEvent pointer;
+
+    static InputEvent of(const KeyEvent& k) { return {Type::Key, k, {}}; }
+    static InputEvent of(const PointerEvent& p) { return {Type::Pointer, {}, p}; }
+    bool is_key() const { return type == Type::Key; }
+    bool is_pointer() const { return type == Type::Pointer; }
+};
+
+// Uniform scale of the 1280 x 720 canvas into a window, centred, bars on the long sides.
+struct Letterbox {
+    double scale = 1.0;
+    Vec2 offset;  // window pixels from the window's corner to the canvas's corner
+
+    static Letterbox fit(int pixel_width, int pixel_height);
+    Vec2 to_canvas(Vec2 pixel) const { return (pixel - offset) / scale; }
+    Vec2 to_pixels(Vec2 canvas) const { return canvas * scale + offset; }
+};
+
+// Named actions bound to physical keys. The App feeds key events in and calls
+// begin_frame before each frame's events, so `pressed` means "went down this frame".
+class Input {
+  public:
+    // Creates the action when it does not exist yet; an existing one is left as it is.
+    void add_action(const std::string& name);
+    // Adds a key to the action, creating the action when missing.
+    void bind(const std::string& name, SDL_Scancode key);
+    bool has_action(const std::string& name) const;
+    const std::vector<SDL_Scancode>& keys(const std::string& name) const;
+
+    bool pressed(const std::string& name) const;   // one of its keys went down this frame
+    bool released(const std::string& name) const;  // one of its keys went up this frame
+    bool held(const std::string& name) const;      // one of its keys is down now
+    // x from left/right, y from up/down (up is negative y), scaled down to length 1.
+    Vec2 direction(const std::string& left, const std::string& right, const std::string& up,
+                   const std::string& down) const;
+    // True when the event is a fresh press of one of the action's keys.
+    bool is_action_pressed(const InputEvent& e, const std::string& name) const;
+
+    bool key_held(SDL_Scancode key) const { return held_.count(key) != 0; }
+    bool key_pressed(SDL_Scancode key) const { return pressed_.count(key) != 0; }
+
+    // Fed by the App.
+    void begin_frame();
+    void feed(const KeyEvent& e);
+    void release_all();  // focus lost: no key may stay stuck down
+
+    // The key's name in the current keyboard layout, for display ("E", "Tab", ...).
+    static std::string key_name(SDL_Scancode key);
+
+  private:
+    std::map<std::string, std::vector<SDL_Scancode>> actions_;
+    std::set<SDL_Scancode> held_;
+    std::set<SDL_Scancode> pressed_;
+    std::set<SDL_Scancode> released_;
+};
+
+// Turns SDL's touch finger ids (arbitrary 64-bit numbers) into small indices: a finger
+// that lands takes the lowest index not in use, and keeps it until it lifts.
+class FingerSlots {
+  public:
+    int down(int64_t id);        // index of a new finger (or of one already down)
+    int find(int64_t id) const;  // its index, -1 when unknown
+    int up(int64_t id);          // its index, -1 when unknown; the index is free afterwards
+    void clear() { slots_.clear(); }
+
+  private:
+    static constexpr int64_t FREE = INT64_MIN;
+    std::vector<int64_t> slots_;  // slot i holds the finger id, or FREE
+};
+
+}  // namespace engine
