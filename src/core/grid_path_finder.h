@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// A cell of a grid: column x, row y.
+struct GridCell {
+    int x = 0;
+    int y = 0;
+
+    constexpr GridCell() = default;
+    constexpr GridCell(int ax, int ay) : x(ax), y(ay) {}
+    constexpr bool operator==(const GridCell&) const = default;
+};
+
+// A* over a grid of free and solid cells. Eight-way moves, no cutting of corners (a diagonal
+// step needs both orthogonal neighbours free), orthogonal steps cost 1 and diagonal ones
+// sqrt(2), and the remaining cost is estimated by the straight-line distance in cells.
+//
+// The search buffers are kept between calls, so planning again on the same grid allocates
+// nothing but the returned path.
+class GridPathFinder {
+  public:
+    GridPathFinder() = default;
+    GridPathFinder(int width, int height) { resize(width, height); }
+
+    // A grid of width x height free cells (a negative size counts as 0).
+    void resize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool in_bounds(GridCell c) const {
+        return c.x >= 0 && c.y >= 0 && c.x < width_ && c.y < height_;
+    }
+
+    // Cells outside the grid are ignored by the setters and read as solid.
+    void set_solid(GridCell c, bool solid = true);
+    // The cells of columns x..x+w-1 and rows y..y+h-1, clipped to the grid.
+    void set_solid_region(int x, int y, int w, int h, bool solid = true);
+    // Every cell free again.
+    void clear_solid();
+    bool is_solid(GridCell c) const;
+
+    // The cells from `from` to `to`, both included; empty when either end is outside or
+    // solid, or when no route joins them. Among equally short routes the choice is fixed by
+    // the grid alone, so the same question always gets the same answer.
+    std::vector<GridCell> find_path(GridCell from, GridCell to);
+    // Same, into `out` (cleared first), for callers that keep their own buffer.
+    bool find_path(GridCell from, GridCell to, std::vector<GridCell>& out);
+
+  private:
+    struct OpenEntry {
+        double f;
+        double g;
+        int cell;
+    };
+
+    int index(GridCell c) const { return c.y * width_ + c.x; }
+    double heuristic(int cell, GridCell goal) const;
+    void heap_push(const OpenEntry& e);
+    OpenEntry heap_pop();
+    void next_generation();
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> solid_;
+    // Per-cell search state, valid only where stamp_ equals the current generation, which
+    // spares clearing the whole grid before every plan.
+    std::vector<uint32_t> stamp_;
+    std::vector<double> cost_;
+    std::vector<int> parent_;
+    std::vector<uint8_t> closed_;
+    std::vector<OpenEntry> open_;
+    uint32_t generation_ = 0;
+};
