@@ -27,4 +27,7 @@ class CityDebtPlan {
     std::string due_text() const;
     json dump() const;
     bool restore(const json& data, int64_t debt, double now);
+
+  private:
+    void _installment_notice(const CityEconomy& e, int64_t paid, int64_t credit);
 };

@@ -1,0 +1,105 @@
+#include "model/city_progress.h"
+
+#include <algorithm>
+
+#include "model/economy.h"
+
+namespace {
+
+constexpr int64_t RESERVE_GOAL = 200000;  // ¥2000 of free cash with no debt
+constexpr int64_t LIVING_MONEY = 50000;   // free cash a purchase or repayment leaves
+constexpr int64_t HOME_PRICE = 80000;
+constexpr int64_t BAG_PRICE = 40000;
+
+const char* const FLAGS[] = {"market_read", "first_investment", "reserve_reached", "home_improved",
+                             "insulated_bag"};
+
+}  // namespace
+
+bool CityProgress::needs_first_job(const CityEconomy& e) const {
+    return e.wages == 0 && e.deliveries + e.dishes + e.rides == 0 && !first_investment &&
+           repaid == 0;
+}
+
+void CityProgress::observe(CityEconomy& e) {
+    if (e.debt == 0 && e.free_cash() >= RESERVE_GOAL) reserve_reached = true;
+}
+
+std::string CityProgress::goal(const CityEconomy& e) const {
+    if (e.debt > 0) return "还清欠款 · 还差 " + CityEconomy::money(e.debt);
+    if (!reserve_reached)
+        return "攒下备用金 · " + CityEconomy::money(std::min(RESERVE_GOAL, e.free_cash())) +
+               " / ¥2000";
+    if (!home_improved) return "改善小院 · 花 ¥800 换个好住处";
+    return "稳稳向前 · 净资产 " + CityEconomy::money(e.net()) + " / ¥10000";
+}
+
+std::string CityProgress::repay(CityEconomy& e, int64_t requested) {
+    if (requested <= 0 || e.debt <= 0) return "没有需要偿还的欠款。";
+    int64_t paid = std::min(requested, e.debt);
+    if (e.free_cash() - paid < LIVING_MONEY)
+        return "还款后需留下500元生活费，挂单资金不能用于还款。";
+    e.cash -= paid;
+    e.debt -= paid;
+    e.debt_plan.record_manual(e, paid);
+    repaid += paid;
+    e.add_entry("偿还欠款", -paid);
+    observe(e);
+    if (e.debt == 0) return "欠款还清了！下一步攒下2000元备用金。";
+    return "已还款 " + CityEconomy::money(paid) + " · 剩余 " + CityEconomy::money(e.debt);
+}
+
+std::string CityProgress::upgrade(CityEconomy& e, const std::string& kind) {
+    observe(e);
+    if (e.debt_plan.arrears > 0) return "先补齐逾期欠款，再改善住处或购买装备。";
+    bool home = kind == "home";
+    if (!home && kind != "bag") return "暂时没有这项改善。";
+    if (home ? home_improved : insulated_bag) return "已经拥有，无需重复购买。";
+    if (home && (e.debt > 0 || !reserve_reached)) return "先还清欠款，再攒到2000元备用金。";
+    if (!home && e.deliveries < 3) return "先完成3单外卖，熟悉路线后再添置保温箱。";
+    int64_t price = home ? HOME_PRICE : BAG_PRICE;
+    if (e.free_cash() - price < LIVING_MONEY) return "资金不足，购买后还需保留500元生活费。";
+    e.cash -= price;
+    e.expenses += price;
+    e.add_entry(home ? "整修小院" : "购买保温箱", -price);
+    if (home) {
+        home_improved = true;
+        return "小院整修好了！短休恢复40体力，门前也亮起了灯。";
+    }
+    insulated_bag = true;
+    return "保温箱已装好！新接外卖的准时期限延长15秒。";
+}
+
+json CityProgress::dump() const {
+    return json{{"repaid", repaid},
+                {"market_read", market_read},
+                {"first_investment", first_investment},
+                {"reserve_reached", reserve_reached},
+                {"home_improved", home_improved},
+                {"insulated_bag", insulated_bag}};
+}
+
+bool CityProgress::restore(const json& data) {
+    if (!data.is_object()) return false;
+    int64_t total = 0;
+    if (const json* v = jsonr::get(data, "repaid")) {
+        auto number = jsonr::number(*v);
+        auto whole = jsonr::integer(*v);
+        if (!number || *number < 0 || !whole) return false;
+        total = *whole;
+    }
+    bool values[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        if (const json* v = jsonr::get(data, FLAGS[i])) {
+            if (!v->is_boolean()) return false;
+            values[i] = v->get<bool>();
+        }
+    }
+    repaid = total;
+    market_read = values[0];
+    first_investment = values[1];
+    reserve_reached = values[2];
+    home_improved = values[3];
+    insulated_bag = values[4];
+    return true;
+}

@@ -1,0 +1,162 @@
+#include "model/debt_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "core/arith.h"
+#include "model/economy.h"
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string text(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// A saved amount or moment beyond this is no game state we ever write.
+constexpr int64_t RECORD_LIMIT = 100000000000;
+
+// Whole minutes of a moment, rounded up; a non-finite clock counts as the start of the game.
+int64_t ceil_minutes(double now) {
+    return std::isfinite(now) ? static_cast<int64_t>(std::ceil(now)) : 0;
+}
+
+}  // namespace
+
+void CityDebtPlan::sync(CityEconomy& e) {
+    if (e.debt <= 0) {
+        next_due = 0;
+        prepaid = 0;
+        arrears = 0;
+        return;
+    }
+    arrears = std::clamp<int64_t>(arrears, 0, e.debt);
+    if (next_due == 0) next_due = ceil_minutes(e.total_minutes()) + PERIOD;
+}
+
+int64_t CityDebtPlan::upcoming(const CityEconomy& e) const {
+    return std::max<int64_t>(0, std::min(INSTALLMENT, e.debt + prepaid - arrears) - prepaid);
+}
+
+void CityDebtPlan::settle(CityEconomy& e) {
+    sync(e);
+    while (next_due > 0 && e.total_minutes() + 0.000001 >= static_cast<double>(next_due)) {
+        int64_t scheduled = std::min(INSTALLMENT, e.debt + prepaid - arrears);
+        int64_t credit = std::min(prepaid, scheduled);
+        prepaid -= credit;
+        arrears += scheduled - credit;
+        next_due += PERIOD;
+        int64_t paid = collect(e);
+        _installment_notice(e, paid, credit);
+        if (next_due > 0 && e.debt + prepaid - arrears <= 0) {
+            // Everything is overdue already and the cash is drained: the remaining due times
+            // of a schedule left far in the past would each charge nothing and take nothing.
+            double behind = e.total_minutes() + 0.000001 - static_cast<double>(next_due);
+            if (behind >= 0) {
+                next_due += PERIOD * (static_cast<int64_t>(std::floor(behind / PERIOD)) + 1);
+                _installment_notice(e, 0, 0);
+            }
+        }
+    }
+    collect(e);
+}
+
+void CityDebtPlan::_installment_notice(const CityEconomy& e, int64_t paid, int64_t credit) {
+    if (e.debt <= 0) {
+        notice = "欠款已全部还清！可以开始攒备用金。";
+    } else if (arrears > 0) {
+        notice = "到期已扣" + CityEconomy::money(paid) + "，逾期" + CityEconomy::money(arrears) +
+                 "；后续收入自动补还，留100元饭钱。";
+    } else {
+        notice = text("本期还款已完成%s，下期在第%lld天。", credit > 0 ? "（已抵扣提前还款）" : "",
+                      static_cast<long long>(next_due / 1440 + 1));
+    }
+}
+
+int64_t CityDebtPlan::collect(CityEconomy& e) {
+    if (arrears <= 0) return 0;
+    if (e.cash - e.reserved_cash() - FOOD_RESERVE < arrears) {
+        // Reserved cash is locked away from collection; the plan never sells shares, so buy
+        // orders give way instead.
+        std::vector<int64_t> buys;
+        for (auto it = e.orders.rbegin(); it != e.orders.rend(); ++it)
+            if (it->kind == "buy") buys.push_back(it->id);
+        for (int64_t id : buys) {
+            if (e.cancel_order(id)) e.add_entry("还款优先 · 撤销买入委托", 0);
+        }
+    }
+    int64_t paid = std::min(arrears, std::max<int64_t>(0, e.cash - FOOD_RESERVE));
+    if (paid > 0) {
+        e.cash -= paid;
+        e.debt -= paid;
+        arrears -= paid;
+        e.progress.repaid += paid;
+        e.add_entry("到期欠款自动偿还", -paid);
+        notice =
+            "自动还款 " + CityEconomy::money(paid) + " · 逾期剩余 " + CityEconomy::money(arrears);
+        e.progress.observe(e);
+    }
+    sync(e);
+    return paid;
+}
+
+void CityDebtPlan::record_manual(CityEconomy& e, int64_t paid) {
+    if (paid > 0) {
+        int64_t overdue_paid = std::min(arrears, paid);
+        arrears -= overdue_paid;
+        prepaid += paid - overdue_paid;
+    }
+    sync(e);
+}
+
+std::string CityDebtPlan::brief(const CityEconomy& e) const {
+    if (e.debt <= 0) return "欠款已清 · 开始攒备用金";
+    if (arrears > 0)
+        return text("逾期 ¥%lld · 收入自动补还", static_cast<long long>(arrears / 100));
+    double gap = static_cast<double>(next_due) - e.total_minutes();
+    int64_t left =
+        std::isfinite(gap) ? std::max<int64_t>(0, static_cast<int64_t>(std::ceil(gap))) : 0;
+    return text("还款 ¥%lld · 余%lld天%02lld时%02lld分", static_cast<long long>(upcoming(e) / 100),
+                static_cast<long long>(left / 1440), static_cast<long long>(left % 1440 / 60),
+                static_cast<long long>(left % 60));
+}
+
+std::string CityDebtPlan::due_text() const {
+    return text("第%lld天 %02lld:%02lld", static_cast<long long>(next_due / 1440 + 1),
+                static_cast<long long>(next_due % 1440 / 60),
+                static_cast<long long>(next_due % 60));
+}
+
+json CityDebtPlan::dump() const {
+    return json{{"next_due", next_due}, {"prepaid", prepaid}, {"arrears", arrears}};
+}
+
+bool CityDebtPlan::restore(const json& data, int64_t debt, double now) {
+    if (!data.is_object() || debt < 0 || !std::isfinite(now)) return false;
+    int64_t values[3] = {};
+    const char* keys[3] = {"next_due", "prepaid", "arrears"};
+    for (int i = 0; i < 3; ++i) {
+        const json* v = jsonr::get(data, keys[i]);
+        if (!v) return false;
+        auto number = jsonr::number(*v);
+        if (!number || *number < 0 || *number != std::trunc(*number) ||
+            *number > static_cast<double>(RECORD_LIMIT))
+            return false;
+        values[i] = static_cast<int64_t>(*number);
+    }
+    auto [due, credit, overdue] = values;
+    if (overdue > debt) return false;
+    if (debt > 0 && (due == 0 || static_cast<double>(due) > now + PERIOD + 60)) return false;
+    if (debt == 0 && (due != 0 || credit != 0 || overdue != 0)) return false;
+    next_due = due;
+    prepaid = credit;
+    arrears = overdue;
+    return true;
+}
