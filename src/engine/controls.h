@@ -20,8 +20,8 @@ enum class MouseFilter { Stop, Pass, Ignore };
 // above it in order. There is no keyboard focus anywhere.
 class Control {
   public:
-    Control() = default;
-    explicit Control(const Rect& r) : rect_(r) {}
+    Control();
+    explicit Control(const Rect& r);
     virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
