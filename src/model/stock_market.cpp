@@ -1,0 +1,282 @@
+// The stock market, the day's news and street clues: more operations of CityEconomy.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/arith.h"
+#include "model/economy.h"
+
+namespace {
+
+constexpr int N = CityEconomy::COMPANY_COUNT;
+
+bool valid_index(int64_t index) {
+    return index >= 0 && index < N;
+}
+
+// floor(v * num / 10) for a non-negative v without overflowing on large prices.
+int64_t tenths(int64_t v, int64_t num) {
+    return (v / 10) * num + (v % 10) * num / 10;
+}
+
+}  // namespace
+
+int64_t CityEconomy::daily_low(int64_t index) const {
+    if (!valid_index(index)) return PRICE_FLOOR;
+    return std::max(PRICE_FLOOR, tenths(day_open[index], 9));
+}
+
+int64_t CityEconomy::daily_high(int64_t index) const {
+    if (!valid_index(index)) return PRICE_FLOOR;
+    return tenths(day_open[index], 11);
+}
+
+std::string CityEconomy::market_status() const {
+    const char* state = "交易中";
+    if (!open()) {
+        if (!workday(day))
+            state = "周末休市";
+        else if (minute < 540.0)
+            state = "待开盘 09:00";
+        else
+            state = "今日已收盘";
+    }
+    if (last_quote_day == 0) return std::string(state) + " · 等待下一次报价";
+    return _format("%s · 报价 第%lld天 %02lld:%02lld", state,
+                   static_cast<long long>(last_quote_day),
+                   static_cast<long long>(last_quote_minute / 60),
+                   static_cast<long long>(last_quote_minute % 60));
+}
+
+void CityEconomy::advance_prices(bool opening) {
+    // Draw order is part of the saved game: mood, then noise, high and low per company.
+    sentiment = arith::clamp(sentiment * 0.8 + rng.randf_range(-0.003, 0.003), -0.01, 0.01);
+    const MarketEvent& event = news();
+    for (int i = 0; i < N; ++i) {
+        const MarketCompany& co = MarketData::COMPANIES[i];
+        int64_t p = prices[i];
+        double impact = MarketData::touches(event.sector, co.sector)
+                            ? event.impact / (opening ? 1.0 : 4.0)
+                            : 0.0;
+        double drift = research.price_drift(i, p, opening);
+        double noise = rng.randf_range(-co.vol, co.vol) * (opening ? 0.7 : 0.5);
+        double change = sentiment + impact + drift + noise;
+        int64_t lo = daily_low(i);
+        int64_t hi = daily_high(i);
+        int64_t next = std::clamp(arith::round(static_cast<double>(p) * (1.0 + change)), lo, hi);
+        int64_t high = std::min(hi, arith::trunc(static_cast<double>(std::max(p, next)) *
+                                                 (1.0 + rng.randf_range(0.0, 0.005))));
+        int64_t low = std::max(lo, arith::trunc(static_cast<double>(std::min(p, next)) *
+                                                (1.0 - rng.randf_range(0.0, 0.005))));
+        candles[i].push_back(Candle{p, high, low, next});
+        history[i].push_back(next);
+        if (candles[i].size() > MAX_QUOTES) candles[i].erase(candles[i].begin());
+        if (history[i].size() > MAX_QUOTES) history[i].erase(history[i].begin());
+        prices[i] = next;
+    }
+    last_quote_day = day;
+    last_quote_minute = arith::trunc(minute);
+    quote_revision += 1;
+    if (opening) research.record_opening(day, prices);
+    process_orders();
+}
+
+int64_t CityEconomy::fee(int64_t value) {
+    // value / 1000 with halves going up, at least one fen.
+    int64_t rounded = value >= 0 ? (value + 500) / 1000 : -((-value + 500) / 1000);
+    return std::max<int64_t>(1, rounded);
+}
+
+int64_t CityEconomy::reserved_cash() const {
+    int64_t total = 0;
+    for (const StockOrder& o : orders) {
+        if (o.kind != "buy") continue;
+        int64_t value = o.price * o.qty;
+        total += value + fee(value);
+    }
+    return total;
+}
+
+int64_t CityEconomy::reserved_shares(int64_t index) const {
+    int64_t total = 0;
+    for (const StockOrder& o : orders)
+        if (o.stock == index && (o.kind == "sell" || o.kind == "stop")) total += o.qty;
+    return total;
+}
+
+int64_t CityEconomy::floating(int64_t index) const {
+    if (index == -1) {
+        int64_t total = 0;
+        for (int i = 0; i < N; ++i) total += floating(i);
+        return total;
+    }
+    if (!valid_index(index)) return 0;
+    return prices[index] * holdings[index] - costs[index];
+}
+
+std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
+    if (!open()) return "休市：工作日 09:00—15:00 可以交易。";
+    if (!valid_index(index) || quantity < 1 || quantity > MAX_QTY) return "交易数量无效。";
+    int64_t value = prices[index] * quantity;
+    int64_t charge = fee(value);
+    if (buying) {
+        if (debt_plan.arrears > 0) return "有逾期欠款：先补齐还款，再买入股票。";
+        if (free_cash() - value - charge < CASH_RESERVE)
+            return "可用资金不足：需预留 500 元，挂单资金也已冻结。";
+        cash -= value + charge;
+        holdings[index] += quantity;
+        costs[index] += value + charge;
+        progress.first_investment = true;
+        add_entry(_format("买入 %s %lld 股", NAMES[index], static_cast<long long>(quantity)),
+                  -(value + charge));
+    } else {
+        if (holdings[index] - reserved_shares(index) < quantity)
+            return "可卖持仓不足，部分股数可能已被委托冻结。";
+        // The cost of the shares sold, in proportion, halves away from zero.
+        int64_t num = costs[index] * quantity;
+        int64_t allocated = num / holdings[index];
+        int64_t rest = num % holdings[index];
+        if (2 * (rest < 0 ? -rest : rest) >= holdings[index]) allocated += num < 0 ? -1 : 1;
+        cash += value - charge;
+        holdings[index] -= quantity;
+        costs[index] -= allocated;
+        realized += value - charge - allocated;
+        if (holdings[index] == 0) {
+            costs[index] = 0;
+            legacy_basis[index] = false;
+        }
+        add_entry(_format("卖出 %s %lld 股", NAMES[index], static_cast<long long>(quantity)),
+                  value - charge);
+        debt_plan.settle(*this);
+    }
+    progress.observe(*this);
+    return {};
+}
+
+int64_t CityEconomy::max_buy(int64_t index) const {
+    if (!valid_index(index) || debt_plan.arrears > 0) return 0;
+    int64_t price = prices[index];
+    if (price <= 0) return 0;
+    int64_t available = std::max<int64_t>(0, free_cash() - CASH_RESERVE);
+    int64_t count = std::min(MAX_QTY, available / price);
+    while (count > 0 && price * count + fee(price * count) > available) --count;
+    return count;
+}
+
+std::string CityEconomy::place_order(int64_t index, int64_t qty, int64_t limit,
+                                     const std::string& kind) {
+    bool buy = kind == "buy";
+    if (buy && debt_plan.arrears > 0) return "先补齐逾期欠款，再提交买入委托。";
+    if (!valid_index(index) || qty < 1 || qty > MAX_QTY || limit < PRICE_FLOOR ||
+        limit > MAX_TRIGGER || (!buy && kind != "sell" && kind != "stop"))
+        return "委托参数无效。";
+    if (orders.size() >= MAX_ORDERS) return "最多保留 8 笔委托，请先撤销不需要的订单。";
+    int64_t value = limit * qty;
+    if (buy && free_cash() - value - fee(value) < CASH_RESERVE)
+        return "无法冻结足够资金，需保留 500 元生活费。";
+    if (!buy && holdings[index] - reserved_shares(index) < qty) return "没有足够的可用持仓。";
+    orders.push_back(StockOrder{next_order_id, index, qty, limit, kind, day + 2});
+    next_order_id += 1;
+    process_orders();
+    return {};
+}
+
+bool CityEconomy::cancel_order(int64_t id) {
+    auto it = std::find_if(orders.begin(), orders.end(),
+                           [id](const StockOrder& o) { return o.id == id; });
+    if (it == orders.end()) return false;
+    orders.erase(it);
+    return true;
+}
+
+void CityEconomy::process_orders() {
+    if (!open()) return;
+    std::vector<int64_t> ids;
+    for (auto it = orders.rbegin(); it != orders.rend(); ++it) ids.push_back(it->id);
+    for (int64_t id : ids) {
+        // A fill may have removed later orders (the debt plan cancels buy orders).
+        auto it = std::find_if(orders.begin(), orders.end(),
+                               [id](const StockOrder& o) { return o.id == id; });
+        if (it == orders.end()) continue;
+        StockOrder order = *it;
+        if (!valid_index(order.stock)) continue;
+        int64_t price = prices[order.stock];
+        bool met = order.kind == "sell" ? price >= order.price : price <= order.price;
+        if (!met) continue;
+        orders.erase(it);
+        std::string reason = trade(order.stock, order.qty, order.kind == "buy");
+        if (reason.empty()) {
+            market_notice = std::string(NAMES[order.stock]) + " 委托已成交";
+        } else {
+            market_notice = "委托已取消：" + reason;
+            add_entry(market_notice, 0);
+        }
+    }
+}
+
+void CityEconomy::_pay_dividends() {
+    for (int i = 0; i < N; ++i) {
+        int64_t amount =
+            arith::round(static_cast<double>(holdings[i]) * static_cast<double>(prices[i]) *
+                         MarketData::COMPANIES[i].yield);
+        if (amount <= 0) continue;
+        cash += amount;
+        dividends += amount;
+        add_entry(std::string(NAMES[i]) + " 周度游戏分红", amount);
+    }
+}
+
+void CityEconomy::_expire_orders() {
+    std::erase_if(orders, [this](const StockOrder& o) { return o.expires < day; });
+    // Buy orders give way, newest first, until the free cash is back at the reserve.
+    for (size_t i = orders.size(); i-- > 0;) {
+        if (free_cash() >= CASH_RESERVE) break;
+        if (orders[i].kind == "buy") orders.erase(orders.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+const MarketEvent& CityEconomy::news() const {
+    int64_t id = news_id >= 0 && news_id < MarketData::EVENT_COUNT ? news_id : 0;
+    return MarketData::EVENTS[static_cast<size_t>(id)];
+}
+
+std::string CityEconomy::collect_clue(const std::string& source) {
+    if (std::find(visited_sources.begin(), visited_sources.end(), source) != visited_sources.end())
+        return "今天已经聊过了，明天再来听听新消息。";
+    visited_sources.push_back(source);
+    progress.market_read = true;
+    // One day in three the street has it wrong.
+    int64_t rumour = day % 3 == 2 ? (next_news_id + 3) % MarketData::EVENT_COUNT : next_news_id;
+    const MarketEvent& r = MarketData::EVENTS[static_cast<size_t>(
+        rumour >= 0 && rumour < MarketData::EVENT_COUNT ? rumour : 0)];
+    const std::string quoted = std::string("“") + r.title + "”";
+    std::string line;
+    const char* label = nullptr;
+    if (source == "newsstand") {
+        const MarketEvent& today = news();
+        line = std::string("报摊今日公告：") + today.title + "。" + today.body;
+    } else if (source == "park") {
+        line = "公园里的老股民说：新闻出来时价格可能早就涨过了；生活费别拿去押注，先看风险和估值。";
+    } else if (source == "market") {
+        label = "夜市摊主";
+        line = "夜市摊主压低声音：听说明天要出" + quoted +
+               "的消息。不过人多不等于能赚钱，明天记得对照正式公告。";
+    } else if (source == "depot") {
+        label = "货站工友";
+        line = "货站工友边搬货边说：仓库里都在传" + quoted +
+               "。可一个货站说明不了整个行业，别急着下注。";
+    } else if (source == "office") {
+        label = "写字楼";
+        line = "写字楼职员小声透露：会议室里在议论" + quoted + "。这关系到" + r.sector +
+               "板块，明天看公告是否证实。";
+    } else {
+        label = source == "delivery" ? "送餐顾客" : "出租乘客";
+        line = std::string(source == "delivery" ? "送餐时顾客随口提到：" : "出租车上乘客聊起：") +
+               quoted + "。对方也只是转述，可能落空，股价未必跟着走。";
+    }
+    if (label) research.record(label, day, rumour, prices);
+    street_notes.insert(street_notes.begin(),
+                        _format("第%lld天 · %s", static_cast<long long>(day), line.c_str()));
+    if (street_notes.size() > MAX_NOTES) street_notes.pop_back();
+    return line;
+}
