@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ const RouteCase kRoutes[] = {
     {"along_the_bottom_edge", {".....", ".....", "S...G"}, 4.0},
     {"start_is_goal", {"...", ".S.", "..."}, 0.0},
 };
+
+void PrintTo(const RouteCase& rc, std::ostream* os) {
+    *os << rc.name;
+}
 
 class Routes : public ::testing::TestWithParam<RouteCase> {};
 
