@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "engine/input.h"
+
+namespace engine {
+
+class Canvas;
+
+// What the loop gets from the window system, in the loop's own terms.
+struct BackendEvent {
+    enum class Type {
+        Key,
+        Pointer,  // pointer.pos in window pixels; the App maps it onto the canvas
+        Close,    // window close or quit request
+        Pause,    // to the background, focus lost, minimised
+        Resume,
+        Back,  // the platform's back button
+    };
+    Type type = Type::Key;
+    KeyEvent key;
+    PointerEvent pointer;
+};
+
+struct PixelSize {
+    int w = 0;
+    int h = 0;
+};
+
+// A window, its renderer and its events; or, for tests, none of them.
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    // The next pending event; false when there is none.
+    virtual bool poll_event(BackendEvent& out) = 0;
+    virtual Canvas& canvas() = 0;
+    virtual void present() = 0;
+    // The drawable size in real pixels (larger than the window's size on high-DPI screens).
+    virtual PixelSize pixel_size() const = 0;
+    // Writes the frame drawn so far (not yet presented) as a PNG.
+    virtual bool screenshot(const std::string& png_path) = 0;
+    // A monotonic clock in seconds, and a way to wait on it.
+    virtual double now() = 0;
+    virtual void sleep(double seconds) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace engine {
+
+class SdlCanvas;
+
+// The desktop (and later Android) window: a resizable window, an SDL renderer, and its
+// events turned into the loop's. The canvas letterboxes itself at the real pixel size.
+class SdlBackend : public Backend {
+  public:
+    // Null with a one-line reason in `error` when no window can be opened (no display).
+    static std::unique_ptr<SdlBackend> create(std::string& error, int width = 1280,
+                                              int height = 720);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    bool poll_event(BackendEvent& out) override;
+    Canvas& canvas() override;
+    void present() override;
+    PixelSize pixel_size() const override;
+    bool screenshot(const std::string& png_path) override;
+    double now() override;
+    void sleep(double seconds) override;
+
+    void toggle_fullscreen();
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    // "software" when the accelerated renderer could not be had.
+    std::string renderer_name() const;
+
+  private:
+    SdlBackend() = default;
+    bool translate(const SDL_Event& ev, BackendEvent& out);
+    Vec2 window_to_pixels(double x, double y) const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+    FingerSlots fingers_;
+    bool sdl_started_ = false;
+};
+
+}  // namespace engine

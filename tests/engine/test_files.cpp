@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/files.h"
+
+namespace files = engine::files;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/halfway-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string at(const std::string& name) const { return files::join(dir, name); }
+
+    std::string dir;
+};
+
+TEST_F(FilesTest, WriteThenRenameOverReplacesTheFileWhole) {
+    const std::string save = at("city-save.json");
+    const std::string tmp = at("city-save.json.tmp");
+    ASSERT_TRUE(files::write_all(save, "old"));
+    ASSERT_TRUE(files::write_all(tmp, "new and longer"));
+    ASSERT_TRUE(files::rename_over(tmp, save));
+    EXPECT_EQ(files::read_all(save, 1024), "new and longer");
+    EXPECT_FALSE(files::exists(tmp));
+    EXPECT_TRUE(files::sync_dir(dir));
+
+    // A rename that cannot happen leaves the old file as it was.
+    EXPECT_FALSE(files::rename_over(at("missing.tmp"), save));
+    EXPECT_EQ(files::read_all(save, 1024), "new and longer");
+}
+
+TEST_F(FilesTest, ReadAllRefusesAFileOverTheCap) {
+    const std::string p = at("big");
+    ASSERT_TRUE(files::write_all(p, std::string(100, 'x')));
+    EXPECT_EQ(files::read_all(p, 100)->size(), 100u);
+    EXPECT_FALSE(files::read_all(p, 99).has_value());
+    EXPECT_EQ(files::size(p), 100);
+}
+
+TEST_F(FilesTest, FailuresAreAnswersNotCrashes) {
+    EXPECT_FALSE(files::read_all(at("missing"), 1024).has_value());
+    EXPECT_FALSE(files::read_all(dir, 1024).has_value());  // a directory is no file
+    EXPECT_FALSE(files::write_all(at("no/such/dir/file"), "x"));
+    EXPECT_FALSE(files::copy(at("missing"), at("copy")));
+    EXPECT_FALSE(files::exists(at("copy")));
+    EXPECT_FALSE(files::remove(at("missing")));
+    EXPECT_FALSE(files::sync_dir(at("missing")));
+    EXPECT_FALSE(files::size(at("missing")).has_value());
+}
+
+TEST_F(FilesTest, CopyKeepsTheSourceAndRemoveDeletes) {
+    const std::string src = at("a"), dst = at("b");
+    std::string data(40000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(files::write_all(src, data));
+    ASSERT_TRUE(files::write_all(dst, "to be replaced"));
+    ASSERT_TRUE(files::copy(src, dst));
+    EXPECT_EQ(files::read_all(dst, 1 << 20), data);
+    EXPECT_EQ(files::read_all(src, 1 << 20), data);
+    EXPECT_TRUE(files::remove(src));
+    EXPECT_FALSE(files::exists(src));
+}
+
+TEST_F(FilesTest, MakeDirsCreatesParents) {
+    const std::string deep = at("qa/x/y");
+    EXPECT_TRUE(files::make_dirs(deep));
+    EXPECT_TRUE(files::make_dirs(deep));  // already there
+    EXPECT_TRUE(files::write_all(files::join(deep, "f"), "1"));
+    ASSERT_TRUE(files::write_all(at("plain"), "1"));
+    EXPECT_FALSE(files::make_dirs(at("plain")));  // a file stands in the way
+}
+
+TEST(FilesPathTest, ParentDirAndJoin) {
+    struct Case {
+        const char* path;
+        const char* parent;
+    };
+    const Case cases[] = {{"/a/b/c.json", "/a/b"}, {"/a/b/", "/a"}, {"c.json", "."},
+                          {"/c.json", "/"},        {"a//b", "a"},   {"", "."}};
+    for (const Case& c : cases) EXPECT_EQ(files::parent_dir(c.path), c.parent) << c.path;
+    EXPECT_EQ(files::join("/a", "b"), "/a/b");
+    EXPECT_EQ(files::join("/a/", "b"), "/a/b");
+    EXPECT_EQ(files::join("", "b"), "b");
+}
+
+}  // namespace

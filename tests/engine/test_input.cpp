@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "engine/input.h"
+
+using engine::FingerSlots;
+using engine::Input;
+using engine::KeyEvent;
+using engine::Letterbox;
+
+namespace {
+
+KeyEvent down(SDL_Scancode k, bool repeat = false) {
+    return {k, true, repeat};
+}
+KeyEvent up(SDL_Scancode k) {
+    return {k, false, false};
+}
+
+TEST(InputTest, PressedOnlyInTheFrameTheKeyWentDownHeldUntilReleased) {
+    Input in;
+    in.bind("interact", SDL_SCANCODE_E);
+    struct Frame {
+        std::vector<KeyEvent> events;
+        bool pressed, held, released;
+    };
+    const Frame frames[] = {
+        {{down(SDL_SCANCODE_E)}, true, true, false},
+        {{down(SDL_SCANCODE_E, true)}, false, true, false},  // auto-repeat is no new press
+        {{}, false, true, false},
+        {{up(SDL_SCANCODE_E)}, false, false, true},
+        {{}, false, false, false},
+        {{down(SDL_SCANCODE_E), up(SDL_SCANCODE_E)}, true, false, true},  // quick tap
+        {{down(SDL_SCANCODE_Q)}, false, false, false},                    // unbound key
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        in.begin_frame();
+        for (const KeyEvent& e : f.events) in.feed(e);
+        EXPECT_EQ(in.pressed("interact"), f.pressed) << "frame " << n;
+        EXPECT_EQ(in.held("interact"), f.held) << "frame " << n;
+        EXPECT_EQ(in.released("interact"), f.released) << "frame " << n;
+        ++n;
+    }
+}
+
+TEST(InputTest, BindAddsKeysToExistingActionsAndAddActionKeepsThem) {
+    Input in;
+    in.bind("move_left", SDL_SCANCODE_A);
+    in.add_action("move_left");  // already there: keeps its key
+    in.bind("move_left", SDL_SCANCODE_LEFT);
+    in.bind("move_left", SDL_SCANCODE_LEFT);  // no duplicate
+    in.add_action("brake");
+    EXPECT_EQ(in.keys("move_left"), (std::vector<SDL_Scancode>{SDL_SCANCODE_A, SDL_SCANCODE_LEFT}));
+    EXPECT_TRUE(in.has_action("brake"));
+    EXPECT_TRUE(in.keys("brake").empty());
+    EXPECT_FALSE(in.has_action("jump"));
+    EXPECT_FALSE(in.held("jump"));
+
+    in.begin_frame();
+    in.feed(down(SDL_SCANCODE_LEFT));
+    EXPECT_TRUE(in.held("move_left"));
+    in.feed(down(SDL_SCANCODE_A));
+    in.feed(up(SDL_SCANCODE_LEFT));
+    EXPECT_TRUE(in.held("move_left"));  // the other key still holds it
+}
+
+TEST(InputTest, DirectionIsScaledDownToLengthOne) {
+    Input in;
+    in.bind("l", SDL_SCANCODE_A);
+    in.bind("r", SDL_SCANCODE_D);
+    in.bind("u", SDL_SCANCODE_W);
+    in.bind("d", SDL_SCANCODE_S);
+    const double h = std::sqrt(0.5);
+    struct Case {
+        std::vector<SDL_Scancode> keys;
+        Vec2 want;
+    };
+    const Case cases[] = {
+        {{}, {0, 0}},
+        {{SDL_SCANCODE_D}, {1, 0}},
+        {{SDL_SCANCODE_W}, {0, -1}},  // up is negative y
+        {{SDL_SCANCODE_A, SDL_SCANCODE_S}, {-h, h}},
+        {{SDL_SCANCODE_A, SDL_SCANCODE_D}, {0, 0}},
+        {{SDL_SCANCODE_A, SDL_SCANCODE_D, SDL_SCANCODE_W}, {0, -1}},
+    };
+    for (const Case& c : cases) {
+        in.release_all();
+        for (auto k : c.keys) in.feed(down(k));
+        Vec2 v = in.direction("l", "r", "u", "d");
+        EXPECT_NEAR(v.x, c.want.x, 1e-12);
+        EXPECT_NEAR(v.y, c.want.y, 1e-12);
+    }
+}
+
+TEST(InputTest, EventMatchesAnActionOnlyOnAFreshPressOfItsKey) {
+    Input in;
+    in.bind("back", SDL_SCANCODE_ESCAPE);
+    using engine::InputEvent;
+    EXPECT_TRUE(in.is_action_pressed(InputEvent::of(down(SDL_SCANCODE_ESCAPE)), "back"));
+    EXPECT_FALSE(in.is_action_pressed(InputEvent::of(down(SDL_SCANCODE_ESCAPE, true)), "back"));
+    EXPECT_FALSE(in.is_action_pressed(InputEvent::of(up(SDL_SCANCODE_ESCAPE)), "back"));
+    EXPECT_FALSE(in.is_action_pressed(InputEvent::of(down(SDL_SCANCODE_TAB)), "back"));
+    EXPECT_FALSE(in.is_action_pressed(InputEvent::of(engine::PointerEvent{}), "back"));
+}
+
+TEST(InputTest, ReleaseAllLeavesNoKeyStuck) {
+    Input in;
+    in.bind("brake", SDL_SCANCODE_SPACE);
+    in.feed(down(SDL_SCANCODE_SPACE));
+    in.release_all();
+    EXPECT_FALSE(in.held("brake"));
+    in.begin_frame();
+    in.feed(down(SDL_SCANCODE_SPACE));  // pressed again after coming back
+    EXPECT_TRUE(in.pressed("brake"));
+}
+
+TEST(LetterboxTest, MapsWindowPixelsOntoTheCanvas) {
+    struct Case {
+        int w, h;
+        Vec2 pixel, canvas;
+    };
+    const Case cases[] = {
+        {1280, 720, {100, 200}, {100, 200}},
+        {1920, 1080, {960, 540}, {640, 360}},
+        {1920, 1080, {0, 0}, {0, 0}},
+        {1280, 1024, {0, 152}, {0, 0}},  // bars above and below
+        {1280, 1024, {1280, 872}, {1280, 720}},
+        {2000, 720, {360, 0}, {0, 0}},  // bars left and right
+        {640, 480, {320, 240}, {640, 360}},
+    };
+    for (const Case& c : cases) {
+        Letterbox lb = Letterbox::fit(c.w, c.h);
+        Vec2 got = lb.to_canvas(c.pixel);
+        EXPECT_NEAR(got.x, c.canvas.x, 1e-9) << c.w << "x" << c.h;
+        EXPECT_NEAR(got.y, c.canvas.y, 1e-9) << c.w << "x" << c.h;
+        Vec2 back = lb.to_pixels(got);
+        EXPECT_NEAR(back.x, c.pixel.x, 1e-9);
+        EXPECT_NEAR(back.y, c.pixel.y, 1e-9);
+    }
+}
+
+TEST(FingerSlotsTest, NewFingersTakeTheLowestFreeIndex) {
+    FingerSlots s;
+    EXPECT_EQ(s.down(9001), 0);
+    EXPECT_EQ(s.down(42), 1);
+    EXPECT_EQ(s.down(9001), 0);  // already down
+    EXPECT_EQ(s.up(9001), 0);
+    EXPECT_EQ(s.find(9001), -1);
+    EXPECT_EQ(s.down(7), 0);  // reuses the freed index
+    EXPECT_EQ(s.down(8), 2);
+    EXPECT_EQ(s.find(42), 1);
+    EXPECT_EQ(s.up(12345), -1);
+}
+
+}  // namespace
