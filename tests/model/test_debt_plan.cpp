@@ -85,6 +85,20 @@ TEST(DebtPlan, ADueTimeLongPassedChargesOneInstallmentPerPeriod) {
     EXPECT_EQ(e.debt_plan.next_due, minutes_of(7, 9, 0));
 }
 
+TEST(DebtPlan, AScheduleFarBehindOnAnEmptyPurseStopsAtTheWholeDebt) {
+    CityEconomy e(1);
+    e.cash = 0;
+    e.debt = 250000;
+    at(e, 4000, 600.0);
+    EXPECT_EQ(e.debt_plan.arrears, 250000);
+    EXPECT_EQ(e.debt, 250000);
+    const int64_t now = minutes_of(4000, 10, 0);
+    EXPECT_GT(e.debt_plan.next_due, now);
+    EXPECT_LE(e.debt_plan.next_due, now + CityDebtPlan::PERIOD);
+    EXPECT_EQ((e.debt_plan.next_due - 3420) % CityDebtPlan::PERIOD, 0);
+    EXPECT_EQ(e.debt_plan.notice, "到期已扣¥0.00，逾期¥2500.00；后续收入自动补还，留100元饭钱。");
+}
+
 TEST(DebtPlan, CollectionAlwaysLeavesTheFoodReserve) {
     struct Case {
         int64_t cash;
