@@ -279,14 +279,17 @@ void CityEconomy::advance_minutes(double minutes) {
     debt_plan.settle(*this);
     double remaining = minutes;
     while (remaining > EPS) {
-        double boundary = std::min(1440.0, (std::floor(minute / 15.0) + 1.0) * 15.0);
-        double span = std::min(boundary - minute, remaining);
-        // Never step past an installment: it is charged at its own moment.
-        if (debt_plan.next_due > 0)
-            span = std::min(
-                span, std::max(EPS, static_cast<double>(debt_plan.next_due) - total_minutes()));
+        double limit = std::min(1440.0, (std::floor(minute / 15.0) + 1.0) * 15.0);
+        // Never step past an installment: it is charged at its own moment. The due time is
+        // taken on the day's own scale so that the step lands on it exactly.
+        if (debt_plan.next_due > 0) {
+            double due_minute =
+                static_cast<double>(debt_plan.next_due) - static_cast<double>(day - 1) * 1440.0;
+            limit = std::min(limit, std::max(minute + EPS, due_minute));
+        }
+        double span = std::min(limit - minute, remaining);
         supplies.advance(span);
-        minute += span;
+        minute = span < remaining ? limit : minute + span;
         remaining -= span;
         debt_plan.settle(*this);
         if (minute >= 1440.0 - EPS) {
