@@ -51,12 +51,12 @@ struct Mesh {
     bool empty() const { return indices.empty(); }
 };
 
-// Shared tessellation. Points are in pixels, so the alpha fringe is one real pixel wide.
-// `aa` false gives hard edges (no fringe).
-void tessellate_convex(Mesh& out, std::span<const Vec2> points, Color color, bool aa = true);
+// Shared tessellation. Points are in pixels, so the alpha fringe is `fringe` real pixels
+// wide (half inside the true edge, half outside); 0 gives hard edges.
+void tessellate_convex(Mesh& out, std::span<const Vec2> points, Color color, double fringe = 1.0);
 // A stroke of `width` pixels along the points; closed joins the last point to the first.
 void tessellate_polyline(Mesh& out, std::span<const Vec2> points, Color color, double width,
-                         bool closed, bool aa = true);
+                         bool closed, double fringe = 1.0);
 // Segments a circle of `radius_px` pixels needs to look round (at least 12).
 int circle_segments(double radius_px);
 
@@ -110,6 +110,9 @@ class Canvas {
     virtual void begin_frame(int pixel_width, int pixel_height) = 0;
     virtual void end_frame() = 0;
     const Letterbox& letterbox() const { return letterbox_; }
+    // Width in pixels of the anti-aliasing ramp on every edge.
+    void set_fringe(double pixels) { fringe_ = pixels < 0 ? 0 : pixels; }
+    double fringe() const { return fringe_; }
 
     // Transform stack. translate/scale/rotate act on the current transform (as in
     // "from now on, draw in this moved frame").
@@ -230,6 +233,7 @@ class Canvas {
     std::optional<Rect> clip_;  // pixels
     std::shared_ptr<Font> font_;
     Mesh scratch_;
+    double fringe_ = 1.0;
 };
 
 }  // namespace engine

@@ -76,6 +76,8 @@ class Control {
   protected:
     // Own look, in local coordinates.
     virtual void draw(Canvas& c) { (void)c; }
+    // Drawn above the children (scroll bars).
+    virtual void draw_over(Canvas& c) { (void)c; }
     // A pointer event over this control (or held by it), in local coordinates; true takes it.
     virtual bool on_pointer(const PointerEvent& local) {
         (void)local;
@@ -238,7 +240,7 @@ class ScrollBox : public Control {
     Color bar_color = Color(1, 1, 1, 0.35f);
 
   protected:
-    void draw(Canvas& c) override;
+    void draw_over(Canvas& c) override;
     bool intercept(const PointerEvent& local) override;
     bool on_pointer(const PointerEvent& local) override;
     bool captures_pointer() const override { return true; }

@@ -1,0 +1,524 @@
+#include "engine/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/text.h"
+#include "engine/texture.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double CIRCLE_MAX_ERROR = 0.3;  // pixels between a true circle and its polygon
+
+Color transparent(Color c) {
+    return c.with_alpha(0.0f);
+}
+
+Vertex vertex(Vec2 p, Color c) {
+    return Vertex{float(p.x), float(p.y), c, 0.0f, 0.0f};
+}
+
+// Points with consecutive duplicates (and a closing duplicate) removed: a zero-length
+// edge has no normal.
+std::vector<Vec2> distinct(std::span<const Vec2> pts, bool closed) {
+    std::vector<Vec2> out;
+    out.reserve(pts.size());
+    for (Vec2 p : pts)
+        if (out.empty() || (p - out.back()).length_squared() > 1e-12) out.push_back(p);
+    if (closed && out.size() > 1 && (out.front() - out.back()).length_squared() <= 1e-12)
+        out.pop_back();
+    return out;
+}
+
+double signed_area(const std::vector<Vec2>& p) {
+    double a = 0;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) a += p[j].cross(p[i]);
+    return a / 2;
+}
+
+// Average of two unit normals, lengthened so that offset edges stay parallel; `limit`
+// caps the lengthening at sharp corners.
+Vec2 miter(Vec2 n0, Vec2 n1, double limit) {
+    Vec2 dm = (n0 + n1) * 0.5;
+    double d2 = dm.length_squared();
+    if (d2 > 1e-6) dm *= std::min(1.0 / d2, limit);
+    return dm;
+}
+
+Rect bounds_of(const std::vector<Vec2>& pts) {
+    if (pts.empty()) return {};
+    double x0 = pts[0].x, y0 = pts[0].y, x1 = x0, y1 = y0;
+    for (Vec2 p : pts) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::vector<Vec2> rect_corners(const Rect& r) {
+    return {{r.x, r.y}, {r.right(), r.y}, {r.right(), r.bottom()}, {r.x, r.bottom()}};
+}
+
+// Clockwise on screen, starting at the top-left corner's arc.
+std::vector<Vec2> rounded_path(const Rect& r, double radius, double px_scale) {
+    radius = std::clamp(radius, 0.0, std::min(r.w, r.h) / 2);
+    if (radius <= 0) return rect_corners(r);
+    int per_corner = std::max(2, circle_segments(radius * px_scale) / 4);
+    std::vector<Vec2> out;
+    out.reserve(size_t(per_corner + 1) * 4);
+    const Vec2 centers[4] = {{r.x + radius, r.y + radius},
+                             {r.right() - radius, r.y + radius},
+                             {r.right() - radius, r.bottom() - radius},
+                             {r.x + radius, r.bottom() - radius}};
+    for (int k = 0; k < 4; ++k) {
+        double a0 = PI + k * PI / 2;
+        for (int i = 0; i <= per_corner; ++i)
+            out.push_back(centers[k] + Vec2::from_angle(a0 + PI / 2 * i / per_corner) * radius);
+    }
+    return out;
+}
+
+std::vector<Vec2> ellipse_path(Vec2 c, Vec2 radii, double px_scale) {
+    int n = circle_segments(std::max(radii.x, radii.y) * px_scale);
+    std::vector<Vec2> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double a = 2 * PI * i / n;
+        out[size_t(i)] = {c.x + std::cos(a) * radii.x, c.y + std::sin(a) * radii.y};
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Transform2D ----
+
+Transform2D Transform2D::rotation(double radians) {
+    double cs = std::cos(radians), sn = std::sin(radians);
+    return {cs, sn, -sn, cs, 0, 0};
+}
+
+Transform2D Transform2D::operator*(const Transform2D& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+}
+
+Transform2D Transform2D::inverse() const {
+    double det = a * d - b * c;
+    if (std::abs(det) < 1e-300) return {};
+    double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+double Transform2D::scale_factor() const {
+    return std::sqrt(std::abs(a * d - b * c));
+}
+
+// ---- tessellation ----
+
+int circle_segments(double radius_px) {
+    if (!(radius_px > CIRCLE_MAX_ERROR)) return 12;
+    double step = 2 * std::acos(1 - CIRCLE_MAX_ERROR / radius_px);
+    int n = int(std::ceil(2 * PI / step));
+    return std::clamp(n, 12, 512);
+}
+
+void tessellate_convex(Mesh& out, std::span<const Vec2> points, Color color, double fringe) {
+    std::vector<Vec2> p = distinct(points, true);
+    const size_t n = p.size();
+    if (n < 3) return;
+    // Clockwise on screen makes (dy, -dx) point outward; flip a counter-clockwise outline.
+    if (signed_area(p) < 0) std::reverse(p.begin(), p.end());
+    const int base = int(out.vertices.size());
+    if (!(fringe > 0)) {
+        for (Vec2 q : p) out.vertices.push_back(vertex(q, color));
+        for (size_t i = 2; i < n; ++i)
+            out.indices.insert(out.indices.end(), {base, base + int(i) - 1, base + int(i)});
+        return;
+    }
+    std::vector<Vec2> normals(n);
+    for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+        Vec2 d = (p[i1] - p[i0]).normalized();
+        normals[i0] = {d.y, -d.x};
+    }
+    // Inner vertex at 2i (full colour), outer at 2i + 1 (transparent): half a pixel
+    // each side of the true edge, so the shape keeps its area.
+    for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+        Vec2 dm = miter(normals[i0], normals[i1], 100.0) * (fringe * 0.5);
+        out.vertices.push_back(vertex(p[i1] - dm, color));
+        out.vertices.push_back(vertex(p[i1] + dm, transparent(color)));
+    }
+    for (size_t i = 2; i < n; ++i)
+        out.indices.insert(out.indices.end(), {base, base + int(i - 1) * 2, base + int(i) * 2});
+    for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+        int in0 = base + int(i0) * 2, in1 = base + int(i1) * 2;
+        out.indices.insert(out.indices.end(), {in1, in0, in0 + 1, in0 + 1, in1 + 1, in1});
+    }
+}
+
+void tessellate_polyline(Mesh& out, std::span<const Vec2> points, Color color, double width,
+                         bool closed, double fringe) {
+    std::vector<Vec2> p = distinct(points, closed);
+    const size_t n = p.size();
+    if (n < 2 || !(width > 0)) return;
+    if (n == 2) closed = false;
+    const size_t segments = closed ? n : n - 1;
+    std::vector<Vec2> normals(n);
+    for (size_t i = 0; i < segments; ++i) {
+        Vec2 d = (p[(i + 1) % n] - p[i]).normalized();
+        normals[i] = {d.y, -d.x};
+    }
+    if (!closed) normals[n - 1] = normals[n - 2];
+
+    // Vertices per point, across the stroke: outer fringe, core edge, core edge, outer
+    // fringe. A stroke thinner than the fringe becomes a one-pixel line of lower alpha.
+    const bool aa = fringe > 0;
+    double half_core = (width - fringe) / 2;
+    if (half_core < 0) {
+        color.a *= float(width / fringe);
+        half_core = 0;
+    }
+    const int per = aa ? 4 : 2;
+    const int base = int(out.vertices.size());
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 n0 = (closed || i > 0) ? normals[(i + n - 1) % n] : normals[0];
+        Vec2 dm = miter(n0, normals[i], 9.0);
+        if (aa) {
+            out.vertices.push_back(vertex(p[i] + dm * (half_core + fringe), transparent(color)));
+            out.vertices.push_back(vertex(p[i] + dm * half_core, color));
+            out.vertices.push_back(vertex(p[i] - dm * half_core, color));
+            out.vertices.push_back(vertex(p[i] - dm * (half_core + fringe), transparent(color)));
+        } else {
+            out.vertices.push_back(vertex(p[i] + dm * half_core, color));
+            out.vertices.push_back(vertex(p[i] - dm * half_core, color));
+        }
+    }
+    for (size_t i = 0; i < segments; ++i) {
+        int a = base + int(i) * per, b = base + int((i + 1) % n) * per;
+        // One quad between each pair of neighbouring rails.
+        for (int k = 0; k + 1 < per; ++k)
+            out.indices.insert(out.indices.end(),
+                               {a + k, b + k, b + k + 1, b + k + 1, a + k + 1, a + k});
+    }
+}
+
+// ---- Canvas ----
+
+Canvas::Canvas() = default;
+Canvas::~Canvas() = default;
+
+void Canvas::reset_frame(int pixel_width, int pixel_height) {
+    letterbox_ = Letterbox::fit(pixel_width, pixel_height);
+    transform_ = {};
+    transforms_.clear();
+    tint_ = {};
+    tints_.clear();
+    clips_.clear();
+    // Nothing lands on the black bars.
+    clip_ = Rect(letterbox_.offset, Vec2{CANVAS_WIDTH, CANVAS_HEIGHT} * letterbox_.scale);
+    apply_clip(clip_);
+}
+
+Transform2D Canvas::pixel_transform() const {
+    Transform2D box{letterbox_.scale,   0, 0, letterbox_.scale, letterbox_.offset.x,
+                    letterbox_.offset.y};
+    return box * transform_;
+}
+
+void Canvas::push() {
+    transforms_.push_back(transform_);
+}
+
+void Canvas::pop() {
+    if (transforms_.empty()) return;
+    transform_ = transforms_.back();
+    transforms_.pop_back();
+}
+
+void Canvas::translate(Vec2 t) {
+    transform_ = transform_ * Transform2D::translation(t);
+}
+void Canvas::scale(Vec2 s) {
+    transform_ = transform_ * Transform2D::scaling(s);
+}
+void Canvas::rotate(double radians) {
+    transform_ = transform_ * Transform2D::rotation(radians);
+}
+
+void Canvas::push_tint(Color c) {
+    tints_.push_back(tint_);
+    tint_ = tint_ * c;
+}
+
+void Canvas::pop_tint() {
+    if (tints_.empty()) return;
+    tint_ = tints_.back();
+    tints_.pop_back();
+}
+
+void Canvas::push_clip(const Rect& r) {
+    std::vector<Vec2> corners = rect_corners(r);
+    std::vector<Vec2> px;
+    Transform2D to_px = pixel_transform();
+    for (Vec2 q : corners) px.push_back(to_px.apply(q));
+    Rect want = bounds_of(px);
+    clips_.push_back(clip_);
+    if (clip_) {
+        double x0 = std::max(want.x, clip_->x), y0 = std::max(want.y, clip_->y);
+        double x1 = std::min(want.right(), clip_->right());
+        double y1 = std::min(want.bottom(), clip_->bottom());
+        want = {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+    }
+    clip_ = want;
+    apply_clip(clip_);
+    if (wants_calls()) {
+        Call call;
+        call.kind = Kind::Clip;
+        for (Vec2 q : corners) call.points.push_back(transform_.apply(q));
+        call.bounds = bounds_of(call.points);
+        record(std::move(call));
+    }
+}
+
+void Canvas::pop_clip() {
+    if (clips_.empty()) return;
+    clip_ = clips_.back();
+    clips_.pop_back();
+    apply_clip(clip_);
+}
+
+void Canvas::emit(Call&& c, const Mesh* mesh) {
+    if (!wants_calls()) return;
+    if (mesh) c.vertices = mesh->vertices.size(), c.indices = mesh->indices.size();
+    record(std::move(c));
+}
+
+// Every shape: record it in canvas units, tessellate it in pixels.
+void Canvas::shape(Kind kind, std::vector<Vec2>&& local, bool fill, Color color, double width,
+                   bool closed, Call* extra) {
+    Color tinted = color * tint_;
+    const Mesh* mesh = nullptr;
+    if (wants_meshes() && tinted.a > 0) {
+        Transform2D to_px = pixel_transform();
+        std::vector<Vec2> px(local.size());
+        for (size_t i = 0; i < local.size(); ++i) px[i] = to_px.apply(local[i]);
+        scratch_.clear();
+        if (fill)
+            tessellate_convex(scratch_, px, tinted, fringe_);
+        else
+            tessellate_polyline(scratch_, px, tinted, width * to_px.scale_factor(), closed,
+                                fringe_);
+        if (!scratch_.empty()) {
+            submit(scratch_, nullptr);
+            mesh = &scratch_;
+        }
+    }
+    if (!wants_calls()) return;
+    Call c = extra ? std::move(*extra) : Call{};
+    c.kind = kind;
+    c.color = tinted;
+    if (!extra) c.width = width;
+    c.points.resize(local.size());
+    for (size_t i = 0; i < local.size(); ++i) c.points[i] = transform_.apply(local[i]);
+    c.bounds = bounds_of(c.points);
+    emit(std::move(c), mesh);
+}
+
+void Canvas::rect(const Rect& r, Color fill) {
+    shape(Kind::Rect, rect_corners(r), true, fill, 0, true);
+}
+
+void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
+    double px_scale = pixel_transform().scale_factor();
+    Color border = style.border * tint_;
+    bool has_border = style.border_width > 0 && border.a > 0;
+    if (wants_meshes() && has_border) {
+        // The border is stroked along a path inset by half its width, so it stays inside r.
+        double bw = std::min(style.border_width, std::min(r.w, r.h) / 2);
+        Rect inset{r.x + bw / 2, r.y + bw / 2, r.w - bw, r.h - bw};
+        std::vector<Vec2> path = rounded_path(inset, style.radius - bw / 2, px_scale);
+        Transform2D to_px = pixel_transform();
+        for (Vec2& q : path) q = to_px.apply(q);
+        Mesh m;
+        if ((style.fill * tint_).a > 0) {
+            std::vector<Vec2> fill = rounded_path(r, style.radius, px_scale);
+            for (Vec2& q : fill) q = to_px.apply(q);
+            tessellate_convex(m, fill, style.fill * tint_, fringe_);
+        }
+        tessellate_polyline(m, path, border, bw * to_px.scale_factor(), true, fringe_);
+        submit(m, nullptr);
+        if (wants_calls()) {
+            Call c;
+            c.kind = Kind::RoundedBox;
+            c.color = style.fill * tint_;
+            c.border = border;
+            c.width = style.radius;
+            std::vector<Vec2> outline = rounded_path(r, style.radius, 1.0);
+            for (Vec2& q : outline) q = transform_.apply(q);
+            c.points = std::move(outline);
+            c.bounds = bounds_of(c.points);
+            emit(std::move(c), &m);
+        }
+        return;
+    }
+    Call extra;
+    extra.border = border;
+    extra.width = style.radius;
+    shape(Kind::RoundedBox, rounded_path(r, style.radius, px_scale), true, style.fill, 0, true,
+          &extra);
+}
+
+void Canvas::circle(Vec2 center, double radius, Color fill) {
+    double s = pixel_transform().scale_factor();
+    shape(Kind::Circle, ellipse_path(center, {radius, radius}, s), true, fill, 0, true);
+}
+
+void Canvas::ellipse(Vec2 center, Vec2 radii, Color fill) {
+    double s = pixel_transform().scale_factor();
+    shape(Kind::Ellipse, ellipse_path(center, radii, s), true, fill, 0, true);
+}
+
+void Canvas::ring(Vec2 center, double inner_radius, double outer_radius, Color color) {
+    if (inner_radius > outer_radius) std::swap(inner_radius, outer_radius);
+    double s = pixel_transform().scale_factor();
+    if (inner_radius <= 0) {
+        shape(Kind::Ring, ellipse_path(center, {outer_radius, outer_radius}, s), true, color, 0,
+              true);
+        return;
+    }
+    double mid = (inner_radius + outer_radius) / 2;
+    shape(Kind::Ring, ellipse_path(center, {mid, mid}, s), false, color,
+          outer_radius - inner_radius, true);
+}
+
+void Canvas::arc(Vec2 center, double radius, double start, double end, double width, Color color) {
+    double sweep = end - start;
+    if (std::abs(sweep) >= 2 * PI) {
+        ring(center, radius - width / 2, radius + width / 2, color);
+        return;
+    }
+    double s = pixel_transform().scale_factor();
+    int n = std::max(2, int(std::ceil(circle_segments(radius * s) * std::abs(sweep) / (2 * PI))));
+    std::vector<Vec2> pts(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i)
+        pts[size_t(i)] = center + Vec2::from_angle(start + sweep * i / n) * radius;
+    shape(Kind::Arc, std::move(pts), false, color, width, false);
+}
+
+void Canvas::line(Vec2 a, Vec2 b, double width, Color color) {
+    shape(Kind::Line, {a, b}, false, color, width, false);
+}
+
+void Canvas::polyline(std::span<const Vec2> points, double width, Color color, bool closed) {
+    shape(Kind::Polyline, std::vector<Vec2>(points.begin(), points.end()), false, color, width,
+          closed);
+}
+
+void Canvas::polygon(std::span<const Vec2> convex_points, Color fill) {
+    shape(Kind::Polygon, std::vector<Vec2>(convex_points.begin(), convex_points.end()), true, fill,
+          0, true);
+}
+
+// ---- text ----
+
+void Canvas::set_font(std::shared_ptr<Font> font) {
+    font_ = std::move(font);
+}
+
+TextLayout Canvas::layout_text(std::string_view s, double size, double wrap_width) const {
+    if (font_) return font_->layout(s, size, wrap_width);
+    TextLayout out;
+    out.lines = break_lines(s, wrap_width,
+                            [size](std::string_view t) { return fixed_advance_width(t, size); });
+    out.line_height = fixed_line_height(size);
+    for (const std::string& l : out.lines) {
+        out.widths.push_back(fixed_advance_width(l, size));
+        out.size.x = std::max(out.size.x, out.widths.back());
+    }
+    out.size.y = out.line_height * double(out.lines.size());
+    return out;
+}
+
+Vec2 Canvas::measure_text(std::string_view s, double size, double wrap_width) const {
+    if (font_) return font_->layout(s, size, wrap_width).size;
+    return layout_text(s, size, wrap_width).size;
+}
+
+void Canvas::text(Vec2 pos, std::string_view s, const TextStyle& style) {
+    if (s.empty()) return;
+    TextLayout owned;
+    const TextLayout* layout = &owned;
+    if (font_)
+        layout = &font_->layout(s, style.size, style.wrap_width);
+    else
+        owned = layout_text(s, style.size, style.wrap_width);
+    const double kx = style.align == Align::Left ? 0.0 : style.align == Align::Center ? 0.5 : 1.0;
+    const double ky = style.valign == VAlign::Top      ? 0.0
+                      : style.valign == VAlign::Middle ? 0.5
+                                                       : 1.0;
+    Vec2 origin{pos.x - kx * layout->size.x, pos.y - ky * layout->size.y};
+    Color tinted = style.color * tint_;
+    if (wants_meshes() && tinted.a > 0)
+        draw_text_block(*layout, style.size, style.align, tinted,
+                        pixel_transform() * Transform2D::translation(origin));
+    if (!wants_calls()) return;
+    Call c;
+    c.kind = Kind::Text;
+    c.color = tinted;
+    c.text = std::string(s);
+    c.size = style.size;
+    for (Vec2 q : rect_corners(Rect(origin, layout->size))) c.points.push_back(transform_.apply(q));
+    c.bounds = bounds_of(c.points);
+    emit(std::move(c), nullptr);
+}
+
+// ---- textures ----
+
+void Canvas::texture(const Texture& tex, const Rect& src, const Rect& dst,
+                     const TextureStyle& style) {
+    Rect s = (src.w > 0 && src.h > 0) ? src : Rect(0, 0, tex.width(), tex.height());
+    std::vector<Vec2> corners = rect_corners(dst);
+    if (style.rotation != 0.0) {
+        Vec2 pivot{dst.x + style.pivot.x * dst.w, dst.y + style.pivot.y * dst.h};
+        Transform2D r = Transform2D::rotation(style.rotation);
+        for (Vec2& q : corners) q = pivot + r.apply_vector(q - pivot);
+    }
+    Color tinted = style.tint.with_alpha(style.tint.a * style.opacity) * tint_;
+    Mesh mesh;
+    if (wants_meshes() && tinted.a > 0 && tex.width() > 0 && tex.height() > 0) {
+        float u0 = float(s.x / tex.width()), u1 = float(s.right() / tex.width());
+        float v0 = float(s.y / tex.height()), v1 = float(s.bottom() / tex.height());
+        if (style.flip_h) std::swap(u0, u1);
+        if (style.flip_v) std::swap(v0, v1);
+        const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+        Transform2D to_px = pixel_transform();
+        for (int i = 0; i < 4; ++i) {
+            Vec2 q = to_px.apply(corners[size_t(i)]);
+            mesh.vertices.push_back({float(q.x), float(q.y), tinted, us[i], vs[i]});
+        }
+        mesh.indices = {0, 1, 2, 2, 3, 0};
+        submit(mesh, &tex);
+    }
+    if (!wants_calls()) return;
+    Call c;
+    c.kind = Kind::Texture;
+    c.color = tinted;
+    c.texture = &tex;
+    c.text = tex.path();
+    c.src = s;
+    for (Vec2 q : corners) c.points.push_back(transform_.apply(q));
+    c.bounds = bounds_of(c.points);
+    emit(std::move(c), mesh.empty() ? nullptr : &mesh);
+}
+
+void Canvas::texture(const Texture& tex, const Rect& src, Vec2 center, double scale,
+                     const TextureStyle& style) {
+    Rect s = (src.w > 0 && src.h > 0) ? src : Rect(0, 0, tex.width(), tex.height());
+    Vec2 size = s.size() * scale;
+    texture(tex, s, Rect(center - size / 2, size), style);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/headless/recording_canvas.h"
+
+#include <cmath>
+
+namespace engine {
+
+bool same_color(Color a, Color b) {
+    constexpr float step = 1.0f / 255.0f;
+    return std::abs(a.r - b.r) <= step && std::abs(a.g - b.g) <= step &&
+           std::abs(a.b - b.b) <= step && std::abs(a.a - b.a) <= step;
+}
+
+RecordingCanvas::RecordingCanvas() : textures_(nullptr) {
+    reset_frame(1280, 720);
+}
+
+RecordingCanvas::~RecordingCanvas() = default;
+
+void RecordingCanvas::begin_frame(int pixel_width, int pixel_height) {
+    clear();
+    reset_frame(pixel_width, pixel_height);
+}
+
+void RecordingCanvas::clear() {
+    calls_.clear();
+    mesh_.clear();
+}
+
+void RecordingCanvas::submit(const Mesh& mesh, const Texture* texture) {
+    (void)texture;
+    const int base = int(mesh_.vertices.size());
+    mesh_.vertices.insert(mesh_.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
+    for (int i : mesh.indices) mesh_.indices.push_back(base + i);
+}
+
+const Canvas::Call* RecordingCanvas::find_text(std::string_view exact) const {
+    for (const Call& c : calls_)
+        if (c.kind == Kind::Text && c.text == exact) return &c;
+    return nullptr;
+}
+
+const Canvas::Call* RecordingCanvas::find_text_containing(std::string_view part) const {
+    for (const Call& c : calls_)
+        if (c.kind == Kind::Text && c.text.find(part) != std::string::npos) return &c;
+    return nullptr;
+}
+
+std::vector<std::string> RecordingCanvas::texts() const {
+    std::vector<std::string> out;
+    for (const Call& c : calls_)
+        if (c.kind == Kind::Text) out.push_back(c.text);
+    return out;
+}
+
+size_t RecordingCanvas::count(Kind kind) const {
+    size_t n = 0;
+    for (const Call& c : calls_) n += c.kind == kind;
+    return n;
+}
+
+size_t RecordingCanvas::count(Kind kind, Color color) const {
+    size_t n = 0;
+    for (const Call& c : calls_) n += c.kind == kind && same_color(c.color, color);
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,256 @@
+#include "engine/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <linebreak.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+
+size_t utf8_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead >> 5) == 0x6) return 2;
+    if ((lead >> 4) == 0xe) return 3;
+    if ((lead >> 3) == 0x1e) return 4;
+    return 1;  // stray continuation byte: step over it alone
+}
+
+std::string_view rtrim(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+void break_paragraph(std::string_view para, double wrap, const MeasureFn& measure,
+                     std::vector<std::string>& out) {
+    if (wrap <= 0 || para.empty()) {
+        out.emplace_back(para);
+        return;
+    }
+    static const bool ready = [] {
+        init_linebreak();
+        return true;
+    }();
+    (void)ready;
+    std::vector<char> brks(para.size());
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(para.data()), para.size(), "zh",
+                        brks.data());
+
+    auto fits = [&](std::string_view s) { return measure(rtrim(s)) <= wrap; };
+    std::string line;
+    size_t seg_start = 0;
+    for (size_t i = 0; i < para.size(); ++i) {
+        bool last = i + 1 == para.size();
+        if (!last && brks[i] != LINEBREAK_ALLOWBREAK && brks[i] != LINEBREAK_MUSTBREAK) continue;
+        std::string_view seg = para.substr(seg_start, i + 1 - seg_start);
+        seg_start = i + 1;
+        if (fits(line + std::string(seg))) {
+            line += seg;
+            continue;
+        }
+        if (!line.empty()) {
+            out.emplace_back(rtrim(line));
+            line.clear();
+        }
+        if (fits(seg)) {
+            line = seg;
+            continue;
+        }
+        // A word wider than the whole line: cut it between characters.
+        for (size_t k = 0; k < seg.size();) {
+            size_t len = std::min(utf8_length(static_cast<unsigned char>(seg[k])), seg.size() - k);
+            std::string_view ch = seg.substr(k, len);
+            if (!line.empty() && !fits(line + std::string(ch))) {
+                out.emplace_back(rtrim(line));
+                line.clear();
+            }
+            line += ch;
+            k += len;
+        }
+    }
+    out.emplace_back(rtrim(line));
+}
+
+}  // namespace
+
+std::vector<std::string> break_lines(std::string_view text, double wrap_width,
+                                     const MeasureFn& measure) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        std::string_view para = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+        break_paragraph(para, wrap_width, measure, out);
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+double fixed_advance_width(std::string_view s, double size) {
+    double w = 0;
+    for (size_t i = 0; i < s.size();) {
+        auto lead = static_cast<unsigned char>(s[i]);
+        if (lead != '\n') w += lead < 0x80 ? 0.55 * size : size;
+        i += utf8_length(lead);
+    }
+    return w;
+}
+
+double fixed_line_height(double size) {
+    return std::ceil(size * 1.45);
+}
+
+// ---- Font ----
+
+struct Font::Face {
+    TTF_Font* font = nullptr;
+    ~Face() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
+Font::Font() = default;
+
+Font::~Font() {
+    faces_.clear();
+    if (ttf_started_) TTF_Quit();
+}
+
+int Font::pixel_size_for(double size) {
+    return std::clamp(int(std::lround(size)), 1, 1000);
+}
+
+std::shared_ptr<Font> Font::load(const std::string& path, int face_index) {
+    auto font = std::make_shared<Font>();
+    if (TTF_Init() != 0) return nullptr;
+    font->ttf_started_ = true;
+    font->path_ = path;
+    font->index_ = face_index;
+    if (!font->face(24)) return nullptr;
+    return font;
+}
+
+Font::Face* Font::face(int pixel_size) {
+    auto it = faces_.find(pixel_size);
+    if (it != faces_.end()) return it->second.get();
+    TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), pixel_size, index_);
+    if (!f) return nullptr;
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    auto face = std::make_unique<Face>();
+    face->font = f;
+    return faces_.emplace(pixel_size, std::move(face)).first->second.get();
+}
+
+double Font::width(std::string_view s, int pixel_size) {
+    Face* f = face(pixel_size);
+    if (!f || s.empty()) return 0;
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f->font, std::string(s).c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+int Font::line_skip(int pixel_size) {
+    Face* f = face(pixel_size);
+    return f ? TTF_FontLineSkip(f->font) : int(fixed_line_height(pixel_size));
+}
+
+SDL_Surface* Font::render_line(std::string_view s, int pixel_size) {
+    Face* f = face(pixel_size);
+    if (!f || rtrim(s).empty()) return nullptr;
+    return TTF_RenderUTF8_Blended(f->font, std::string(s).c_str(), SDL_Color{255, 255, 255, 255});
+}
+
+const TextLayout& Font::layout(std::string_view s, double size, double wrap_width) {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "\x1f%.3f\x1f%.3f", size, wrap_width);
+    std::string key = std::string(s) + tail;
+    if (TextLayout* hit = layouts_.find(key)) return *hit;
+
+    const int px = pixel_size_for(size);
+    const double ratio = size / px;
+    TextLayout out;
+    out.lines =
+        break_lines(s, wrap_width, [&](std::string_view t) { return width(t, px) * ratio; });
+    out.line_height = line_skip(px) * ratio;
+    for (const std::string& l : out.lines) {
+        out.widths.push_back(width(l, px) * ratio);
+        out.size.x = std::max(out.size.x, out.widths.back());
+    }
+    out.size.y = out.line_height * double(out.lines.size());
+    return layouts_.put(key, std::move(out));
+}
+
+// ---- TextCache ----
+
+TextCache::Block::~Block() {
+    if (texture) SDL_DestroyTexture(texture);
+}
+
+TextCache::Block& TextCache::Block::operator=(Block&& o) noexcept {
+    if (this != &o) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = o.texture;
+        width = o.width;
+        height = o.height;
+        o.texture = nullptr;
+    }
+    return *this;
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, size_t capacity)
+    : renderer_(renderer), blocks_(capacity) {}
+
+const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int pixel_size,
+                                       Align align) {
+    std::string key;
+    for (const std::string& l : layout.lines) key += l + '\n';
+    key += "\x1f" + std::to_string(pixel_size) + "\x1f" + std::to_string(int(align));
+    if (Block* hit = blocks_.find(key)) return hit->texture ? hit : nullptr;
+
+    ++renders_;
+    const int skip = font.line_skip(pixel_size);
+    std::vector<SDL_Surface*> lines;
+    int width = 0;
+    for (const std::string& l : layout.lines) {
+        SDL_Surface* s = font.render_line(l, pixel_size);
+        lines.push_back(s);
+        if (s) width = std::max(width, s->w);
+    }
+    Block block;
+    const int height = skip * int(layout.lines.size());
+    if (width > 0 && height > 0 && renderer_) {
+        SDL_Surface* sheet =
+            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (sheet) {
+            SDL_FillRect(sheet, nullptr, SDL_MapRGBA(sheet->format, 255, 255, 255, 0));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (!lines[i]) continue;
+                // Copy coverage as it is; blending onto the clear sheet would darken it.
+                SDL_SetSurfaceBlendMode(lines[i], SDL_BLENDMODE_NONE);
+                int x = align == Align::Left     ? 0
+                        : align == Align::Center ? (width - lines[i]->w) / 2
+                                                 : width - lines[i]->w;
+                SDL_Rect at{x, int(i) * skip, lines[i]->w, lines[i]->h};
+                SDL_BlitSurface(lines[i], nullptr, sheet, &at);
+            }
+            block.texture = SDL_CreateTextureFromSurface(renderer_, sheet);
+            if (block.texture) SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);
+            block.width = width;
+            block.height = height;
+            SDL_FreeSurface(sheet);
+        }
+    }
+    for (SDL_Surface* s : lines)
+        if (s) SDL_FreeSurface(s);
+    Block& stored = blocks_.put(key, std::move(block));
+    return stored.texture ? &stored : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/canvas.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+// Width of a piece of text, in whatever unit the caller wraps in.
+using MeasureFn = std::function<double(std::string_view)>;
+
+// Splits text into lines no wider than wrap_width where possible: breaks at the Unicode
+// line-break opportunities (so closing punctuation such as "，。）" never starts a line),
+// always at "\n", and inside a word only when the word alone is too wide.
+// wrap_width <= 0 breaks at "\n" only. Trailing spaces do not count against the width.
+std::vector<std::string> break_lines(std::string_view text, double wrap_width,
+                                     const MeasureFn& measure);
+
+// Width without a font: 0.55 x size per ASCII character, 1.0 x size for anything wider.
+double fixed_advance_width(std::string_view s, double size);
+// Line height without a font, close to the game font's.
+double fixed_line_height(double size);
+
+// A small least-recently-used map.
+template <typename V>
+class LruMap {
+  public:
+    explicit LruMap(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+    V* find(const std::string& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second);
+        return &it->second->second;
+    }
+    // Inserts (or replaces) and returns the value; the oldest entry goes when full.
+    V& put(const std::string& key, V value) {
+        if (auto it = index_.find(key); it != index_.end()) {
+            order_.erase(it->second);
+            index_.erase(it);
+        }
+        order_.emplace_front(key, std::move(value));
+        index_[key] = order_.begin();
+        while (order_.size() > capacity_) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        return order_.front().second;
+    }
+    size_t size() const { return order_.size(); }
+    void clear() {
+        index_.clear();
+        order_.clear();
+    }
+
+  private:
+    size_t capacity_;
+    std::list<std::pair<std::string, V>> order_;
+    std::unordered_map<std::string, typename std::list<std::pair<std::string, V>>::iterator> index_;
+};
+
+// The game font, opened once per pixel size. Layouts are cached so that unchanged text
+// costs no font work per frame.
+class Font {
+  public:
+    Font();
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // Null when the file cannot be opened as a font. face_index 2 of the game font's
+    // collection is Simplified Chinese.
+    static std::shared_ptr<Font> load(const std::string& path, int face_index = 2);
+
+    // Measured with the font opened at `pixel_size`.
+    double width(std::string_view s, int pixel_size);
+    int line_skip(int pixel_size);
+    // White, anti-aliased, on transparent; the caller frees it. Null for empty text.
+    SDL_Surface* render_line(std::string_view s, int pixel_size);
+    // Lines and sizes in the units of `size` (measured at its nearest pixel size).
+    const TextLayout& layout(std::string_view s, double size, double wrap_width);
+
+    static int pixel_size_for(double size);
+    size_t open_sizes() const { return faces_.size(); }
+
+  private:
+    struct Face;
+    Face* face(int pixel_size);
+
+    std::string path_;
+    int index_ = 0;
+    bool ttf_started_ = false;
+    std::map<int, std::unique_ptr<Face>> faces_;
+    LruMap<TextLayout> layouts_{512};
+};
+
+// Laid-out text rendered to textures at a pixel size, least recently used first out.
+// Rendered in white: the colour comes from the vertex colour when drawn, so a text
+// that changes colour (or fades under a tint) is not rendered again.
+class TextCache {
+  public:
+    struct Block {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        ~Block();
+        Block() = default;
+        Block(Block&& o) noexcept { *this = std::move(o); }
+        Block& operator=(Block&& o) noexcept;
+    };
+
+    TextCache(SDL_Renderer* renderer, size_t capacity = 384);
+    // The block for these lines; null when nothing could be rendered.
+    const Block* get(Font& font, const TextLayout& layout, int pixel_size, Align align);
+    size_t size() const { return blocks_.size(); }
+    size_t renders() const { return renders_; }
+    void clear() { blocks_.clear(); }
+
+  private:
+    SDL_Renderer* renderer_;
+    LruMap<Block> blocks_;
+    size_t renders_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include "engine/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace engine {
+
+namespace {
+
+bool is_svg(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return char(std::tolower(ch)); });
+    return ext == ".svg";
+}
+
+}  // namespace
+
+Texture::Texture(std::string path, int width, int height, SDL_Texture* native)
+    : path_(std::move(path)), width_(width), height_(height), native_(native) {}
+
+Texture::~Texture() {
+    if (native_) SDL_DestroyTexture(native_);
+}
+
+TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+TextureCache::~TextureCache() = default;
+
+std::string TextureCache::resolve(const std::string& path) const {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || std::filesystem::path(path).is_absolute()) return path;
+    for (const std::string& dir : dirs_) {
+        std::filesystem::path p = std::filesystem::path(dir) / path;
+        if (std::filesystem::exists(p, ec)) return p.string();
+    }
+    return path;
+}
+
+std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const std::string& file,
+                                                  int width, int height) {
+    ++file_reads_;
+    SDL_Surface* surface = nullptr;
+    if (is_svg(file) && (width > 0 || height > 0)) {
+        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+        if (rw) {
+            surface = IMG_LoadSizedSVG_RW(rw, width, height);
+            SDL_RWclose(rw);
+        }
+    } else {
+        surface = IMG_Load(file.c_str());
+    }
+    if (!surface) return nullptr;
+    SDL_Texture* native = nullptr;
+    if (renderer_) {
+        native = SDL_CreateTextureFromSurface(renderer_, surface);
+        if (native) {
+            SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+            // Sprites are scaled and rotated: smooth sampling keeps them soft, not jagged.
+            SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
+        }
+    }
+    auto tex = std::make_shared<const Texture>(key, surface->w, surface->h, native);
+    SDL_FreeSurface(surface);
+    if (renderer_ && !native) return nullptr;
+    textures_[key] = tex;
+    return tex;
+}
+
+std::shared_ptr<const Texture> TextureCache::load(const std::string& path) {
+    if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    return make(path, resolve(path), 0, 0);
+}
+
+std::shared_ptr<const Texture> TextureCache::load_svg(const std::string& path, int width,
+                                                      int height) {
+    std::string key = path + "@" + std::to_string(width) + "x" + std::to_string(height);
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+    return make(key, resolve(path), width, height);
+}
+
+Vec2 SpriteSheet::cell_size() const {
+    if (!texture || columns < 1 || rows < 1) return {};
+    return {double(texture->width()) / columns, double(texture->height()) / rows};
+}
+
+Rect SpriteSheet::cell(int i) const {
+    int n = count();
+    if (n < 1) return {};
+    i = ((i % n) + n) % n;
+    Vec2 s = cell_size();
+    return {s.x * (i % columns), s.y * (i / columns), s.x, s.y};
+}
+
+}  // namespace engine

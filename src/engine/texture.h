@@ -1,0 +1,78 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+// An image ready to draw. Without a renderer (headless) it only knows its size.
+class Texture {
+  public:
+    Texture(std::string path, int width, int height, SDL_Texture* native = nullptr);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Vec2 size() const { return {double(width_), double(height_)}; }
+    const std::string& path() const { return path_; }
+    SDL_Texture* native() const { return native_; }
+
+  private:
+    std::string path_;
+    int width_;
+    int height_;
+    SDL_Texture* native_;
+};
+
+// Textures by path, each file read once. PNG and SVG through SDL_image.
+class TextureCache {
+  public:
+    // Null renderer: headless, the image is read only for its size.
+    explicit TextureCache(SDL_Renderer* renderer = nullptr);
+    ~TextureCache();
+
+    // A relative path that does not exist as given is looked for under these folders.
+    void set_search_dirs(std::vector<std::string> dirs) { dirs_ = std::move(dirs); }
+
+    // Null when the file is missing or unreadable.
+    std::shared_ptr<const Texture> load(const std::string& path);
+    // An SVG rasterised at width x height pixels (0 for one side keeps the aspect).
+    std::shared_ptr<const Texture> load_svg(const std::string& path, int width, int height);
+
+    size_t size() const { return textures_.size(); }
+    int file_reads() const { return file_reads_; }
+    void clear() { textures_.clear(); }
+    bool headless() const { return renderer_ == nullptr; }
+
+  private:
+    std::string resolve(const std::string& path) const;
+    std::shared_ptr<const Texture> make(const std::string& key, const std::string& file, int width,
+                                        int height);
+
+    SDL_Renderer* renderer_;
+    std::vector<std::string> dirs_;
+    std::map<std::string, std::shared_ptr<const Texture>> textures_;
+    int file_reads_ = 0;
+};
+
+// A texture cut into equal cells, numbered left to right, top to bottom.
+struct SpriteSheet {
+    std::shared_ptr<const Texture> texture;
+    int columns = 1;
+    int rows = 1;
+
+    int count() const { return columns * rows; }
+    Vec2 cell_size() const;
+    // Source rect of cell i (wrapped into range).
+    Rect cell(int i) const;
+};
+
+}  // namespace engine
