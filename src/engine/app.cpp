@@ -6,6 +6,7 @@
 
 #include "engine/backend.h"
 #include "engine/controls.h"
+#include "engine/text.h"
 
 namespace engine {
 
@@ -51,6 +52,8 @@ Transform2D Camera::transform() const {
 // --- Layer ----------------------------------------------------------------------------
 
 Layer::Layer() : root_(std::make_unique<Control>(Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT})) {
+    // The root takes nothing itself and does not clip, so the world layer's controls are
+    // offered events anywhere on the map, in world units.
     root_->set_mouse_filter(MouseFilter::Ignore);
 }
 
@@ -79,8 +82,6 @@ void Layer::draw(Canvas& c) {
 // --- App ------------------------------------------------------------------------------
 
 App::App(Backend& backend, Platform platform) : backend_(backend), platform_(std::move(platform)) {
-    // The world's controls live in world units, anywhere on the map.
-    world_.root().set_rect({-1e9, -1e9, 2e9, 2e9});
     install_termination_handlers();
 }
 
@@ -177,7 +178,7 @@ void App::step(double delta) {
         accumulator_ -= PHYSICS_DT;
         ++steps;
     }
-    if (accumulator_ >= PHYSICS_DT) accumulator_ = std::fmod(accumulator_, PHYSICS_DT);
+    if (accumulator_ >= PHYSICS_DT) accumulator_ = 0.0;  // a stall: drop what was not stepped
     if (accumulator_ < 0.0) accumulator_ = 0.0;
 
     for (Processor* p : active_processors())
@@ -289,6 +290,22 @@ void App::draw_layers() {
 bool App::screenshot(const std::string& png_path) {
     draw_layers();
     return backend_.screenshot(png_path);
+}
+
+bool App::load_game_font() {
+    // The collection's third face is Simplified Chinese; a single-face file has only one.
+    const std::pair<const char*, int> candidates[] = {{"assets/fonts/game-font.ttc", 2},
+                                                      {"assets/fonts/game-font.otf", 0},
+                                                      {"assets/fonts/game-font.ttf", 0}};
+    for (const auto& [relative, face] : candidates) {
+        std::string path = platform_.find_resource(relative);
+        if (path.empty()) continue;
+        if (auto font = Font::load(path, face)) {
+            canvas().set_font(std::move(font));
+            return true;
+        }
+    }
+    return false;
 }
 
 void App::end_frame() {

@@ -179,6 +179,9 @@ class App {
 
     // Draws the current state and writes it as a PNG (not presented).
     bool screenshot(const std::string& png_path);
+    // Opens assets/fonts/game-font.* (beside the executable or in the source tree) for the
+    // canvas; false when there is none. Without it text is measured but not drawn.
+    bool load_game_font();
 
     // Application notifications, on the main thread while events are read.
     Signal<> paused;

@@ -76,13 +76,29 @@ std::string Platform::user_data_dir() const {
     return without_trailing_slash(absolute(dir));
 }
 
+namespace {
+std::string executable_dir() {
+    char* base = SDL_GetBasePath();
+    if (!base) return {};
+    std::string dir = without_trailing_slash(base);
+    SDL_free(base);
+    return dir;
+}
+}  // namespace
+
 std::string Platform::resource_dir() const {
-    if (char* base = SDL_GetBasePath()) {
-        std::string dir = without_trailing_slash(base);
-        SDL_free(base);
-        if (files::exists(files::join(dir, "assets"))) return dir;
-    }
+    std::string exe = executable_dir();
+    if (!exe.empty() && files::exists(files::join(exe, "assets"))) return exe;
     return HALFWAY_SOURCE_DIR;
+}
+
+std::string Platform::find_resource(const std::string& relative) const {
+    for (const std::string& dir : {executable_dir(), std::string(HALFWAY_SOURCE_DIR)}) {
+        if (dir.empty()) continue;
+        std::string p = files::join(dir, relative);
+        if (files::exists(p)) return p;
+    }
+    return {};
 }
 
 std::string Platform::resource_path(const std::string& relative) const {

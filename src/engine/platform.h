@@ -32,6 +32,9 @@ class Platform {
     std::string resource_dir() const;
     // resource_dir() joined with a relative path such as "assets/fonts/game-font.ttc".
     std::string resource_path(const std::string& relative) const;
+    // The first existing file of that relative path beside the executable or in the
+    // source tree; empty when neither has it.
+    std::string find_resource(const std::string& relative) const;
 
     // Opens the address in the system's browser; true when the system took it.
     bool open_url(const std::string& url) const;

@@ -1,0 +1,223 @@
+#include "engine/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/sdl/sdl_canvas.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* WINDOW_TITLE = "半程重来";
+}
+
+std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, int height) {
+    // Our own SIGTERM/SIGINT handlers turn those into the close notification.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Touches come as touches; the synthetic mouse copies are dropped, and a mouse never
+    // pretends to be a finger.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+
+    std::unique_ptr<SdlBackend> b(new SdlBackend());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot open a display: ") + SDL_GetError();
+        return nullptr;
+    }
+    b->sdl_started_ = true;
+    // With no display SDL falls back to its invisible offscreen driver; a game nobody can
+    // see is no window. Asking for it (or for "dummy") by name is fine.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* got = SDL_GetCurrentVideoDriver();
+    if (got && SDL_strcmp(got, "offscreen") == 0 && !(asked && SDL_strstr(asked, "offscreen"))) {
+        error = "cannot open a display: none is available (set DISPLAY, or SDL_VIDEODRIVER=dummy)";
+        return nullptr;
+    }
+    b->window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!b->window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    b->renderer_ =
+        SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!b->renderer_) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    b->canvas_ = std::make_unique<SdlCanvas>(b->renderer_);
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    canvas_.reset();  // its textures belong to the renderer
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Canvas& SdlBackend::canvas() {
+    return *canvas_;
+}
+
+void SdlBackend::present() {
+    SDL_RenderPresent(renderer_);
+}
+
+PixelSize SdlBackend::pixel_size() const {
+    PixelSize s;
+    if (SDL_GetRendererOutputSize(renderer_, &s.w, &s.h) != 0)
+        SDL_GetWindowSize(window_, &s.w, &s.h);
+    return s;
+}
+
+std::string SdlBackend::renderer_name() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return {};
+    return info.name;
+}
+
+bool SdlBackend::screenshot(const std::string& png_path) {
+    PixelSize s = pixel_size();
+    if (s.w <= 0 || s.h <= 0) return false;
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shot) return false;
+    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                   shot->pitch) == 0 &&
+              IMG_SavePNG(shot, png_path.c_str()) == 0;
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+double SdlBackend::now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void SdlBackend::sleep(double seconds) {
+    if (seconds > 0.0) SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
+}
+
+void SdlBackend::toggle_fullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+Vec2 SdlBackend::window_to_pixels(double x, double y) const {
+    // Mouse positions are in window points; on a high-DPI screen the pixels are more.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    PixelSize px = pixel_size();
+    double sx = ww > 0 ? static_cast<double>(px.w) / ww : 1.0;
+    double sy = wh > 0 ? static_cast<double>(px.h) / wh : 1.0;
+    return {x * sx, y * sy};
+}
+
+bool SdlBackend::poll_event(BackendEvent& out) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (translate(ev, out)) return true;
+    }
+    return false;
+}
+
+bool SdlBackend::translate(const SDL_Event& ev, BackendEvent& out) {
+    out = BackendEvent{};
+    auto pointer = [&](PointerKind kind, PointerPhase phase, int finger, int button, Vec2 pos) {
+        out.type = BackendEvent::Type::Pointer;
+        out.pointer.kind = kind;
+        out.pointer.phase = phase;
+        out.pointer.finger = finger;
+        out.pointer.button = button;
+        out.pointer.pos = pos;
+        return true;
+    };
+    switch (ev.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            out.type = BackendEvent::Type::Close;
+            return true;
+        case SDL_APP_WILLENTERBACKGROUND:
+            out.type = BackendEvent::Type::Pause;
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            out.type = BackendEvent::Type::Resume;
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.type = BackendEvent::Type::Close;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    out.type = BackendEvent::Type::Pause;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    out.type = BackendEvent::Type::Resume;
+                    return true;
+                default:
+                    return false;
+            }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            SDL_Scancode sc = ev.key.keysym.scancode;
+            bool down = ev.type == SDL_KEYDOWN;
+            if (sc == SDL_SCANCODE_AC_BACK) {
+                if (!down || ev.key.repeat) return false;
+                out.type = BackendEvent::Type::Back;
+                return true;
+            }
+            if (sc == SDL_SCANCODE_F11) {
+                if (down && !ev.key.repeat) toggle_fullscreen();
+                return false;
+            }
+            out.type = BackendEvent::Type::Key;
+            out.key = {sc, down, ev.key.repeat != 0};
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which == SDL_TOUCH_MOUSEID) return false;  // a touch seen twice
+            return pointer(PointerKind::Mouse,
+                           ev.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
+                           -1, ev.button.button, window_to_pixels(ev.button.x, ev.button.y));
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which == SDL_TOUCH_MOUSEID) return false;
+            return pointer(PointerKind::Mouse, PointerPhase::Move, -1, 0,
+                           window_to_pixels(ev.motion.x, ev.motion.y));
+        case SDL_MOUSEWHEEL: {
+            if (ev.wheel.which == SDL_TOUCH_MOUSEID) return false;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            pointer(PointerKind::Mouse, PointerPhase::Wheel, -1, 0, window_to_pixels(mx, my));
+            double flip = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+            out.pointer.wheel = {ev.wheel.preciseX * flip, ev.wheel.preciseY * flip};
+            return true;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
+            PixelSize px = pixel_size();
+            Vec2 pos{ev.tfinger.x * px.w, ev.tfinger.y * px.h};
+            if (ev.type == SDL_FINGERDOWN) {
+                return pointer(PointerKind::Touch, PointerPhase::Down,
+                               fingers_.down(ev.tfinger.fingerId), 0, pos);
+            }
+            if (ev.type == SDL_FINGERUP) {
+                int i = fingers_.up(ev.tfinger.fingerId);
+                return i >= 0 && pointer(PointerKind::Touch, PointerPhase::Up, i, 0, pos);
+            }
+            int i = fingers_.find(ev.tfinger.fingerId);
+            return i >= 0 && pointer(PointerKind::Touch, PointerPhase::Move, i, 0, pos);
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace engine
