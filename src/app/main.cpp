@@ -1,1 +1,97 @@
-int main() { return 0; }
+// halfway: the game's executable. Reads the command line, opens the window and runs the game.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/platform.h"
+#include "engine/sdl/sdl_backend.h"
+#include "game/city_game.h"
+
+namespace {
+
+struct Options {
+    bool qa = false;
+    std::string screenshot;
+    double after = -1.0;
+};
+
+constexpr const char* USAGE =
+    "usage: halfway [--qa] [--screenshot PATH --after SECONDS]\n"
+    "  --qa                    QA mode: a save file of its own per run, no intro\n"
+    "  --screenshot PATH       write a PNG of the frame after --after seconds of play, then quit\n"
+    "  --after SECONDS         seconds of play before the screenshot (0 to 3600)\n"
+    "  --help                  this text\n";
+
+// Exit code 2 with a one-line reason for anything it does not understand.
+int bad_usage(const std::string& why) {
+    std::fprintf(stderr, "halfway: %s\n%s", why.c_str(), USAGE);
+    return 2;
+}
+
+bool parse_seconds(const std::string& text, double& out) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(v) || v < 0 || v > 3600)
+        return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (a == "--qa") {
+            opt.qa = true;
+        } else if (a == "--screenshot") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return bad_usage("--screenshot needs a PATH");
+            opt.screenshot = args[++i];
+        } else if (a == "--after") {
+            if (i + 1 >= args.size()) return bad_usage("--after needs SECONDS");
+            if (!parse_seconds(args[++i], opt.after))
+                return bad_usage("--after needs a number of seconds from 0 to 3600");
+        } else {
+            return bad_usage("unknown option " + a);
+        }
+    }
+    if (opt.after >= 0 && opt.screenshot.empty())
+        return bad_usage("--after goes with --screenshot");
+    if (!opt.screenshot.empty() && opt.after < 0) opt.after = 0;
+
+    std::string error;
+    auto backend = engine::SdlBackend::create(error);
+    if (!backend) {
+        std::fprintf(stderr, "halfway: %s\n", error.c_str());
+        return 1;
+    }
+    engine::install_termination_handlers();
+    engine::App app(*backend, engine::Platform::from_command_line(argc, argv));
+    CityGame game(app);
+    game.start();
+
+    if (!opt.screenshot.empty()) {
+        // Played on the game's own clock, frame by frame, so the picture does not depend on
+        // how fast the machine draws.
+        int frames = static_cast<int>(std::lround(opt.after * 60.0));
+        for (int i = 0; i < frames && !app.quit_requested(); ++i) app.step(1.0 / 60.0);
+        app.step(1.0 / 60.0);
+        if (!app.screenshot(opt.screenshot)) {
+            std::fprintf(stderr, "halfway: could not write the screenshot to %s\n",
+                         opt.screenshot.c_str());
+            return 1;
+        }
+        std::printf("SCREENSHOT %s\n", opt.screenshot.c_str());
+        return 0;
+    }
+    return app.run();
+}

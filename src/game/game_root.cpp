@@ -1,0 +1,264 @@
+#include <cmath>
+#include <cstdio>
+
+#include "engine/backend.h"
+#include "engine/files.h"
+#include "engine/text.h"
+#include "game/city_game.h"
+#include "ui/theme.h"
+
+namespace files = engine::files;
+
+CityGame::CityGame(engine::App& a, GameOptions options)
+    : app(a),
+      economy(options.seed ? std::make_unique<CityEconomy>(*options.seed)
+                           : std::make_unique<CityEconomy>()),
+      jobs(std::make_unique<CityJobs>()),
+      leisure(std::make_unique<CityLeisure>()),
+      rewards(std::make_unique<CityRewardState>()),
+      options_(std::move(options)) {
+    if (!options_.data_dir.empty()) app.platform().set_user_data_dir(options_.data_dir);
+    store.path = files::join(data_dir(), CitySave::FILE_NAME);
+    // The desktop has no compliance service: play is always allowed.
+    compliance_state.configure(false, false, false);
+}
+
+CityGame::~CityGame() {
+    hud.reset();
+    app.remove_processor(*this);
+}
+
+std::string CityGame::data_dir() const {
+    return app.platform().user_data_dir();
+}
+
+void CityGame::_create_actions() {
+    struct Binding {
+        const char* action;
+        SDL_Scancode keys[2];
+    };
+    static constexpr Binding BINDINGS[] = {
+        {"move_left", {SDL_SCANCODE_A, SDL_SCANCODE_LEFT}},
+        {"move_right", {SDL_SCANCODE_D, SDL_SCANCODE_RIGHT}},
+        {"move_up", {SDL_SCANCODE_W, SDL_SCANCODE_UP}},
+        {"move_down", {SDL_SCANCODE_S, SDL_SCANCODE_DOWN}},
+        {"interact", {SDL_SCANCODE_E, SDL_SCANCODE_UNKNOWN}},
+        {"brake", {SDL_SCANCODE_SPACE, SDL_SCANCODE_UNKNOWN}},
+        {"phone", {SDL_SCANCODE_TAB, SDL_SCANCODE_UNKNOWN}},
+        {"back", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN}},
+    };
+    auto& input = app.input();
+    for (const auto& b : BINDINGS) {
+        input.add_action(b.action);
+        for (SDL_Scancode k : b.keys)
+            if (k != SDL_SCANCODE_UNKNOWN) input.bind(b.action, k);
+    }
+}
+
+void CityGame::start() {
+    if (started_) return;
+    // 1. QA mode: a save file of its own per process, never the player's.
+    test_mode = app.platform().has_argument("--qa");
+    if (test_mode) {
+        std::string qa_dir = app.platform().resource_path("qa");
+        store.path = files::join(
+            qa_dir, CityEconomy::_format("save-session-%d.json", app.platform().process_id()));
+    }
+    // The game font; without it the canvas falls back to boxes of the right size.
+    if (!app.canvas().font()) {
+        auto font = engine::Font::load(app.platform().resource_path("assets/fonts/game-font.ttc"));
+        if (font) app.canvas().set_font(font);
+    }
+    // 2. Input actions.
+    _create_actions();
+    // 3. Attach: the world drawing, the HUD on the interface layer.
+    app.add_processor(*this);
+    app.world_layer().add_draw([this](engine::Canvas& c) { _draw_world(c); });
+    hud = std::make_unique<CityHUD>(app.interface_layer().root());
+    app.interface_layer().add_draw([this](engine::Canvas& c) { hud->layout(c); });
+    // 5. Place the player just south of the home.
+    player_position = START_POSITION;
+    // 6. Events.
+    hud->action.connect([this](const std::string& id) { on_action(id); });
+    app.paused.connect([this] { _on_pause(); });
+    app.close_requested.connect([this] { _on_close(); });
+    app.back_requested.connect([this] { _back(); });
+    // 7. The save.
+    _restore();
+    // 9. The root answers close and back itself.
+    app.set_auto_quit(false);
+    // 11.
+    _show_intro();
+    // 12.
+    if (store.blocked) hud->toast("原存档异常，已保留文件。本次临时游玩不会覆盖它。");
+    // 13.
+    std::printf("%s%s\n", READY_MARKER, data_dir().c_str());
+    std::fflush(stdout);
+    started_ = true;
+}
+
+bool CityGame::blocked() const {
+    return hud->panel_open;
+}
+
+void CityGame::process(double delta) {
+    // 1.
+    if (!hud) return;
+    hud->process(delta);
+    // 2.
+    if (!compliance_state.can_play()) {
+        player_locked = true;
+        return;
+    }
+    // 4, 5.
+    bool is_blocked = blocked();
+    player_locked = is_blocked;
+    // 6.
+    player_braking = app.input().held("brake");
+    // 7, 8.
+    road_speed_limit = jobs->fuel > 0.0 || leisure->mode == "race" ? 320.0 : 75.0;
+    if (careful_mode) road_speed_limit = std::min(road_speed_limit, 220.0);
+    // 9, 10.
+    player_direction = app.input().direction("move_left", "move_right", "move_up", "move_down");
+    // 11-13.
+    player_walking_speed = economy->supplies.walking_speed(economy->energy);
+    bool fragile = jobs->food && jobs->food->id == 1;
+    if (careful_mode && fragile) player_walking_speed = std::min(player_walking_speed, 145.0);
+    // 14.
+    if (!is_blocked) {
+        economy->tick(delta);
+        jobs->sync_day(economy->day);
+        jobs->tick_food(delta);
+        double speed = player_velocity.length();
+        if (taxi_stage == "passenger") jobs->handle_taxi_speed(player_driving ? speed : 0.0, delta);
+        bool rack = economy->supplies.owns("rack", *economy);
+        if (jobs->handle_food_motion(player_direction, speed, careful_mode, rack))
+            hud->toast(
+                CityEconomy::_format("汤洒了一点，完整度 −%d。可开启护汤慢走。", rack ? 4 : 12));
+        _drain_notices();
+        _drain_energy(delta);
+    }
+    // The camera follows the player inside the city's edges.
+    app.world_layer().camera.position = player_position;
+    app.world_layer().camera.limits = Rect{0, 0, 4200, 2600};
+    // 24-28.
+    hud->target = destination;
+    hud->update(*economy, "", "", player_position, room);
+    if (is_blocked) hud->interact->set_disabled(true);
+    // 31.
+    auto_save += delta;
+    if (auto_save > AUTO_SAVE_SECONDS) {
+        auto_save = 0.0;
+        _save();
+    }
+}
+
+void CityGame::_drain_notices() {
+    std::string* pending[] = {&economy->day_notice, &economy->market_notice,
+                              &economy->supplies.notice, &economy->debt_plan.notice};
+    for (std::string* notice : pending) {
+        if (notice->empty()) continue;
+        hud->toast(*notice);
+        notice->clear();
+    }
+}
+
+void CityGame::_drain_energy(double delta) {
+    if (player_velocity.length() <= 10.0) return;
+    double effort = player_driving ? 0.07 : 0.16;
+    if (!player_driving && economy->supplies.owns("shoes", *economy)) effort *= 0.8;
+    double drained = delta * effort * economy->supplies.fatigue_multiplier();
+    if (std::isfinite(drained)) economy->energy = std::max(0.0, economy->energy - drained);
+}
+
+void CityGame::physics_process(double dt) {
+    // The walking and driving body comes with the city; until then the point walks freely.
+    if (player_locked) {
+        player_velocity = {};
+        return;
+    }
+    player_velocity = player_direction * player_walking_speed;
+    player_position += player_velocity * dt;
+}
+
+bool CityGame::unhandled_input(const engine::InputEvent& e) {
+    if (!e.is_key() || !e.key.pressed()) return false;
+    auto& input = app.input();
+    if (e.key.scancode == SDL_SCANCODE_F12) {
+        _screenshot_key();
+        return true;
+    }
+    if (input.is_action_pressed(e, "back")) {
+        _back();
+        return true;
+    }
+    if (input.is_action_pressed(e, "interact") && !hud->panel_open) {
+        on_action("interact");
+        return true;
+    }
+    if (input.is_action_pressed(e, "phone")) {
+        on_action("phone");
+        return true;
+    }
+    return false;
+}
+
+void CityGame::_screenshot_key() {
+    std::string path = files::join(
+        files::parent_dir(store.path),
+        CityEconomy::_format("screenshot-%lld.png", static_cast<long long>(std::time(nullptr))));
+    if (app.screenshot(path))
+        hud->toast("截图已保存：" + path);
+    else
+        hud->toast("截图没有保存成功。");
+}
+
+void CityGame::_on_pause() {
+    _finish_transition();
+    _save();
+}
+
+void CityGame::_on_close() {
+    if (closing_) return;
+    closing_ = true;
+    _finish_transition();
+    _save();
+    app.quit();
+}
+
+void CityGame::_back() {
+    if (hud->panel_open) {
+        hud->close_panel();
+        return;
+    }
+    if (!leisure->mode.empty()) {
+        on_action("fun_cancel");
+        return;
+    }
+    hud->dialog("歇一会儿", "进度会保存，下次可以从这里继续。",
+                {{"保存并退出", "quit"}, {"继续逛街", "continue"}});
+}
+
+bool CityGame::_working() const {
+    return !delivery.empty() || jobs->errand.has_value() || jobs->trip.has_value() ||
+           !leisure->mode.empty();
+}
+
+void CityGame::_show_intro() {
+    if (intro_seen || test_mode || !compliance_state.can_play()) return;
+    hud->dialog("四十二岁，从头开始",
+                "口袋里有现金 1500 元，身上还背着 3000 元欠款。\n"
+                "每两天自动还款 1000 元，第 3 天 09:00 第一次扣款。\n\n"
+                "用摇杆走到老陈面馆找活干，靠近地点按互动。\n"
+                "饿了去便利店买吃的，背包能带干粮、饮料和油桶。\n"
+                "攒钱添置装备，干活更有效率。\n"
+                "行情和还款都在手机里。",
+                {{"出门，先挣一笔钱", "intro"}});
+}
+
+void CityGame::_draw_world(engine::Canvas& c) {
+    // The ground; the city's own drawing replaces this with the district map.
+    c.rect({0, 0, 4200, 2600}, Color::hex("8fb07a"));
+    c.circle(player_position, 14.0, Color::hex("f5e4bd"));
+    c.ring(player_position, 14.0, 17.0, Color::hex("2b3b34"));
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/signal.h"
+#include "engine/canvas.h"
+#include "engine/controls.h"
+
+class CityEconomy;
+
+// The interface over the world: status and objective, the permanent buttons, the toast and
+// the one modal panel. It holds no game rules; presses come out as action ids.
+class CityHUD {
+  public:
+    using Choices = std::vector<std::pair<std::string, std::string>>;  // caption, action id
+
+    static constexpr double TOAST_SECONDS = 7.0;
+    static constexpr double TOAST_WIDTH = 680.0;
+    static constexpr double TOAST_WRAP = 648.0;
+    static constexpr double TOAST_BOTTOM = 704.0;
+
+    // Builds the permanent controls under `root_parent` (the interface layer's root).
+    explicit CityHUD(engine::Control& root_parent);
+    ~CityHUD();
+    CityHUD(const CityHUD&) = delete;
+    CityHUD& operator=(const CityHUD&) = delete;
+
+    Signal<std::string> action;
+    Signal<int, int, bool> trade;
+    Signal<int, int, int64_t, std::string> order;
+    Signal<int> cancel_order;
+
+    engine::Control* root = nullptr;
+    engine::Label* stats = nullptr;
+    engine::Paragraph* quest = nullptr;
+    engine::Button* interact = nullptr;
+    engine::Panel* toast_panel = nullptr;
+    engine::Paragraph* hint = nullptr;
+    double toast_seconds = 0.0;
+    engine::Control* overlay = nullptr;
+    bool panel_open = false;
+    std::string target;
+    Vec2 player_position;
+    bool indoors = false;
+
+    // Widget kit.
+    static engine::BoxStyle box(Color color);
+    static engine::Panel* panel(const Rect& r, Color color, engine::Control* parent);
+    static engine::Label* text(const std::string& value, Vec2 pos, double font_size,
+                               engine::Control* parent);
+    static engine::Paragraph* paragraph(const std::string& value, const Rect& r, double font_size,
+                                        engine::Control* parent);
+    static engine::Button* button(const std::string& value, const Rect& r,
+                                  std::function<void()> callback, engine::Control* parent);
+    static engine::ButtonLooks button_looks();
+
+    void close_panel();
+    engine::Panel* base_panel(const std::string& title, bool wide = false);
+    void dialog(const std::string& title, const std::string& body, const Choices& choices);
+    void toast(const std::string& message);
+    const std::string& toast_text() const;
+
+    void update(const CityEconomy& e, const std::string& objective, const std::string& context,
+                Vec2 pos, bool inside);
+    // Counts the toast down; runs every frame, also while a panel is open.
+    void process(double delta);
+    // Fits the toast panel to its text; needs a canvas to measure.
+    void layout(const engine::Canvas& c);
+
+    // The status text and whether it is shown in the warning colour.
+    static std::string status_text(const CityEconomy& e, Vec2 pos, bool inside);
+    static bool status_warning(const CityEconomy& e);
+
+  private:
+    void draw_toast_layer(engine::Canvas& c);
+    engine::Control* toast_host_ = nullptr;
+    bool toast_dirty_ = false;
+};
