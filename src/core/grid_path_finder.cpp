@@ -7,45 +7,31 @@
 namespace {
 
 constexpr double kDiagonal = 1.4142135623730951;
-
-struct Step {
-    int dx;
-    int dy;
-    double cost;
-};
-
-// Orthogonal steps first; the fixed order is part of what makes ties repeatable.
-constexpr Step kSteps[8] = {
-    {1, 0, 1.0},       {0, 1, 1.0},        {-1, 0, 1.0},        {0, -1, 1.0},
-    {1, 1, kDiagonal}, {-1, 1, kDiagonal}, {-1, -1, kDiagonal}, {1, -1, kDiagonal},
-};
-
-// Lowest estimate first; on a tie the entry that has come farther (nearer the goal), then
-// the lower cell index, so the order never depends on the heap's history.
-bool before(double fa, double ga, int ca, double fb, double gb, int cb) {
-    if (fa != fb) return fa < fb;
-    if (ga != gb) return ga > gb;
-    return ca < cb;
-}
+// Among entries of equal estimate, the one that has come farther is taken first: it sits
+// nearer the goal, so ties do not fan out. Far below the smallest gap between two
+// different route lengths on grids of any size the game uses.
+constexpr double kTieBias = 1e-12;
 
 }  // namespace
 
 void GridPathFinder::resize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-    solid_.assign(n, 0);
+    stride_ = static_cast<size_t>(width_) + 2;
+    const size_t n = stride_ * (static_cast<size_t>(height_) + 2);
+    solid_.assign(n, 1);
+    for (int y = 0; y < height_; ++y)
+        std::fill_n(solid_.begin() + static_cast<std::ptrdiff_t>(slot({0, y})), width_, uint8_t{0});
     stamp_.assign(n, 0);
     cost_.assign(n, 0.0);
-    parent_.assign(n, -1);
-    closed_.assign(n, 0);
+    parent_.assign(n, 0);
     open_.clear();
-    open_.reserve(n / 4 + 16);
+    open_.reserve(n / 2 + 16);
     generation_ = 0;
 }
 
 void GridPathFinder::set_solid(GridCell c, bool solid) {
-    if (in_bounds(c)) solid_[static_cast<size_t>(index(c))] = solid ? 1 : 0;
+    if (in_bounds(c)) solid_[slot(c)] = solid ? 1 : 0;
 }
 
 void GridPathFinder::set_solid_region(int x, int y, int w, int h, bool solid) {
@@ -54,66 +40,67 @@ void GridPathFinder::set_solid_region(int x, int y, int w, int h, bool solid) {
     const int x1 = static_cast<int>(std::min<int64_t>(width_, int64_t{x} + w));
     const int y1 = static_cast<int>(std::min<int64_t>(height_, int64_t{y} + h));
     for (int row = y0; row < y1; ++row)
-        for (int col = x0; col < x1; ++col)
-            solid_[static_cast<size_t>(row * width_ + col)] = solid ? 1 : 0;
+        for (int col = x0; col < x1; ++col) solid_[slot({col, row})] = solid ? 1 : 0;
 }
 
 void GridPathFinder::clear_solid() {
-    std::fill(solid_.begin(), solid_.end(), uint8_t{0});
+    for (int y = 0; y < height_; ++y)
+        std::fill_n(solid_.begin() + static_cast<std::ptrdiff_t>(slot({0, y})), width_, uint8_t{0});
 }
 
 bool GridPathFinder::is_solid(GridCell c) const {
-    return !in_bounds(c) || solid_[static_cast<size_t>(index(c))] != 0;
+    return !in_bounds(c) || solid_[slot(c)] != 0;
 }
 
-double GridPathFinder::heuristic(int cell, GridCell goal) const {
-    const double dx = cell % width_ - goal.x;
-    const double dy = cell / width_ - goal.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-void GridPathFinder::heap_push(const OpenEntry& e) {
+void GridPathFinder::heap_push(OpenEntry e) {
     open_.push_back(e);
     size_t i = open_.size() - 1;
     while (i > 0) {
         const size_t up = (i - 1) / 2;
-        const OpenEntry& p = open_[up];
-        if (!before(e.f, e.g, e.cell, p.f, p.g, p.cell)) break;
-        open_[i] = p;
+        if (!(e.key < open_[up].key)) break;
+        open_[i] = open_[up];
         i = up;
     }
     open_[i] = e;
 }
 
+// Bottom-up: the hole left at the root sinks to a leaf along the smaller children (a
+// choice the compiler makes without a branch), then the last entry rises into it, which
+// is rarely more than a step. Far fewer mispredicted branches than the textbook sift-down.
 GridPathFinder::OpenEntry GridPathFinder::heap_pop() {
     const OpenEntry top = open_.front();
     const OpenEntry last = open_.back();
     open_.pop_back();
     const size_t n = open_.size();
     if (n == 0) return top;
+    OpenEntry* heap = open_.data();
     size_t i = 0;
-    for (;;) {
+    while (2 * i + 2 < n) {
         size_t child = 2 * i + 1;
-        if (child >= n) break;
-        if (child + 1 < n) {
-            const OpenEntry& a = open_[child];
-            const OpenEntry& b = open_[child + 1];
-            if (before(b.f, b.g, b.cell, a.f, a.g, a.cell)) ++child;
-        }
-        const OpenEntry& c = open_[child];
-        if (!before(c.f, c.g, c.cell, last.f, last.g, last.cell)) break;
-        open_[i] = c;
+        child += heap[child + 1].key < heap[child].key ? 1 : 0;
+        heap[i] = heap[child];
         i = child;
     }
-    open_[i] = last;
+    if (2 * i + 1 < n) {
+        heap[i] = heap[2 * i + 1];
+        i = 2 * i + 1;
+    }
+    while (i > 0) {
+        const size_t up = (i - 1) / 2;
+        if (!(last.key < heap[up].key)) break;
+        heap[i] = heap[up];
+        i = up;
+    }
+    heap[i] = last;
     return top;
 }
 
 void GridPathFinder::next_generation() {
-    if (++generation_ == 0) {
-        // Wrapped after four billion plans: forget every old stamp once.
+    generation_ += 2;
+    if (generation_ < 2) {
+        // Wrapped after two billion plans: forget every old stamp once.
         std::fill(stamp_.begin(), stamp_.end(), 0u);
-        generation_ = 1;
+        generation_ = 2;
     }
 }
 
@@ -133,60 +120,60 @@ bool GridPathFinder::find_path(GridCell from, GridCell to, std::vector<GridCell>
 
     next_generation();
     open_.clear();
-    const uint32_t gen = generation_;
-    const int start = index(from), goal = index(to);
+    const uint32_t seen = generation_, done = generation_ + 1;
+    const auto start = static_cast<uint32_t>(slot(from)), goal = static_cast<uint32_t>(slot(to));
+    const double goal_x = to.x + 1, goal_y = to.y + 1;
+    const uint8_t* solid = solid_.data();
+    const auto row = static_cast<uint32_t>(stride_);
 
-    auto touch = [&](int cell) {
-        const size_t i = static_cast<size_t>(cell);
-        if (stamp_[i] != gen) {
-            stamp_[i] = gen;
-            cost_[i] = std::numeric_limits<double>::infinity();
-            parent_[i] = -1;
-            closed_[i] = 0;
-        }
-    };
-    auto free_at = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < width_ && y < height_ &&
-               solid_[static_cast<size_t>(y * width_ + x)] == 0;
-    };
-
-    touch(start);
-    cost_[static_cast<size_t>(start)] = 0.0;
-    heap_push({heuristic(start, to), 0.0, start});
+    stamp_[start] = seen;
+    cost_[start] = 0.0;
+    heap_push({0.0, start});
 
     bool found = false;
     while (!open_.empty()) {
-        const OpenEntry cur = heap_pop();
-        const size_t ci = static_cast<size_t>(cur.cell);
-        // Entries left behind by a later, cheaper push are stale.
-        if (closed_[ci] || cur.g > cost_[ci]) continue;
-        closed_[ci] = 1;
-        if (cur.cell == goal) {
+        const uint32_t cur = heap_pop().cell;
+        // A cell pushed again at a lower cost leaves its older entry behind; skip it.
+        if (stamp_[cur] == done) continue;
+        stamp_[cur] = done;
+        if (cur == goal) {
             found = true;
             break;
         }
-        const int cx = cur.cell % width_, cy = cur.cell / width_;
-        for (const Step& s : kSteps) {
-            const int nx = cx + s.dx, ny = cy + s.dy;
-            if (!free_at(nx, ny)) continue;
-            if (s.dx != 0 && s.dy != 0 && (!free_at(cx + s.dx, cy) || !free_at(cx, cy + s.dy)))
-                continue;
-            const int next = ny * width_ + nx;
-            touch(next);
-            const size_t ni = static_cast<size_t>(next);
-            if (closed_[ni]) continue;
-            const double g = cur.g + s.cost;
-            if (g < cost_[ni]) {
-                cost_[ni] = g;
-                parent_[ni] = cur.cell;
-                heap_push({g + heuristic(next, to), g, next});
-            }
-        }
+        const double g_here = cost_[cur];
+        const double hx = static_cast<double>(cur % row) - goal_x;
+        const double hy = static_cast<double>(cur / row) - goal_y;
+        auto relax = [&](uint32_t next, double step, double dx, double dy) {
+            const uint32_t st = stamp_[next];
+            if (st == done) return;
+            const double g = g_here + step;
+            if (st == seen && !(g < cost_[next])) return;
+            stamp_[next] = seen;
+            cost_[next] = g;
+            parent_[next] = cur;
+            const double ex = hx + dx, ey = hy + dy;
+            heap_push({g + std::sqrt(ex * ex + ey * ey) - g * kTieBias, next});
+        };
+        // Orthogonal steps first, then each diagonal, which needs both cells beside it free.
+        const bool east = !solid[cur + 1], south = !solid[cur + row];
+        const bool west = !solid[cur - 1], north = !solid[cur - row];
+        if (east) relax(cur + 1, 1.0, 1, 0);
+        if (south) relax(cur + row, 1.0, 0, 1);
+        if (west) relax(cur - 1, 1.0, -1, 0);
+        if (north) relax(cur - row, 1.0, 0, -1);
+        if (east && south && !solid[cur + row + 1]) relax(cur + row + 1, kDiagonal, 1, 1);
+        if (west && south && !solid[cur + row - 1]) relax(cur + row - 1, kDiagonal, -1, 1);
+        if (west && north && !solid[cur - row - 1]) relax(cur - row - 1, kDiagonal, -1, -1);
+        if (east && north && !solid[cur - row + 1]) relax(cur - row + 1, kDiagonal, 1, -1);
     }
     if (!found) return false;
 
-    for (int cell = goal; cell != -1; cell = parent_[static_cast<size_t>(cell)])
-        out.push_back({cell % width_, cell / width_});
+    for (uint32_t cell = goal;; cell = parent_[cell]) {
+        const auto x = static_cast<int>(cell % stride_) - 1,
+                   y = static_cast<int>(cell / stride_) - 1;
+        out.push_back({x, y});
+        if (cell == start) break;
+    }
     std::reverse(out.begin(), out.end());
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,27 +48,30 @@ class GridPathFinder {
     bool find_path(GridCell from, GridCell to, std::vector<GridCell>& out);
 
   private:
+    // The cells are stored with a one-cell solid border all round, so the search never
+    // checks bounds; `stride_` is the stored row length.
     struct OpenEntry {
-        double f;
-        double g;
-        int cell;
+        double key;
+        uint32_t cell;
     };
 
-    int index(GridCell c) const { return c.y * width_ + c.x; }
-    double heuristic(int cell, GridCell goal) const;
-    void heap_push(const OpenEntry& e);
+    size_t slot(GridCell c) const {
+        return static_cast<size_t>(c.y + 1) * stride_ + static_cast<size_t>(c.x + 1);
+    }
+    void heap_push(OpenEntry e);
     OpenEntry heap_pop();
     void next_generation();
 
     int width_ = 0;
     int height_ = 0;
+    size_t stride_ = 0;
     std::vector<uint8_t> solid_;
-    // Per-cell search state, valid only where stamp_ equals the current generation, which
-    // spares clearing the whole grid before every plan.
+    // Per-cell search state, valid only where the stamp belongs to the current plan, which
+    // spares clearing the whole grid before each one: `generation_` marks a cell seen and
+    // `generation_ + 1` marks it done.
     std::vector<uint32_t> stamp_;
     std::vector<double> cost_;
-    std::vector<int> parent_;
-    std::vector<uint8_t> closed_;
+    std::vector<uint32_t> parent_;
     std::vector<OpenEntry> open_;
     uint32_t generation_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/grid_path_finder.h"
+#include "core/rng.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(GridPathFinder, RegionsAreClippedToTheGrid) {
 
 // Reference distances by relaxing every legal move until nothing improves; slow but obviously
 // right, so it can judge the search.
-double reference_length(const GridPathFinder& grid, GridCell from, GridCell to) {
+std::vector<double> reference_lengths(const GridPathFinder& grid, GridCell from) {
     const int w = grid.width(), h = grid.height();
     std::vector<double> d(static_cast<size_t>(w * h), INFINITY);
     d[static_cast<size_t>(from.y * w + from.x)] = 0.0;
@@ -141,7 +142,29 @@ double reference_length(const GridPathFinder& grid, GridCell from, GridCell to) 
                         if (via < there - 1e-12) there = via, changed = true;
                     }
     }
-    return d[static_cast<size_t>(to.y * w + to.x)];
+    return d;
+}
+
+// Every free cell as a goal, and back, so more than one lucky route is judged.
+void expect_optimal_from(GridPathFinder& grid, GridCell start) {
+    const std::vector<double> best_to = reference_lengths(grid, start);
+    for (int y = 0; y < grid.height(); ++y) {
+        for (int x = 0; x < grid.width(); ++x) {
+            if (grid.is_solid({x, y})) continue;
+            const double best = best_to[static_cast<size_t>(y * grid.width() + x)];
+            const std::vector<GridCell> there = grid.find_path(start, {x, y});
+            const std::vector<GridCell> back = grid.find_path({x, y}, start);
+            if (std::isinf(best)) {
+                ASSERT_TRUE(there.empty() && back.empty()) << x << "," << y;
+                continue;
+            }
+            ASSERT_FALSE(there.empty()) << x << "," << y;
+            ASSERT_NEAR(route_length(grid, there), best, 1e-9) << x << "," << y;
+            ASSERT_NEAR(route_length(grid, back), best, 1e-9) << x << "," << y;
+            ASSERT_EQ(there.front(), start);
+            ASSERT_EQ(there.back(), GridCell(x, y));
+        }
+    }
 }
 
 TEST(GridPathFinder, RoutesThroughAMazeAreOptimal) {
@@ -154,22 +177,22 @@ TEST(GridPathFinder, RoutesThroughAMazeAreOptimal) {
         "##.#.###.##.",
         "...#...#..#.",
         ".#####.##.#.",
-        ".......#...G",
+        ".......#....",
     });
-    // Every free cell as a goal, and back, so more than one lucky route is judged.
-    for (int y = 0; y < m.grid.height(); ++y) {
-        for (int x = 0; x < m.grid.width(); ++x) {
-            if (m.grid.is_solid({x, y})) continue;
-            const double best = reference_length(m.grid, m.start, {x, y});
-            const std::vector<GridCell> there = m.grid.find_path(m.start, {x, y});
-            const std::vector<GridCell> back = m.grid.find_path({x, y}, m.start);
-            if (std::isinf(best)) {
-                EXPECT_TRUE(there.empty() && back.empty()) << x << "," << y;
-                continue;
-            }
-            ASSERT_FALSE(there.empty()) << x << "," << y;
-            EXPECT_NEAR(route_length(m.grid, there), best, 1e-9) << x << "," << y;
-            EXPECT_NEAR(route_length(m.grid, back), best, 1e-9) << x << "," << y;
+    expect_optimal_from(m.grid, m.start);
+}
+
+TEST(GridPathFinder, RoutesOnScatteredWallsAreOptimal) {
+    // Larger open fronts than the maze, so the open list grows deep.
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        Rng rng(seed);
+        GridPathFinder grid(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (rng.randf() < 0.3) grid.set_solid({x, y});
+        for (GridCell start : {GridCell{0, 0}, GridCell{20, 15}, GridCell{39, 29}}) {
+            grid.set_solid(start, false);
+            expect_optimal_from(grid, start);
         }
     }
 }
