@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/text.h"
+
+using engine::break_lines;
+
+namespace {
+
+// 10 per CJK character, 5.5 per ASCII one.
+double fixed10(std::string_view s) {
+    return engine::fixed_advance_width(s, 10.0);
+}
+
+bool starts_with_closing(const std::string& line) {
+    for (const char* p : {"，", "。", "）", "、", "！", "？", "："})
+        if (line.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+std::string font_path() {
+    return std::string(HALFWAY_SOURCE_DIR) + "/assets/fonts/game-font.ttc";
+}
+
+}  // namespace
+
+TEST(LineBreaking, TableOfCases) {
+    struct Case {
+        const char* text;
+        double wrap;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // The comma goes down with the character before it rather than start a line.
+        {"今天的账本还是空的，出门接份活吧。",
+         30,
+         {"今天的", "账本还", "是空", "的，出", "门接份", "活吧。"}},
+        {"今天的账本还是空的，出门接份活吧。",
+         40,
+         {"今天的账", "本还是空", "的，出门", "接份活", "吧。"}},
+        {"（价格）上涨", 30, {"（价", "格）上", "涨"}},
+        // Forced breaks, blank lines and a closing newline all count.
+        {"第一行\n第二行", 0, {"第一行", "第二行"}},
+        {"第一行\n\n第二行\n", 100, {"第一行", "", "第二行", ""}},
+        // Spaces at a break are dropped; words stay whole.
+        {"hello world", 35, {"hello", "world"}},
+        // A word wider than the line is cut between characters.
+        {"abcdefghij", 20, {"abc", "def", "ghi", "j"}},
+        {"买abcdefghij", 20, {"买", "abc", "def", "ghi", "j"}},
+        {"", 50, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(break_lines(c.text, c.wrap, fixed10), c.lines) << c.text << " @" << c.wrap;
+    }
+}
+
+TEST(LineBreaking, NoLineStartsWithClosingPunctuationAtAnyWidth) {
+    const std::string text =
+        "预留500元生活费后，最多可买 12 股。当前休市，工作日09:00—15:00可交易。"
+        "达到条件时按当时报价成交；止损可能低于触发价！（打开手机时暂停）";
+    for (double wrap = 20; wrap <= 200; wrap += 5) {
+        for (const std::string& line : break_lines(text, wrap, fixed10)) {
+            EXPECT_FALSE(starts_with_closing(line)) << wrap << ": " << line;
+            EXPECT_LE(fixed10(line), wrap + 1e-9) << line;
+        }
+    }
+}
+
+TEST(FixedAdvance, AsciiIsNarrowerThanChinese) {
+    EXPECT_DOUBLE_EQ(engine::fixed_advance_width("ab", 20), 22.0);
+    EXPECT_DOUBLE_EQ(engine::fixed_advance_width("手机", 20), 40.0);
+    EXPECT_DOUBLE_EQ(engine::fixed_advance_width("¥5", 20), 31.0);
+}
+
+TEST(Font, RealFontWrapsChineseAndCachesLayouts) {
+    if (!std::filesystem::exists(font_path())) GTEST_SKIP() << "game font not set up";
+    auto font = engine::Font::load(font_path());
+    ASSERT_TRUE(font);
+    const std::string text =
+        "今天的账本还是空的，出门接份活吧。预留500元生活费后，最多可买 12 股。";
+    const engine::TextLayout& a = font->layout(text, 24, 170);
+    ASSERT_GT(a.lines.size(), 2u);
+    for (size_t i = 0; i < a.lines.size(); ++i) {
+        EXPECT_FALSE(starts_with_closing(a.lines[i])) << a.lines[i];
+        EXPECT_LE(a.widths[i], 170.0) << a.lines[i];
+    }
+    EXPECT_GT(a.line_height, 24.0);
+    EXPECT_DOUBLE_EQ(a.size.y, a.line_height * double(a.lines.size()));
+    // Same request, same stored layout: no font work the second time.
+    EXPECT_EQ(&font->layout(text, 24, 170), &a);
+    EXPECT_EQ(font->open_sizes(), 1u);
+}
+
+TEST(Font, MissingFileIsRefused) {
+    EXPECT_FALSE(engine::Font::load("/nonexistent/game-font.ttc"));
+}
+
+TEST(LruMap, OldestUnusedEntryGoesFirst) {
+    engine::LruMap<int> m(2);
+    m.put("a", 1);
+    m.put("b", 2);
+    ASSERT_TRUE(m.find("a"));  // "b" is now the oldest
+    m.put("c", 3);
+    EXPECT_TRUE(m.find("a"));
+    EXPECT_FALSE(m.find("b"));
+    EXPECT_EQ(*m.find("c"), 3);
+    EXPECT_EQ(m.size(), 2u);
+}
