@@ -98,10 +98,13 @@ bool read_companies(const json& d, MarketRecord& m) {
             if (!close) return false;
             closes.push_back(*close);
         }
+        // A market value beyond 64 bits is no game we ever saved.
+        int64_t value = 0;
+        if (__builtin_mul_overflow(*price, *held, &value)) return false;
         m.prices[i] = *price;
         m.holdings[i] = *held;
         // An older record knows no cost basis: the market value stands in for it.
-        m.costs[i] = *price * *held;
+        m.costs[i] = value;
         m.legacy_basis[i] = *held > 0;
         m.candles[i].clear();
         for (int64_t c : closes) m.candles[i].push_back(Candle{c, c, c, c});

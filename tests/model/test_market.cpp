@@ -396,6 +396,11 @@ TEST_F(Market, RefusesBadMarketKeys) {
         {"holdings short", [](json& d) { d["holdings"].erase(0); }},
         {"price 99", [](json& d) { d["prices"][2] = 99; }},
         {"negative holding", [](json& d) { d["holdings"][2] = -1; }},
+        {"value beyond 64 bits",
+         [](json& d) {
+             d["prices"][2] = 1e15;
+             d["holdings"][2] = 1e6;
+         }},
         {"empty history", [](json& d) { d["history"][1] = json::array(); }},
         {"history of 41",
          [](json& d) {
