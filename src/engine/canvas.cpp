@@ -328,7 +328,11 @@ void Canvas::shape(Kind kind, std::vector<Vec2>&& local, bool fill, Color color,
 }
 
 void Canvas::rect(const Rect& r, Color fill) {
+    // Upright rects get hard edges, so tiles laid side by side meet without a seam.
+    const double keep = fringe_;
+    if (pixel_transform().axis_aligned()) fringe_ = 0;
     shape(Kind::Rect, rect_corners(r), true, fill, 0, true);
+    fringe_ = keep;
 }
 
 void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {

@@ -147,7 +147,7 @@ TEST(Tessellation, TransformedRectLandsWhereExpectedInPixels) {
         int pw, ph;      // window pixels
         Vec2 translate;  // canvas transform
         double scale;
-        Rect expect_px;  // where rect (0, 0, 10, 10) lands, before the fringe
+        Rect expect_px;  // where rect (0, 0, 10, 10) lands
     };
     const Case cases[] = {
         {1280, 720, {100, 50}, 2.0, {100, 50, 20, 20}},
@@ -164,11 +164,13 @@ TEST(Tessellation, TransformedRectLandsWhereExpectedInPixels) {
         k.scale(cs.scale);
         k.rect({0, 0, 10, 10}, Color(1, 0, 0));
         k.pop();
+        // Upright: no fringe, so neighbouring tiles share their edges exactly.
         auto [solid, fringe] = spans(k.mesh());
-        EXPECT_NEAR((solid.x0 + fringe.x0) / 2, cs.expect_px.x, 1e-4) << cs.pw;
-        EXPECT_NEAR((solid.y0 + fringe.y0) / 2, cs.expect_px.y, 1e-4) << cs.pw;
-        EXPECT_NEAR((solid.x1 + fringe.x1) / 2, cs.expect_px.right(), 1e-4) << cs.pw;
-        EXPECT_NEAR((solid.y1 + fringe.y1) / 2, cs.expect_px.bottom(), 1e-4) << cs.pw;
+        EXPECT_GT(fringe.x0, fringe.x1) << "no transparent vertex expected";
+        EXPECT_NEAR(solid.x0, cs.expect_px.x, 1e-4) << cs.pw;
+        EXPECT_NEAR(solid.y0, cs.expect_px.y, 1e-4) << cs.pw;
+        EXPECT_NEAR(solid.x1, cs.expect_px.right(), 1e-4) << cs.pw;
+        EXPECT_NEAR(solid.y1, cs.expect_px.bottom(), 1e-4) << cs.pw;
         // Recorded in canvas units, whatever the window.
         EXPECT_EQ(k.calls()[0].bounds, Rect(cs.translate, Vec2{10, 10} * cs.scale)) << cs.pw;
     }
