@@ -337,6 +337,9 @@ void Canvas::rect(const Rect& r, Color fill) {
 
 void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
     double px_scale = pixel_transform().scale_factor();
+    // Square corners on an upright box: hard edges, as for rect.
+    const double fill_fringe =
+        style.radius <= 0 && pixel_transform().axis_aligned() ? 0.0 : fringe_;
     Color border = style.border * tint_;
     bool has_border = style.border_width > 0 && border.a > 0;
     if (wants_meshes() && has_border) {
@@ -350,7 +353,7 @@ void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
         if ((style.fill * tint_).a > 0) {
             std::vector<Vec2> fill = rounded_path(r, style.radius, px_scale);
             for (Vec2& q : fill) q = to_px.apply(q);
-            tessellate_convex(m, fill, style.fill * tint_, fringe_);
+            tessellate_convex(m, fill, style.fill * tint_, fill_fringe);
         }
         tessellate_polyline(m, path, border, bw * to_px.scale_factor(), true, fringe_);
         submit(m, nullptr);
@@ -371,8 +374,11 @@ void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
     Call extra;
     extra.border = border;
     extra.width = style.radius;
+    const double keep = fringe_;
+    fringe_ = fill_fringe;
     shape(Kind::RoundedBox, rounded_path(r, style.radius, px_scale), true, style.fill, 0, true,
           &extra);
+    fringe_ = keep;
 }
 
 void Canvas::circle(Vec2 center, double radius, Color fill) {
