@@ -39,9 +39,9 @@ const Canvas::Call* RecordingCanvas::find_text(std::string_view exact) const {
     return nullptr;
 }
 
-const Canvas::Call* RecordingCanvas::find_text_containing(std::string_view part) const {
+const Canvas::Call* RecordingCanvas::find_text_containing(std::string_view piece) const {
     for (const Call& c : calls_)
-        if (c.kind == Kind::Text && c.text.find(part) != std::string::npos) return &c;
+        if (c.kind == Kind::Text && c.text.find(piece) != std::string::npos) return &c;
     return nullptr;
 }
 

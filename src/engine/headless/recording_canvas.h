@@ -28,7 +28,7 @@ class RecordingCanvas : public Canvas {
     void clear();
 
     const Call* find_text(std::string_view exact) const;
-    const Call* find_text_containing(std::string_view part) const;
+    const Call* find_text_containing(std::string_view piece) const;
     bool has_text(std::string_view exact) const { return find_text(exact) != nullptr; }
     std::vector<std::string> texts() const;
     size_t count(Kind kind) const;
