@@ -1,0 +1,457 @@
+#include "model/leisure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/arith.h"
+#include "model/city_places.h"
+#include "model/district_tables.h"
+
+namespace {
+
+using district_map::BINS;
+using district_map::BOXES;
+using district_map::COURSE;
+using district_map::GOODS;
+using district_map::SALVAGE;
+using district_map::STAMPS;
+
+constexpr size_t LIST_MAX = 12;
+
+std::string strf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string strf(const char* fmt, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    if (n < 0) return {};
+    return std::string(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+Vec2 pier_point() {
+    const city_places::Place* p = city_places::find_place("pier");
+    return p ? p->pos : CityLeisure::NO_TARGET;
+}
+
+template <class List, class T>
+bool has(const List& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool is_stamp(std::string_view id) {
+    return has(STAMPS, id);
+}
+
+bool is_species(std::string_view name) {
+    for (const FishSpecies& s : CityLeisure::SPECIES)
+        if (s.name == name) return true;
+    return false;
+}
+
+// A number within [lo, hi], kept truncated toward zero: a JSON reader gives every number
+// back as a real.
+bool read_int(const json* v, double lo, double hi, int64_t& out) {
+    if (v == nullptr) return false;
+    auto n = jsonr::number(*v);
+    if (!n || *n < lo || *n > hi) return false;
+    out = arith::trunc(*n);
+    return true;
+}
+
+bool read_real(const json* v, double lo, double hi, double& out) {
+    if (v == nullptr) return false;
+    auto n = jsonr::number(*v);
+    if (!n || *n < lo || *n > hi) return false;
+    out = *n;
+    return true;
+}
+
+bool read_indexes(const json* v, int hi, std::vector<int>& out) {
+    if (v == nullptr || !v->is_array() || v->size() > LIST_MAX) return false;
+    out.clear();
+    for (const json& m : *v) {
+        int64_t k = 0;
+        if (!read_int(&m, 0, hi, k) || has(out, static_cast<int>(k))) return false;
+        out.push_back(static_cast<int>(k));
+    }
+    return true;
+}
+
+bool read_names(const json* v, bool (*allowed)(std::string_view), std::vector<std::string>& out) {
+    if (v == nullptr || !v->is_array() || v->size() > LIST_MAX) return false;
+    out.clear();
+    for (const json& m : *v) {
+        if (!m.is_string()) return false;
+        const std::string& s = m.get_ref<const std::string&>();
+        if (!allowed(s) || has(out, s)) return false;
+        out.push_back(s);
+    }
+    return true;
+}
+
+bool read_string(const json* v, std::initializer_list<std::string_view> allowed, std::string& out) {
+    if (v == nullptr || !v->is_string()) return false;
+    const std::string& s = v->get_ref<const std::string&>();
+    if (!has(allowed, std::string_view(s))) return false;
+    out = s;
+    return true;
+}
+
+}  // namespace
+
+int64_t* LeisureAttempts::find(std::string_view kind) {
+    if (kind == "fish") return &fish;
+    if (kind == "cargo") return &cargo;
+    if (kind == "race") return &race;
+    return nullptr;
+}
+
+int64_t LeisureAttempts::count(std::string_view kind) const {
+    int64_t* slot = const_cast<LeisureAttempts*>(this)->find(kind);
+    return slot ? *slot : 0;
+}
+
+void CityLeisure::sync_day(int64_t value) {
+    // A day the save could not take back is a caller's fault; keep the current one.
+    if (value < 1 || value > DAY_MAX || value == day) return;
+    day = value;
+    picked.clear();
+    attempts = {};
+    race_paid = 0;
+}
+
+LeisureResult CityLeisure::discover(std::string_view id) {
+    if (!is_stamp(id) || has(stamps, id)) return {};
+    stamps.emplace_back(id);
+    int64_t reward = 0;
+    if (stamps.size() == STAMPS.size() && !passport_paid) {
+        passport_paid = true;
+        reward = PASSPORT_REWARD;
+    }
+    std::string title(city_places::title_of(id));
+    LeisureResult r;
+    r.message = strf("发现%s · 城市手账 %d/8%s", title.c_str(), static_cast<int>(stamps.size()),
+                     reward > 0 ? "，探索奖励 +200元！" : "");
+    r.pay = reward;
+    r.name = "走遍四区探索奖励";
+    return r;
+}
+
+int CityLeisure::nearby_scrap(Vec2 pos) const {
+    for (size_t i = 0; i < SALVAGE.size(); ++i)
+        if (!has(picked, static_cast<int>(i)) && pos.distance_to(SALVAGE[i]) < SCRAP_REACH)
+            return static_cast<int>(i);
+    return -1;
+}
+
+LeisureResult CityLeisure::collect(Vec2 pos) {
+    int index = nearby_scrap(pos);
+    // A full backpack leaves the piece in the street for later.
+    if (index < 0 || scrap >= SCRAP_MAX) return {};
+    picked.push_back(index);
+    scrap += 1;
+    LeisureResult r;
+    r.message =
+        strf("捡到可回收旧物 · 背包%lld件，夜市回收铺每件12元。", static_cast<long long>(scrap));
+    return r;
+}
+
+LeisureResult CityLeisure::sell_scrap() {
+    LeisureResult r;
+    if (scrap <= 0) {
+        r.message = "背包还没有旧物。街上闪着金光的旧物可以拾取，每天刷新。";
+        return r;
+    }
+    int64_t count = scrap;
+    scrap = 0;
+    r.message = strf("交售%lld件旧物，收入%lld元。", static_cast<long long>(count),
+                     static_cast<long long>(count * SCRAP_PRICE / 100));
+    r.pay = count * SCRAP_PRICE;
+    r.name = "夜市旧物回收";
+    return r;
+}
+
+int64_t CityLeisure::limit(std::string_view kind) {
+    if (kind == "fish") return 6;
+    if (kind == "cargo") return 2;
+    if (kind == "race") return 3;
+    return 0;
+}
+
+std::string CityLeisure::start(std::string_view kind) {
+    int64_t* count = attempts.find(kind);
+    if (!mode.empty() || count == nullptr) return "先完成当前活动。";
+    if (*count >= limit(kind)) return "今天的次数已用完，明天再来。";
+    // The attempt counts from here, however the activity ends.
+    *count += 1;
+    mode = std::string(kind);
+    clock = 0.0;
+    phase = kind == "fish" ? "wait" : "active";
+    step = 0;
+    hits = 0;
+    mistakes = 0;
+    carrying = -1;
+    delivered.clear();
+    wait_time =
+        2.5 +
+        std::fmod(static_cast<double>(day) * 0.71 + static_cast<double>(attempts.fish) * 1.31, 2.4);
+    cargo_seed = static_cast<int>(day % 3);
+    return {};
+}
+
+double CityLeisure::fish_cursor() const {
+    double r = std::fmod(clock * FISH_CURSOR_RATE, 2.0);
+    if (!(r >= 0.0)) return 0.0;
+    return r <= 1.0 ? r : 2.0 - r;
+}
+
+int CityLeisure::cargo_kind(int index) const {
+    return ((index + cargo_seed) % 3 + 3) % 3;
+}
+
+Vec2 CityLeisure::target() const {
+    if (mode == "race") return COURSE[static_cast<size_t>(std::clamp(step, 0, 5))];
+    if (mode == "cargo") {
+        if (carrying >= 0) return BINS[static_cast<size_t>(cargo_kind(carrying))];
+        for (size_t i = 0; i < BOXES.size(); ++i)
+            if (!has(delivered, static_cast<int>(i))) return BOXES[i];
+        return NO_TARGET;
+    }
+    if (mode == "fish") return pier_point();
+    return NO_TARGET;
+}
+
+LeisureResult CityLeisure::tick(double delta, Vec2 pos) {
+    if (mode.empty() || !(delta > 0.0) || !std::isfinite(delta)) return {};
+    // Every limit is far below the cap; it only keeps one absurd frame from spoiling the save.
+    clock = std::min(clock + delta, CLOCK_MAX);
+    if (mode == "fish") {
+        if (pos.distance_to(pier_point()) > FISH_SPOT_RANGE)
+            return finish(false, "离开了钓位，这一竿结束。");
+        if (phase == "wait" && clock >= wait_time) {
+            phase = "bite";
+            clock = 0.0;
+        } else if (phase == "bite" && clock > FISH_BITE_WINDOW) {
+            return finish(false, "鱼溜走了，下次看到浮漂下沉就提竿。");
+        } else if (phase == "reel" && clock > FISH_REEL_LIMIT) {
+            return finish(false, "收线太慢，鱼挣脱了。");
+        }
+        return {};
+    }
+    if (mode == "cargo") {
+        if (clock >= CARGO_SHIFT) return finish(true, "本班时间到了，已送货物照常结算。");
+        return {};
+    }
+    if (mode == "race") {
+        if (clock >= RACE_LIMIT) return finish(false, "挑战超时。转弯提前松手，重来更容易。");
+        size_t gate = static_cast<size_t>(std::clamp(step, 0, 5));
+        if (pos.distance_to(COURSE[gate]) < RACE_REACH) {
+            step = static_cast<int>(gate) + 1;
+            if (step >= static_cast<int>(COURSE.size())) return finish(true, "绕桩完成！");
+            LeisureResult r;
+            r.message = strf("通过路标 %d/6，前往下一个金色圈。", step);
+            return r;
+        }
+    }
+    return {};
+}
+
+LeisureResult CityLeisure::action(Vec2 pos) {
+    if (mode == "fish") return _fish_action();
+    if (mode == "cargo") return _cargo_action(pos);
+    return {};
+}
+
+LeisureResult CityLeisure::_fish_action() {
+    LeisureResult r;
+    if (phase == "wait") {
+        r.message = "浮漂还没下沉，稍等鱼咬钩。";
+    } else if (phase == "bite") {
+        phase = "reel";
+        clock = 0.0;
+        r.message = "咬住了！指针进入绿色区时点收线，连续成功两次。";
+    } else if (phase == "reel") {
+        double cursor = fish_cursor();
+        if (cursor >= FISH_GREEN_LOW && cursor <= FISH_GREEN_HIGH) {
+            hits += 1;
+            if (hits >= FISH_HITS_TO_LAND) return finish(true, "鱼上岸了！");
+            clock = 0.0;
+            r.message = "收稳一段线，还差一次。";
+        } else {
+            // The clock runs on: a slip costs time as well.
+            mistakes += 1;
+            if (mistakes >= FISH_MISSES_TO_LOSE)
+                return finish(false, "拉得太急，鱼跑掉了。绿色区再收线。");
+            r.message = "险些脱钩，还能补救一次。";
+        }
+    }
+    return r;
+}
+
+LeisureResult CityLeisure::_cargo_action(Vec2 pos) {
+    LeisureResult r;
+    if (carrying < 0) {
+        for (size_t i = 0; i < BOXES.size(); ++i) {
+            int index = static_cast<int>(i);
+            if (has(delivered, index) || pos.distance_to(BOXES[i]) >= CARGO_REACH) continue;
+            carrying = index;
+            std::string goods(GOODS[static_cast<size_t>(cargo_kind(index))]);
+            r.message = strf("搬起%s箱，送到同名卸货区。", goods.c_str());
+            return r;
+        }
+        r.message = "靠近地面的纸箱，再点搬起。";
+        return r;
+    }
+    size_t bin = static_cast<size_t>(cargo_kind(carrying));
+    if (pos.distance_to(BINS[bin]) < CARGO_BIN_REACH) {
+        delivered.push_back(carrying);
+        carrying = -1;
+        if (delivered.size() >= BOXES.size()) return finish(true, "六箱全部分拣完成！");
+        r.message = strf("分拣正确 · %d/6箱。", static_cast<int>(delivered.size()));
+        return r;
+    }
+    for (size_t k = 0; k < BINS.size(); ++k) {
+        if (k != bin && pos.distance_to(BINS[k]) < CARGO_BIN_REACH) {
+            r.message = "这是另一类卸货区，看箱上的名称，沿金线继续走。";
+            return r;
+        }
+    }
+    r.message = "把货搬到金圈内再卸下。";
+    return r;
+}
+
+void CityLeisure::bump() {
+    if (mode != "race") return;
+    clock = std::min(clock + RACE_BUMP_PENALTY, CLOCK_MAX);
+    mistakes = std::min(mistakes + 1, MISTAKES_MAX);
+}
+
+LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
+    if (mode.empty()) return {};
+    LeisureResult r;
+    r.ended = mode;
+    r.success = success;
+    r.message = reason;
+    if (mode == "cargo") {
+        // A shift is paid per box sorted, however it ends.
+        int64_t n = static_cast<int64_t>(delivered.size());
+        bool all = delivered.size() >= BOXES.size();
+        r.pay = CARGO_PER_BOX * n;
+        if (all) r.pay += CARGO_ALL_BONUS;
+        if (all && clock <= CARGO_QUICK_TIME) r.pay += CARGO_QUICK_BONUS;
+        r.name = "货站搬货分拣";
+        r.message += strf(" 完成%d/6箱。", static_cast<int>(n));
+    } else if (mode == "fish" && success) {
+        const FishSpecies& fish = mistakes > 0             ? SPECIES[2]
+                                  : attempts.fish % 3 == 0 ? SPECIES[0]
+                                                           : SPECIES[1];
+        if (!has(fish_album, fish.name)) fish_album.emplace_back(fish.name);
+        std::string species(fish.name);
+        r.pay = fish.price;
+        r.name = "河滨钓鱼 · " + species;
+        r.message += strf(" 钓到%s，鱼铺已收购。", species.c_str());
+    } else if (mode == "race" && success) {
+        if (best_race == 0.0 || clock < best_race) best_race = clock;
+        int64_t tier = clock <= 12.0 ? RACE_TOP_TIER : clock <= 20.0 ? 8000 : 4000;
+        // Only a better tier than today's is paid, and only the difference.
+        r.pay = std::max<int64_t>(0, tier - race_paid);
+        race_paid = std::max(race_paid, tier);
+        r.name = "绕桩挑战奖励";
+        r.message += strf(" 用时%.1f秒 · 碰撞%lld次。当天只补发更高档奖励。", clock,
+                          static_cast<long long>(mistakes));
+    }
+    mode.clear();
+    phase.clear();
+    carrying = -1;
+    if (r.pay > 0) r.message += strf(" +%lld元", static_cast<long long>(r.pay / 100));
+    return r;
+}
+
+json CityLeisure::dump() const {
+    json d = json::object();
+    d["day"] = day;
+    d["picked"] = picked;
+    d["scrap"] = scrap;
+    d["stamps"] = stamps;
+    d["passport_paid"] = passport_paid;
+    d["fish_album"] = fish_album;
+    d["attempts"] = {{"fish", attempts.fish}, {"cargo", attempts.cargo}, {"race", attempts.race}};
+    d["race_paid"] = race_paid;
+    d["best_race"] = best_race;
+    d["mode"] = mode;
+    d["clock"] = clock;
+    d["phase"] = phase;
+    d["step"] = step;
+    d["hits"] = hits;
+    d["mistakes"] = mistakes;
+    d["carrying"] = carrying;
+    d["delivered"] = delivered;
+    d["wait_time"] = wait_time;
+    d["cargo_seed"] = cargo_seed;
+    return d;
+}
+
+bool CityLeisure::restore(const json& data) {
+    if (!data.is_object()) return false;
+    // A save without exploration data starts fresh.
+    if (data.empty()) {
+        *this = CityLeisure{};
+        return true;
+    }
+    auto at = [&data](const char* key) { return jsonr::get(data, key); };
+    for (const char* key : {"day", "picked", "scrap", "stamps", "passport_paid", "fish_album",
+                            "attempts", "race_paid", "best_race", "mode", "clock", "phase", "step",
+                            "hits", "mistakes", "carrying", "delivered", "wait_time", "cargo_seed"})
+        if (at(key) == nullptr) return false;
+
+    // Everything is read into a fresh copy; only a record that passes whole replaces this one.
+    CityLeisure next;
+    int64_t step_v = 0, hits_v = 0, carrying_v = 0, seed_v = 0;
+    if (!read_int(at("day"), 1, DAY_MAX, next.day)) return false;
+    if (!read_int(at("scrap"), 0, SCRAP_MAX, next.scrap)) return false;
+    if (!read_int(at("race_paid"), 0, RACE_TOP_TIER, next.race_paid)) return false;
+    if (!read_real(at("best_race"), 0, 65, next.best_race)) return false;
+    if (!read_real(at("clock"), 0, CLOCK_MAX, next.clock)) return false;
+    if (!read_int(at("step"), 0, 6, step_v)) return false;
+    if (!read_int(at("hits"), 0, 2, hits_v)) return false;
+    if (!read_int(at("mistakes"), 0, MISTAKES_MAX, next.mistakes)) return false;
+    if (!read_int(at("carrying"), -1, 5, carrying_v)) return false;
+    if (!read_real(at("wait_time"), 2, 5, next.wait_time)) return false;
+    if (!read_int(at("cargo_seed"), 0, 2, seed_v)) return false;
+    next.step = static_cast<int>(step_v);
+    next.hits = static_cast<int>(hits_v);
+    next.carrying = static_cast<int>(carrying_v);
+    next.cargo_seed = static_cast<int>(seed_v);
+
+    if (!read_string(at("mode"), {"", "fish", "cargo", "race"}, next.mode)) return false;
+    if (!read_string(at("phase"), {"", "wait", "bite", "reel", "active"}, next.phase)) return false;
+    if (!at("passport_paid")->is_boolean()) return false;
+    next.passport_paid = at("passport_paid")->get<bool>();
+
+    const json& tries = *at("attempts");
+    if (!tries.is_object()) return false;
+    for (const char* kind : {"fish", "cargo", "race"})
+        if (!read_int(jsonr::get(tries, kind), 0, static_cast<double>(limit(kind)),
+                      *next.attempts.find(kind)))
+            return false;
+
+    if (!read_indexes(at("picked"), static_cast<int>(SALVAGE.size()) - 1, next.picked))
+        return false;
+    if (!read_indexes(at("delivered"), static_cast<int>(BOXES.size()) - 1, next.delivered))
+        return false;
+    if (!read_names(at("stamps"), is_stamp, next.stamps)) return false;
+    if (!read_names(at("fish_album"), is_species, next.fish_album)) return false;
+
+    if (next.mode == "race" && next.step >= 6) return false;
+    if (next.mode == "fish" && next.phase != "wait" && next.phase != "bite" && next.phase != "reel")
+        return false;
+    if ((next.mode == "cargo" || next.mode == "race") && next.phase != "active") return false;
+    if (next.carrying >= 0 && (next.mode != "cargo" || has(next.delivered, next.carrying)))
+        return false;
+
+    *this = std::move(next);
+    return true;
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The leisure activities of the four districts: the stamp book, scrap collecting, fishing at
+// the pier, the cargo shift and the cone course. A plain model: the exploration controller
+// feeds it positions, the game day and taps, and turns its results into money and toasts.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/json_util.h"
+
+// What a step of an activity gave. Empty when nothing happened.
+struct LeisureResult {
+    std::string message;   // toast text
+    int64_t pay = 0;       // fen to pay when above 0
+    std::string name;      // ledger label of that payment
+    std::string ended;     // the mode that just ended; set only when an activity finished
+    bool success = false;  // meaningful only when `ended` is set
+
+    bool empty() const { return message.empty() && pay == 0 && name.empty() && ended.empty(); }
+    bool finished() const { return !ended.empty(); }
+};
+
+// Activities started on the current day, by kind.
+struct LeisureAttempts {
+    int64_t fish = 0;
+    int64_t cargo = 0;
+    int64_t race = 0;
+
+    // The counter for a kind, or nullptr when the kind is none of the three.
+    int64_t* find(std::string_view kind);
+    int64_t count(std::string_view kind) const;
+    bool operator==(const LeisureAttempts&) const = default;
+};
+
+struct FishSpecies {
+    std::string_view name;
+    int64_t price;  // fen the fish shop pays
+};
+
+class CityLeisure {
+  public:
+    static constexpr int64_t PASSPORT_REWARD = 20000;
+    static constexpr double SCRAP_REACH = 58.0;
+    static constexpr int64_t SCRAP_MAX = 999;
+    static constexpr int64_t SCRAP_PRICE = 1200;
+
+    static constexpr double FISH_BITE_WINDOW = 1.65;
+    static constexpr double FISH_REEL_LIMIT = 18.0;
+    static constexpr double FISH_SPOT_RANGE = 160.0;
+    static constexpr double FISH_CURSOR_RATE = 0.66;
+    static constexpr double FISH_GREEN_LOW = 0.38;
+    static constexpr double FISH_GREEN_HIGH = 0.68;
+    static constexpr int FISH_HITS_TO_LAND = 2;
+    static constexpr int FISH_MISSES_TO_LOSE = 2;
+    // In album order: a clean landing on every third cast, a clean one, one with a slip.
+    static constexpr std::array<FishSpecies, 3> SPECIES = {
+        FishSpecies{"金鲤", 6500}, FishSpecies{"鲫鱼", 3800}, FishSpecies{"小白条", 2200}};
+
+    static constexpr double CARGO_SHIFT = 75.0;
+    static constexpr double CARGO_REACH = 60.0;
+    static constexpr double CARGO_BIN_REACH = 85.0;
+    static constexpr int64_t CARGO_PER_BOX = 1800;
+    static constexpr int64_t CARGO_ALL_BONUS = 6000;
+    static constexpr int64_t CARGO_QUICK_BONUS = 3000;
+    static constexpr double CARGO_QUICK_TIME = 50.0;
+
+    static constexpr double RACE_LIMIT = 35.0;
+    static constexpr double RACE_REACH = 66.0;
+    static constexpr double RACE_BUMP_PENALTY = 3.0;
+    static constexpr int64_t RACE_TOP_TIER = 12000;
+
+    static constexpr Vec2 NO_TARGET{-10000.0, -10000.0};
+
+    // The saved bounds, which the running model also keeps to so that a save always loads.
+    static constexpr int64_t DAY_MAX = 10000000;
+    static constexpr double CLOCK_MAX = 10000.0;
+    static constexpr int64_t MISTAKES_MAX = 10000;
+
+    // Saved state, in the order of the record.
+    int64_t day = 1;
+    std::vector<int> picked;  // SALVAGE indexes picked on `day`
+    int64_t scrap = 0;
+    std::vector<std::string> stamps;
+    bool passport_paid = false;
+    std::vector<std::string> fish_album;
+    LeisureAttempts attempts;
+    int64_t race_paid = 0;   // highest course tier paid on `day`
+    double best_race = 0.0;  // 0 means no finished course yet
+    std::string mode;        // "", "fish", "cargo" or "race"
+    double clock = 0.0;
+    std::string phase;  // "wait", "bite", "reel" fishing; "active" otherwise; "" idle
+    int step = 0;       // course: next gate
+    int hits = 0;
+    int64_t mistakes = 0;
+    int carrying = -1;  // BOXES index in the player's hands
+    std::vector<int> delivered;
+    double wait_time = 3.0;
+    int cargo_seed = 0;
+
+    void sync_day(int64_t value);
+
+    LeisureResult discover(std::string_view id);
+
+    int nearby_scrap(Vec2 pos) const;
+    LeisureResult collect(Vec2 pos);
+    LeisureResult sell_scrap();
+
+    static int64_t limit(std::string_view kind);
+    // "" when started, otherwise the refusal.
+    std::string start(std::string_view kind);
+
+    double fish_cursor() const;
+    int cargo_kind(int index) const;
+    Vec2 target() const;
+
+    LeisureResult tick(double delta, Vec2 pos);
+    LeisureResult action(Vec2 pos);
+    void bump();
+    LeisureResult finish(bool success, const std::string& reason);
+
+    json dump() const;
+    // All or nothing: false leaves every field as it was.
+    bool restore(const json& data);
+
+  private:
+    LeisureResult _fish_action();
+    LeisureResult _cargo_action(Vec2 pos);
+};
