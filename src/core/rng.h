@@ -6,7 +6,7 @@
 // PCG32 (XSH-RR) with a fixed stream. The seed and the 64-bit state are both readable and
 // settable, as decimal text too, so a saved game continues the same random sequence.
 class Rng {
-public:
+  public:
     Rng();  // seeded from the operating system's secure random source
     explicit Rng(uint64_t seed) { set_seed(seed); }
 
@@ -30,7 +30,7 @@ public:
     // Uniform integer from lo to hi, both included; lo when hi < lo.
     int64_t randi_range(int64_t lo, int64_t hi);
 
-private:
+  private:
     uint64_t seed_ = 0;
     uint64_t state_ = 0;
 };

@@ -8,7 +8,7 @@
 // handlers disconnected during an emit are skipped.
 template <typename... Args>
 class Signal {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
     using Id = size_t;
 
@@ -42,7 +42,7 @@ public:
     }
     void operator()(Args... args) { emit(std::forward<Args>(args)...); }
 
-private:
+  private:
     struct Slot {
         Id id;
         Handler handler;

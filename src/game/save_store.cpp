@@ -14,16 +14,20 @@ json CitySave::load_data() {
         blocked = true;
         return json::object();
     }
-    json data = json::parse(*text, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) {
+    auto data = parse(*text);
+    if (!data) {
         blocked = true;
         return json::object();
     }
+    return std::move(*data);
+}
+
+std::optional<json> CitySave::parse(const std::string& text) {
+    json data = json::parse(text, nullptr, false);
+    if (data.is_discarded() || !data.is_object()) return std::nullopt;
     auto version = data.find("version");
-    if (version == data.end() || !numeric(*version) || version->get<double>() != VERSION) {
-        blocked = true;
-        return json::object();
-    }
+    if (version == data.end() || !numeric(*version) || version->get<double>() != VERSION)
+        return std::nullopt;
     numbers_to_reals(data);
     return data;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "core/json_util.h"
@@ -20,6 +21,9 @@ class CitySave {
     // The parsed object, or an empty object when there is no file or it was refused
     // (then `blocked` is set). Every number comes back as a real.
     json load_data();
+    // The checks of a file's text: a JSON object whose `version` is the number 2, with
+    // every number turned into a real. Nothing when the text is refused.
+    static std::optional<json> parse(const std::string& text);
     // True when the file now holds `data`.
     bool write(const json& data);
 

@@ -44,7 +44,8 @@ TEST(SecureRandom, RequestIdsAre32LowerHexAndDiffer) {
     std::string a = make_request_id(), b = make_request_id();
     EXPECT_TRUE(is_request_id(a));
     EXPECT_NE(a, b);
-    for (const char* bad : {"", "0123456789abcdef0123456789abcdeF", "0123456789abcdef0123456789abcde"})
+    for (const char* bad :
+         {"", "0123456789abcdef0123456789abcdeF", "0123456789abcdef0123456789abcde"})
         EXPECT_FALSE(is_request_id(bad));
 }
 
@@ -72,7 +73,10 @@ TEST(Signal, HandlersMayDisconnectDuringEmit) {
     Signal<int> s;
     int calls = 0;
     Signal<int>::Id self = 0;
-    self = s.connect([&](int) { ++calls; s.disconnect(self); });
+    self = s.connect([&](int) {
+        ++calls;
+        s.disconnect(self);
+    });
     s.connect([&](int v) { calls += v; });
     s.emit(10);
     s.emit(10);

@@ -1,0 +1,56 @@
+#pragma once
+// A whole game on the headless backend, saving into a temporary folder of its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/headless/headless_backend.h"
+#include "game/city_game.h"
+
+struct TempFolder {
+    std::filesystem::path dir;
+    TempFolder() {
+        char tmpl[] = "/tmp/halfway-game-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string save_path() const { return (dir / "city-save.json").string(); }
+};
+
+struct GameRun {
+    engine::HeadlessBackend backend;
+    engine::App app;
+    CityGame game;
+    std::string ready_output;
+
+    explicit GameRun(const std::string& data_dir, std::vector<std::string> args = {"--qa-off"},
+                     uint64_t seed = 42)
+        : app(backend, engine::Platform(args)), game(app, GameOptions{data_dir, seed}) {
+        testing::internal::CaptureStdout();
+        game.start();
+        ready_output = testing::internal::GetCapturedStdout();
+    }
+    // Steps `seconds` of frames at 60 a second.
+    void play(double seconds, double frame = 1.0 / 60.0) {
+        int n = static_cast<int>(seconds / frame + 0.5);
+        for (int i = 0; i < n; ++i) app.step(frame);
+    }
+    void tap(SDL_Scancode key) {
+        backend.tap_key(key);
+        app.step(1.0 / 60.0);
+    }
+    void dismiss_intro() {
+        if (engine::Button* b = engine::find_button(
+                game.hud->root->parent() ? *game.hud->root : *game.hud->root, "出门，先挣一笔钱")) {
+            b->pressed.emit();
+        }
+    }
+};

@@ -1,0 +1,158 @@
+#include <fstream>
+
+#include "engine/files.h"
+#include "game_harness.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    auto s = engine::files::read_all(path, 1 << 24);
+    return s ? *s : std::string("<missing>");
+}
+
+}  // namespace
+
+TEST(GameRoot, StartsAtEightWithTheReadyLineAndTheIntro) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    EXPECT_EQ(run.ready_output, "CITY_READY " + t.dir.string() + "\n");
+    EXPECT_TRUE(std::filesystem::path(t.dir).is_absolute());
+    EXPECT_EQ(run.game.economy->clock_text(), "08:00");
+    EXPECT_TRUE(run.game.hud->panel_open);  // the intro
+    EXPECT_EQ(run.game.player_position, (Vec2{470, 605}));
+}
+
+TEST(GameRoot, ClockRunsAtFourAndAHalfMinutesASecondOnlyWhenNothingBlocks) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.play(10);
+    EXPECT_DOUBLE_EQ(run.game.economy->minute, 480.0);  // the intro blocks the world
+    run.dismiss_intro();
+    ASSERT_FALSE(run.game.hud->panel_open);
+    run.play(10);
+    EXPECT_NEAR(run.game.economy->minute, 525.0, 1e-6);
+    double satiety = run.game.economy->supplies.satiety;
+    run.game.on_action("help");
+    run.play(30);
+    EXPECT_NEAR(run.game.economy->minute, 525.0, 1e-6);
+    EXPECT_EQ(run.game.economy->supplies.satiety, satiety);
+}
+
+TEST(GameRoot, SavesEveryFifteenSecondsAlsoWhileBlockedRestartingTheCountAtZero) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    ASSERT_TRUE(run.game.hud->panel_open);
+    run.play(14.9);
+    EXPECT_FALSE(std::filesystem::exists(t.save_path()));
+    run.app.step(0.5);
+    ASSERT_TRUE(std::filesystem::exists(t.save_path()));
+    EXPECT_DOUBLE_EQ(run.game.auto_save, 0.0);
+    run.app.step(0.25);
+    EXPECT_DOUBLE_EQ(run.game.auto_save, 0.25);
+}
+
+TEST(GameRoot, TheDebtNoticeIsTheToastLeftWhenSeveralArePending) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    run.game.economy->day_notice = "day";
+    run.game.economy->supplies.notice = "hungry";
+    run.game.economy->debt_plan.notice = "debt";
+    run.app.step(1.0 / 60.0);
+    EXPECT_EQ(run.game.last_toast(), "debt");
+    EXPECT_TRUE(run.game.economy->day_notice.empty());
+    EXPECT_TRUE(run.game.economy->debt_plan.notice.empty());
+}
+
+TEST(GameRoot, BackKeyWalksTheChain) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    ASSERT_TRUE(run.game.hud->panel_open);
+    run.tap(SDL_SCANCODE_ESCAPE);  // closes the open panel
+    EXPECT_FALSE(run.game.hud->panel_open);
+    EXPECT_FALSE(run.game.intro_seen);  // closed, not confirmed
+    run.tap(SDL_SCANCODE_ESCAPE);       // nothing open: the save-and-quit dialog
+    ASSERT_TRUE(run.game.hud->panel_open);
+    engine::Button* quit = engine::find_button(*run.game.hud->root, "保存并退出");
+    ASSERT_NE(quit, nullptr);
+    quit->pressed.emit();
+    EXPECT_TRUE(run.app.quit_requested());
+    EXPECT_TRUE(std::filesystem::exists(t.save_path()));
+}
+
+TEST(GameRoot, CloseAndPauseSaveAndOnlyCloseQuits) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.backend.request_pause();
+    run.app.step(1.0 / 60.0);
+    EXPECT_TRUE(std::filesystem::exists(t.save_path()));
+    EXPECT_FALSE(run.app.quit_requested());
+    std::filesystem::remove(t.save_path());
+    run.backend.request_close();
+    run.app.step(1.0 / 60.0);
+    EXPECT_TRUE(run.app.quit_requested());
+    EXPECT_TRUE(std::filesystem::exists(t.save_path()));
+}
+
+TEST(GameRoot, SaveActionReportsWhetherTheFileWasWritten) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.game.on_action("save");
+    EXPECT_EQ(run.game.last_toast(), "进度已保存");
+    run.game.store.blocked = true;
+    run.game.on_action("save");
+    EXPECT_EQ(run.game.last_toast(), "存档未写入，请保留当前应用数据。");
+}
+
+TEST(GameRoot, QaModeSavesToAFileOfItsOwnAndSkipsTheIntro) {
+    TempFolder t;
+    GameRun run(t.dir.string(), {"--qa"});
+    EXPECT_TRUE(run.game.test_mode);
+    EXPECT_FALSE(run.game.hud->panel_open);
+    EXPECT_NE(run.game.store.path.find("qa/save-session-"), std::string::npos);
+    EXPECT_NE(run.game.store.path, t.save_path());
+}
+
+TEST(GameRoot, AFewDaysPlayedSaveAndRestoreExactly) {
+    TempFolder t;
+    json before;
+    {
+        GameRun run(t.dir.string());
+        run.dismiss_intro();
+        run.game.economy->earn(12345, "洗碗");
+        run.game.economy->advance_minutes(3 * 1440 + 77.5);
+        run.game.careful_mode = true;
+        run.game.tracked_destination = "park";
+        run.game.player_position = {1234.5, 987.25};
+        ASSERT_TRUE(run.game._save());
+        before = run.game.economy->dump();
+    }
+    GameRun again(t.dir.string());
+    EXPECT_FALSE(again.game.store.blocked);
+    EXPECT_FALSE(again.game.hud->panel_open);  // intro already seen
+    EXPECT_EQ(again.game.economy->dump(), json::parse(before.dump()));
+    EXPECT_TRUE(again.game.careful_mode);
+    EXPECT_EQ(again.game.tracked_destination, "park");
+    EXPECT_EQ(again.game.player_position, (Vec2{1234.5, 987.25}));
+}
+
+TEST(GameRoot, ARefusedFileIsNeverTouchedDuringAPlayedSession) {
+    TempFolder t;
+    const std::string bad = R"({"version":2,"economy":{"cash":-5},"position":[0,0],"room":false})";
+    std::ofstream(t.save_path()) << bad;
+    std::ofstream(t.save_path() + ".bak") << "backup";
+    {
+        GameRun run(t.dir.string());
+        EXPECT_TRUE(run.game.store.blocked);
+        EXPECT_EQ(run.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。");
+        EXPECT_EQ(run.game.economy->cash, 150000);
+        run.dismiss_intro();
+        run.play(40);
+        run.game.on_action("save");
+        run.backend.request_close();
+        run.app.step(1.0 / 60.0);
+    }
+    EXPECT_EQ(slurp(t.save_path()), bad);
+    EXPECT_EQ(slurp(t.save_path() + ".bak"), "backup");
+    EXPECT_FALSE(std::filesystem::exists(t.save_path() + ".tmp"));
+}
