@@ -24,6 +24,7 @@ fi
 
 # The game font: Noto Sans CJK (SIL Open Font License) from fonts-noto-cjk.
 font_src=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+mkdir -p assets/fonts
 if [ ! -f assets/fonts/game-font.ttc ] || ! cmp -s "$font_src" assets/fonts/game-font.ttc; then
   cp "$font_src" assets/fonts/game-font.ttc
 fi
