@@ -1,0 +1,140 @@
+#include "world/city_navigation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The cells around the nearest-cell search's own cell, each way.
+constexpr int kSearchReach = 5;
+// The memo answers while the player is closer than this to its last real computation.
+constexpr double kMemoReach = 8.0;
+
+// Proper or touching crossing of segments ab and pq; parallel segments never cross.
+bool segments_cross(Vec2 a, Vec2 b, Vec2 p, Vec2 q) {
+    const Vec2 r = b - a;
+    const Vec2 s = q - p;
+    const double denom = r.cross(s);
+    if (denom == 0.0) return false;
+    const Vec2 ap = p - a;
+    const double t = ap.cross(s) / denom;
+    const double u = ap.cross(r) / denom;
+    return t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0;
+}
+
+bool segment_blocked_by(const Rect& g, Vec2 a, Vec2 b) {
+    if (g.contains(a) || g.contains(b)) return true;
+    // Cheap reject: a segment wholly to one side of the rectangle cannot cross an edge.
+    if (std::max(a.x, b.x) < g.left() || std::min(a.x, b.x) > g.right() ||
+        std::max(a.y, b.y) < g.top() || std::min(a.y, b.y) > g.bottom())
+        return false;
+    const Vec2 tl{g.left(), g.top()}, tr{g.right(), g.top()};
+    const Vec2 br{g.right(), g.bottom()}, bl{g.left(), g.bottom()};
+    return segments_cross(a, b, tl, tr) || segments_cross(a, b, tr, br) ||
+           segments_cross(a, b, br, bl) || segments_cross(a, b, bl, tl);
+}
+
+std::string key_of(GridCell start, GridCell finish, bool driving) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d,%d>%d,%d%s", start.x, start.y, finish.x, finish.y,
+                  driving ? "d" : "w");
+    return buf;
+}
+
+}  // namespace
+
+void CityNavigation::configure(Vec2 size, const std::vector<Rect>& rectangles) {
+    obstacles = rectangles;
+    const int cols = std::max(0, static_cast<int>(std::ceil(size.x / CELL)));
+    const int rows = std::max(0, static_cast<int>(std::ceil(size.y / CELL)));
+    grids.assign(2, GridPathFinder{});
+    const double clearance[2] = {WALK_CLEARANCE, DRIVE_CLEARANCE};
+    for (int g = 0; g < 2; ++g) {
+        GridPathFinder& grid = grids[static_cast<size_t>(g)];
+        grid.resize(cols, rows);
+        for (const Rect& wall : obstacles) {
+            const Rect grown = wall.grown(clearance[g]);
+            // Only the cells whose centres can fall inside; the test below decides.
+            const int i0 = std::max(0, static_cast<int>(std::floor(grown.left() / CELL)));
+            const int j0 = std::max(0, static_cast<int>(std::floor(grown.top() / CELL)));
+            const int i1 = std::min(cols - 1, static_cast<int>(std::floor(grown.right() / CELL)));
+            const int j1 = std::min(rows - 1, static_cast<int>(std::floor(grown.bottom() / CELL)));
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i)
+                    if (grown.contains(cell_centre({i, j}))) grid.set_solid({i, j});
+        }
+    }
+    path.clear();
+    last_key.clear();
+    previous_position = {std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::infinity()};
+}
+
+GridCell CityNavigation::nearest_cell(const GridPathFinder& grid, Vec2 point) const {
+    const GridCell none{-1, -1};
+    const double fx = std::floor(point.x / CELL);
+    const double fy = std::floor(point.y / CELL);
+    // Also keeps far-off or non-finite points away from the integer conversion.
+    if (!(fx >= -kSearchReach - 1 && fx <= grid.width() + kSearchReach && fy >= -kSearchReach - 1 &&
+          fy <= grid.height() + kSearchReach))
+        return none;
+    const int cx = static_cast<int>(fx);
+    const int cy = static_cast<int>(fy);
+    GridCell best = none;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (int i = cx - kSearchReach; i <= cx + kSearchReach; ++i)
+        for (int j = cy - kSearchReach; j <= cy + kSearchReach; ++j) {
+            const GridCell c{i, j};
+            if (grid.is_solid(c)) continue;  // also every cell outside the grid
+            const double d = (cell_centre(c) - point).length_squared();
+            if (d < best_d) {
+                best_d = d;
+                best = c;
+            }
+        }
+    return best;
+}
+
+bool CityNavigation::clear_segment(Vec2 a, Vec2 b, bool driving) const {
+    const double clearance = driving ? DRIVE_CLEARANCE : WALK_CLEARANCE;
+    for (const Rect& wall : obstacles)
+        if (segment_blocked_by(wall.grown(clearance), a, b)) return false;
+    return true;
+}
+
+Vec2 CityNavigation::waypoint(Vec2 from, Vec2 to, bool driving) {
+    if (!path.empty() && (from - previous_position).length_squared() < kMemoReach * kMemoReach &&
+        to == previous_goal && driving == previous_driving)
+        return cached_waypoint;
+    previous_position = from;
+    previous_goal = to;
+    previous_driving = driving;
+    cached_waypoint = _work_out(from, to, driving);
+    return cached_waypoint;
+}
+
+Vec2 CityNavigation::_work_out(Vec2 from, Vec2 to, bool driving) {
+    if (grids.size() < 2) return to;
+    GridPathFinder& grid = grids[driving ? DRIVING : WALKING];
+    const GridCell start = nearest_cell(grid, from);
+    const GridCell finish = nearest_cell(grid, to);
+    std::string key = key_of(start, finish, driving);
+    if (key != last_key || path.empty()) {
+        last_key = std::move(key);
+        path.clear();
+        ++plans;
+        if (start.x >= 0 && finish.x >= 0 && grid.find_path(start, finish, cells_)) {
+            path.reserve(cells_.size() + 1);
+            for (GridCell c : cells_) path.push_back(cell_centre(c));
+            if (clear_segment(path.back(), to, driving)) path.push_back(to);
+        }
+    }
+    if (clear_segment(from, to, driving)) return to;
+    Vec2 best = path.empty() ? from : path.front();
+    for (Vec2 p : path) {
+        if (!clear_segment(from, p, driving)) break;
+        best = p;
+    }
+    return best;
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/grid_path_finder.h"
+
+// Route guidance: where the player should head next to get round the walls of the current
+// room on the way to a destination. Plans on a grid of 32-unit cells (one grid for walking,
+// one for driving, each keeping its own clearance from the walls) and shortens the answer
+// by line of sight. The world owns one and configures it at every room rebuild.
+class CityNavigation {
+  public:
+    static constexpr double CELL = 32.0;
+    // How far a cell centre must stay from every wall on foot and at the wheel.
+    static constexpr double WALK_CLEARANCE = 18.0;
+    static constexpr double DRIVE_CLEARANCE = 57.0;
+    static constexpr int WALKING = 0;
+    static constexpr int DRIVING = 1;
+
+    // Takes the room's size and walls: builds both grids, forgets the path and the memo so
+    // the next call always plans.
+    void configure(Vec2 size, const std::vector<Rect>& rectangles);
+
+    // Where to head next from `from` on the way to `to`. Answers from the memo while the
+    // player stays within 8 units of the last real computation, the goal and the mode are
+    // unchanged and a path is held; `to` itself before `configure`.
+    Vec2 waypoint(Vec2 from, Vec2 to, bool driving = false);
+
+    // The free cell of `grid` nearest to `point` among the 11 x 11 around the cell that
+    // contains it, or (-1, -1) when there is none.
+    GridCell nearest_cell(const GridPathFinder& grid, Vec2 point) const;
+
+    // True when no wall, grown by the mode's clearance, contains either end or is crossed
+    // by the segment.
+    bool clear_segment(Vec2 a, Vec2 b, bool driving = false) const;
+
+    // Centre of cell (i, j).
+    static Vec2 cell_centre(GridCell c) { return {CELL * c.x + CELL / 2, CELL * c.y + CELL / 2}; }
+
+    // Index WALKING and DRIVING; empty until configured.
+    std::vector<GridPathFinder> grids;
+    // The room's walls, in the order given.
+    std::vector<Rect> obstacles;
+    // The planned path: cell centres from the start cell to the finish cell, then the
+    // destination when it is in sight of the last centre. The world draws it as the route
+    // line; the game root empties it when there is no destination.
+    std::vector<Vec2> path;
+    // Start cell, finish cell and mode that `path` was planned for.
+    std::string last_key;
+
+    // Memo of the last real computation.
+    Vec2 previous_position{std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::infinity()};
+    Vec2 previous_goal;
+    bool previous_driving = false;
+    Vec2 cached_waypoint;
+
+    // How many times a path has been planned (for tests and measurements).
+    long plans = 0;
+
+  private:
+    Vec2 _work_out(Vec2 from, Vec2 to, bool driving);
+    std::vector<GridCell> cells_;
+};
