@@ -35,6 +35,13 @@ bool segment_blocked_by(const Rect& g, Vec2 a, Vec2 b) {
            segments_cross(a, b, br, bl) || segments_cross(a, b, bl, tl);
 }
 
+// The cell index of coordinate v, kept within 0..count-1 before the conversion so that far-off
+// walls cannot overflow it.
+int cell_index(double v, int count) {
+    const double c = std::floor(v / CityNavigation::CELL);
+    return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(std::max(0, count - 1))));
+}
+
 std::string key_of(GridCell start, GridCell finish, bool driving) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d,%d>%d,%d%s", start.x, start.y, finish.x, finish.y,
@@ -56,10 +63,10 @@ void CityNavigation::configure(Vec2 size, const std::vector<Rect>& rectangles) {
         for (const Rect& wall : obstacles) {
             const Rect grown = wall.grown(clearance[g]);
             // Only the cells whose centres can fall inside; the test below decides.
-            const int i0 = std::max(0, static_cast<int>(std::floor(grown.left() / CELL)));
-            const int j0 = std::max(0, static_cast<int>(std::floor(grown.top() / CELL)));
-            const int i1 = std::min(cols - 1, static_cast<int>(std::floor(grown.right() / CELL)));
-            const int j1 = std::min(rows - 1, static_cast<int>(std::floor(grown.bottom() / CELL)));
+            const int i0 = cell_index(grown.left(), cols);
+            const int j0 = cell_index(grown.top(), rows);
+            const int i1 = cell_index(grown.right(), cols);
+            const int j1 = cell_index(grown.bottom(), rows);
             for (int j = j0; j <= j1; ++j)
                 for (int i = i0; i <= i1; ++i)
                     if (grown.contains(cell_centre({i, j}))) grid.set_solid({i, j});

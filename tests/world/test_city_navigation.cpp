@@ -1,0 +1,257 @@
+#include "world/city_navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "model/city_places.h"
+
+namespace {
+
+// The four walls, 50 thick, just outside a room, as every room has them.
+std::vector<Rect> boundary(Vec2 size) {
+    return {{-50, -50, size.x + 100, 50},
+            {-50, size.y, size.x + 100, 50},
+            {-50, 0, 50, size.y},
+            {size.x, 0, 50, size.y}};
+}
+
+// A 640 x 640 room (20 x 20 cells) split by a wall from the top down to y 480: the way from
+// the left half to the right half bends round the wall's lower end.
+constexpr Rect kSplit{300, 0, 40, 480};
+constexpr Vec2 kLeft{100, 100};
+constexpr Vec2 kRight{540, 100};
+
+CityNavigation split_room(std::vector<Rect> extra = {}) {
+    std::vector<Rect> walls = boundary({640, 640});
+    walls.push_back(kSplit);
+    walls.insert(walls.end(), extra.begin(), extra.end());
+    CityNavigation nav;
+    nav.configure({640, 640}, walls);
+    return nav;
+}
+
+bool in_path(const CityNavigation& nav, Vec2 p) {
+    for (Vec2 q : nav.path)
+        if (q == p) return true;
+    return false;
+}
+
+TEST(CityNavigationGrid, CityEdgesAreSolidByEachModesClearance) {
+    CityNavigation nav;
+    nav.configure(city_places::SIZE, boundary(city_places::SIZE));
+    ASSERT_EQ(nav.grids.size(), 2u);
+    for (const GridPathFinder& g : nav.grids) {
+        EXPECT_EQ(g.width(), 132);
+        EXPECT_EQ(g.height(), 82);
+    }
+    struct Case {
+        int grid;
+        GridCell cell;
+        bool solid;
+    };
+    const Case cases[] = {
+        // On foot only the outermost ring is solid.
+        {CityNavigation::WALKING, {0, 40}, true},
+        {CityNavigation::WALKING, {1, 40}, false},
+        {CityNavigation::WALKING, {60, 0}, true},
+        {CityNavigation::WALKING, {60, 1}, false},
+        {CityNavigation::WALKING, {131, 40}, true},  // its centre lies past the city's edge
+        {CityNavigation::WALKING, {130, 40}, false},
+        {CityNavigation::WALKING, {60, 81}, true},
+        {CityNavigation::WALKING, {60, 80}, false},
+        {CityNavigation::WALKING, {1, 1}, false},
+        // At the wheel two on the left and top, three on the right and bottom.
+        {CityNavigation::DRIVING, {1, 40}, true},
+        {CityNavigation::DRIVING, {2, 40}, false},
+        {CityNavigation::DRIVING, {60, 1}, true},
+        {CityNavigation::DRIVING, {60, 2}, false},
+        {CityNavigation::DRIVING, {129, 40}, true},
+        {CityNavigation::DRIVING, {128, 40}, false},
+        {CityNavigation::DRIVING, {60, 79}, true},
+        {CityNavigation::DRIVING, {60, 78}, false},
+        {CityNavigation::DRIVING, {2, 2}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nav.grids[c.grid].is_solid(c.cell), c.solid)
+            << "grid " << c.grid << " cell " << c.cell.x << "," << c.cell.y;
+}
+
+TEST(CityNavigationGrid, KitchenGridSize) {
+    CityNavigation nav;
+    nav.configure(city_places::KITCHEN_SIZE, boundary(city_places::KITCHEN_SIZE));
+    EXPECT_EQ(nav.grids[0].width(), 32);
+    EXPECT_EQ(nav.grids[0].height(), 23);
+}
+
+TEST(CityNavigationGrid, NearestCell) {
+    CityNavigation nav = split_room();
+    struct Case {
+        Vec2 point;
+        GridCell cell;
+    };
+    const Case cases[] = {
+        {{100, 100}, {3, 3}},
+        {{64, 64}, {1, 1}},    // four centres equally near: the first looked at
+        {{320, 100}, {8, 3}},  // inside the wall, free columns 8 and 11 equally near
+        {{10, 10}, {1, 1}},    // the corner cell itself is solid
+        {{-10000, -10000}, {-1, -1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nav.nearest_cell(nav.grids[CityNavigation::WALKING], c.point), c.cell)
+            << c.point.x << "," << c.point.y;
+}
+
+TEST(CityNavigationSight, ClearSegment) {
+    CityNavigation nav = split_room();
+    struct Case {
+        Vec2 a, b;
+        bool driving;
+        bool clear;
+    };
+    const Case cases[] = {
+        {kLeft, kRight, false, false},
+        {{100, 520}, {540, 520}, false, true},  // below the wall's walking clearance
+        {{100, 520}, {540, 520}, true, false},  // but within its driving clearance
+        {kLeft, {281, 100}, false, true},
+        {kLeft, {282, 100}, false, false},       // the end lies in the grown wall
+        {{290, 498}, {350, 498}, false, true},   // along the grown wall's lower edge
+        {{290, 497}, {350, 497}, false, false},  // just inside it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nav.clear_segment(c.a, c.b, c.driving), c.clear)
+            << c.a.x << "," << c.a.y << " -> " << c.b.x << "," << c.b.y << " driving " << c.driving;
+}
+
+TEST(CityNavigationWaypoint, BeforeConfigureHeadsStraightForTheGoal) {
+    CityNavigation nav;
+    EXPECT_EQ(nav.waypoint(kLeft, kRight), kRight);
+    EXPECT_EQ(nav.plans, 0);
+}
+
+TEST(CityNavigationWaypoint, GoalInSightIsTheAnswer) {
+    CityNavigation nav = split_room();
+    const Vec2 goal{200, 500};
+    EXPECT_EQ(nav.waypoint(kLeft, goal), goal);
+    ASSERT_GE(nav.path.size(), 2u);
+    EXPECT_EQ(nav.path.front(), CityNavigation::cell_centre({3, 3}));
+    EXPECT_EQ(nav.path.back(), goal);  // in sight of the last centre, so appended
+}
+
+TEST(CityNavigationWaypoint, OutOfSightTakesTheFarthestPathPointInSight) {
+    for (bool driving : {false, true}) {
+        CityNavigation nav = split_room();
+        const Vec2 w = nav.waypoint(kLeft, kRight, driving);
+        ASSERT_FALSE(nav.path.empty());
+        EXPECT_EQ(nav.path.back(), kRight);
+        EXPECT_NE(w, kRight);
+        EXPECT_TRUE(in_path(nav, w));
+        EXPECT_GT(w.y, kSplit.bottom()) << "heads for the way round the wall's end";
+        EXPECT_TRUE(nav.clear_segment(kLeft, w, driving));
+        size_t k = 0;
+        while (nav.path[k] != w) ++k;
+        ASSERT_LT(k + 1, nav.path.size());
+        EXPECT_FALSE(nav.clear_segment(kLeft, nav.path[k + 1], driving));
+    }
+}
+
+TEST(CityNavigationWaypoint, DrivingPathKeepsTheCarsClearance) {
+    CityNavigation nav = split_room();
+    nav.waypoint(kLeft, kRight, false);
+    const long walked = nav.plans;
+    nav.waypoint(kLeft, kRight, true);  // getting into the taxi on the spot
+    EXPECT_EQ(nav.plans, walked + 1);
+    // Below the wall only the row of centre 560 is 57 clear of both it and the room's floor.
+    const Rect band = kSplit.grown(CityNavigation::DRIVE_CLEARANCE);
+    bool passed = false;
+    for (Vec2 p : nav.path)
+        if (p.x >= band.left() && p.x < band.right()) {
+            EXPECT_EQ(p.y, 560) << p.x;
+            passed = true;
+        }
+    EXPECT_TRUE(passed);
+}
+
+TEST(CityNavigationWaypoint, MemoAnswersUntilEightUnitsFromTheLastComputation) {
+    CityNavigation nav = split_room();
+    const Vec2 w = nav.waypoint(kLeft, kRight);
+    EXPECT_EQ(nav.waypoint(kLeft + Vec2(5, 0), kRight), w);
+    EXPECT_EQ(nav.previous_position, kLeft);
+    // 10 from the last computation though only 5 from the last call: computed again, and
+    // still in the same start cell, so the path is kept.
+    nav.waypoint(kLeft + Vec2{10, 0}, kRight);
+    EXPECT_EQ(nav.previous_position, kLeft + Vec2(10, 0));
+    EXPECT_EQ(nav.plans, 1);
+
+    struct Miss {
+        const char* what;
+        Vec2 from, to;
+        bool driving;
+    };
+    const Miss misses[] = {
+        {"another goal", kLeft + Vec2{10, 0}, kRight + Vec2{0, 40}, false},
+        {"another mode", kLeft + Vec2{10, 0}, kRight + Vec2{0, 40}, true},
+    };
+    for (const Miss& m : misses) {
+        const long before = nav.plans;
+        nav.waypoint(m.from, m.to, m.driving);
+        EXPECT_EQ(nav.plans, before + 1) << m.what;
+        EXPECT_EQ(nav.previous_goal, m.to) << m.what;
+    }
+}
+
+TEST(CityNavigationWaypoint, NewStartCellPlansAgainFromBesideThePlayer) {
+    CityNavigation nav = split_room();
+    nav.waypoint(kLeft, kRight);
+    ASSERT_EQ(nav.plans, 1);
+    const Vec2 moved{150, 100};  // the next cell to the right
+    nav.waypoint(moved, kRight);
+    EXPECT_EQ(nav.plans, 2);
+    EXPECT_EQ(nav.path.front(), CityNavigation::cell_centre({4, 3}));
+}
+
+TEST(CityNavigationWaypoint, ConfigureOrAClearedPathForcesAPlan) {
+    CityNavigation nav = split_room();
+    nav.waypoint(kLeft, kRight);
+    nav.path.clear();  // what the game root does while there is no destination
+    nav.waypoint(kLeft, kRight);
+    EXPECT_EQ(nav.plans, 2);
+    EXPECT_FALSE(nav.path.empty());
+
+    std::vector<Rect> walls = boundary({640, 640});
+    walls.push_back(kSplit);
+    nav.configure({640, 640}, walls);
+    EXPECT_TRUE(nav.path.empty());
+    EXPECT_EQ(nav.last_key, "");
+    nav.waypoint(kLeft, kRight);
+    EXPECT_EQ(nav.plans, 3);
+}
+
+TEST(CityNavigationWaypoint, UnreachableGoalLeavesThePlayerWhereTheyAre) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> walls;
+        Vec2 goal;
+    };
+    const Case cases[] = {
+        // Grown by 18 the block covers every one of the 121 cells round the goal.
+        {"inside a block", {{320, 240, 320, 400}}, {500, 440}},
+        // A free pocket with a finish cell, but walled in all round.
+        {"walled in",
+         {{400, 520, 200, 10}, {400, 630, 200, 10}, {400, 520, 10, 120}, {590, 520, 10, 120}},
+         {500, 580}},
+    };
+    for (const Case& c : cases) {
+        CityNavigation nav;
+        std::vector<Rect> walls = boundary({640, 640});
+        walls.insert(walls.end(), c.walls.begin(), c.walls.end());
+        nav.configure({640, 640}, walls);
+        EXPECT_EQ(nav.waypoint(kLeft, c.goal), kLeft) << c.what;
+        EXPECT_TRUE(nav.path.empty()) << c.what;
+        // An empty path defeats the memo: every call plans again.
+        EXPECT_EQ(nav.waypoint(kLeft + Vec2(1, 0), c.goal), kLeft + Vec2(1, 0)) << c.what;
+        EXPECT_EQ(nav.plans, 2) << c.what;
+    }
+}
+
+}  // namespace
