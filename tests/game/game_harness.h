@@ -47,10 +47,13 @@ struct GameRun {
         backend.tap_key(key);
         app.step(1.0 / 60.0);
     }
-    void dismiss_intro() {
-        if (engine::Button* b = engine::find_button(
-                game.hud->root->parent() ? *game.hud->root : *game.hud->root, "出门，先挣一笔钱")) {
-            b->pressed.emit();
-        }
+    // Clicks the button with this caption as a player would; false when there is none.
+    bool press(const std::string& caption) {
+        engine::Button* b = engine::find_button(*game.hud->root, caption);
+        if (b == nullptr || !b->visible_in_tree()) return false;
+        backend.click(b->global_rect().center());
+        app.step(1.0 / 60.0);
+        return true;
     }
+    void dismiss_intro() { press("出门，先挣一笔钱"); }
 };

@@ -27,14 +27,15 @@ TEST(GameRoot, ClockRunsAtFourAndAHalfMinutesASecondOnlyWhenNothingBlocks) {
     GameRun run(t.dir.string());
     run.play(10);
     EXPECT_DOUBLE_EQ(run.game.economy->minute, 480.0);  // the intro blocks the world
-    run.dismiss_intro();
+    run.dismiss_intro();  // the click's own frame already runs unblocked
     ASSERT_FALSE(run.game.hud->panel_open);
+    EXPECT_NEAR(run.game.economy->minute, 480.075, 1e-6);
     run.play(10);
-    EXPECT_NEAR(run.game.economy->minute, 525.0, 1e-6);
+    EXPECT_NEAR(run.game.economy->minute, 525.075, 1e-6);
     double satiety = run.game.economy->supplies.satiety;
     run.game.on_action("help");
     run.play(30);
-    EXPECT_NEAR(run.game.economy->minute, 525.0, 1e-6);
+    EXPECT_NEAR(run.game.economy->minute, 525.075, 1e-6);
     EXPECT_EQ(run.game.economy->supplies.satiety, satiety);
 }
 
@@ -73,9 +74,7 @@ TEST(GameRoot, BackKeyWalksTheChain) {
     EXPECT_FALSE(run.game.intro_seen);  // closed, not confirmed
     run.tap(SDL_SCANCODE_ESCAPE);       // nothing open: the save-and-quit dialog
     ASSERT_TRUE(run.game.hud->panel_open);
-    engine::Button* quit = engine::find_button(*run.game.hud->root, "保存并退出");
-    ASSERT_NE(quit, nullptr);
-    quit->pressed.emit();
+    ASSERT_TRUE(run.press("保存并退出"));
     EXPECT_TRUE(run.app.quit_requested());
     EXPECT_TRUE(std::filesystem::exists(t.save_path()));
 }
