@@ -72,8 +72,9 @@ CityHUD::CityHUD(Control& root_parent) {
 
     Panel* status = panel({16, 14, 560, 78}, theme::PANEL_SOFT, root);
     stats = text("", {14, 8}, 22, status);
-    Panel* objective = panel({16, 100, 560, 118}, theme::PANEL_SOFT, root);
-    quest = paragraph("", {14, 8, 532, 104}, 22, objective);
+    quest_panel = panel({16, 100, 560, 118}, theme::PANEL_SOFT, root);
+    quest = paragraph("", {14, 8, 532, 104}, 22, quest_panel);
+    quest_panel->set_visible(false);
 
     auto raise = [this](const char* id) { return [this, id] { action.emit(id); }; };
     button("手机", {1280 - 16 - 3 * 112, 14, 104, 56}, raise("phone"), root);
@@ -192,6 +193,7 @@ void CityHUD::update(const CityEconomy& e, const std::string& objective, const s
     stats->text = status_text(e, pos, inside);
     stats->color = status_warning(e) ? theme::WARN : theme::CREAM;
     quest->text = objective;
+    quest_panel->set_visible(!objective.empty());
     interact->caption = context.empty() ? "靠近地点交互" : context;
     interact->set_disabled(context.empty() || panel_open);
     player_position = pos;

@@ -36,6 +36,7 @@ class CityHUD {
     engine::Control* root = nullptr;
     engine::Label* stats = nullptr;
     engine::Paragraph* quest = nullptr;
+    engine::Panel* quest_panel = nullptr;
     engine::Button* interact = nullptr;
     engine::Panel* toast_panel = nullptr;
     engine::Paragraph* hint = nullptr;
