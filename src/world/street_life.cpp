@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/canvas.h"
 #include "engine/texture.h"
@@ -23,7 +24,8 @@ constexpr double STRIDE[4] = {0.0, 6.0, 0.0, -6.0};
 
 CityStreetLife::CityStreetLife() : CityStreetLife(false) {}
 
-CityStreetLife::CityStreetLife(bool in_kitchen) : inside(in_kitchen) {
+CityStreetLife::CityStreetLife(bool in_kitchen, std::string art_dir)
+    : inside(in_kitchen), resource_dir(std::move(art_dir)) {
     start();
 }
 
@@ -127,10 +129,14 @@ std::vector<StreetFigure> CityStreetLife::figures() const {
 }
 
 void CityStreetLife::load_sheets(engine::TextureCache& cache) const {
-    if (sheets_from_ == &cache) return;
+    if (sheets_from_ == &cache && sheets_dir_ == resource_dir) return;
     sheets_from_ = &cache;
-    walk_sheet_ = cache.load(WALK_SHEET);
-    props_sheet_ = cache.load(PROPS_SHEET);
+    sheets_dir_ = resource_dir;
+    auto path = [&](const char* relative) {
+        return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
+    };
+    walk_sheet_ = cache.load(path(WALK_SHEET));
+    props_sheet_ = cache.load(path(PROPS_SHEET));
 }
 
 void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& figure) const {

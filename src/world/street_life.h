@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/geometry.h"
@@ -96,8 +97,9 @@ class CityStreetLife {
 
     // The open city's pedestrians.
     CityStreetLife();
-    // The kitchen's diners when `inside`.
-    explicit CityStreetLife(bool inside);
+    // The kitchen's diners when `inside`. `resource_dir` holds assets/ (as the world's);
+    // empty looks the sheets up through the texture cache's own search folders.
+    explicit CityStreetLife(bool inside, std::string resource_dir = {});
 
     std::vector<StreetWalker> walkers;
     double elapsed = 0.0;  // the walking clock, real seconds
@@ -107,6 +109,7 @@ class CityStreetLife {
     StreetPerson passenger;
     Vec2 passenger_point;
     bool show_passenger = false;
+    std::string resource_dir;
 
     // Builds the walkers and the passenger for `inside` and restarts the clock.
     void start();
@@ -142,6 +145,7 @@ class CityStreetLife {
 
     // Looked up once per texture cache, so a missing sheet is not searched for every frame.
     mutable const engine::TextureCache* sheets_from_ = nullptr;
+    mutable std::string sheets_dir_;
     mutable std::shared_ptr<const engine::Texture> walk_sheet_;
     mutable std::shared_ptr<const engine::Texture> props_sheet_;
 };

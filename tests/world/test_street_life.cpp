@@ -192,7 +192,6 @@ class StreetArt : public ::testing::Test {
         fs::create_directories(dir_ / "assets" / "art");
         save_png("man-walk.png", 400, 400);          // 100-unit cells: scale 0.74
         save_png("transition-props.png", 200, 180);  // 100 x 90 cells: scale 1
-        canvas_.textures().set_search_dirs({dir_.string()});
     }
     void TearDown() override { fs::remove_all(dir_); }
     void save_png(const char* name, int w, int h) {
@@ -215,6 +214,7 @@ class StreetArt : public ::testing::Test {
 }  // namespace
 
 TEST_F(StreetArt, WalkersUseTheirFrameCellAndStillFiguresTheirSheetCell) {
+    canvas_.textures().set_search_dirs({dir_.string()});
     CityStreetLife life;
     life.process(30.0);  // walker 0 on its way back: frame 6
     StreetFigure walker = life.walker_figure(0);
@@ -241,7 +241,7 @@ TEST_F(StreetArt, WalkersUseTheirFrameCellAndStillFiguresTheirSheetCell) {
 
 TEST_F(StreetArt, MirroredStillFiguresSwapTheirTextureEdges) {
     canvas_.set_keep_meshes(true);
-    CityStreetLife life;
+    CityStreetLife life(false, dir_.string());    // sheets under the game's resource folder
     StreetFigure going = life.walker_figure(1);   // phase 0.23: mirrored
     StreetFigure coming = life.walker_figure(5);  // phase 1.15: not mirrored
     ASSERT_TRUE(going.flip);
@@ -255,7 +255,7 @@ TEST_F(StreetArt, MirroredStillFiguresSwapTheirTextureEdges) {
 }
 
 TEST_F(StreetArt, DrawLayersTheFiguresByTheirFootLine) {
-    CityStreetLife life;
+    CityStreetLife life(false, dir_.string());
     life.update_life(480, false, true, {100, 1000});
     life.draw(canvas_);
     std::vector<const Canvas::Call*> drawn = textures();
