@@ -1,0 +1,533 @@
+#include "world/world.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/canvas.h"
+#include "engine/texture.h"
+#include "model/city_places.h"
+#include "model/district_tables.h"
+
+namespace {
+
+using city_places::Place;
+
+const Color NIGHT = Color::hex("596d98");
+const Color DAY = Color(1, 1, 1, 1);
+const Color DUSK = Color::hex("d8aa85");
+const Color KITCHEN_LIGHT = Color::hex("fff2d9");
+
+const Color LABEL_BOX = Color::hex("1f2a26").with_alpha(0.78f);
+const Color LABEL_TEXT = Color::hex("f5e4bd");
+const Color SHADOW = Color(0, 0, 0, 0.18f);
+const Color TRUNK = Color::hex("7a5a3a");
+const Color CROWN_DARK = Color::hex("4f7d4a");
+const Color CROWN = Color::hex("5f9257");
+const Color CROWN_LIGHT = Color::hex("74a765");
+const Color ROADWORK_FILL = Color::hex("d9a54a");
+const Color CONE = Color::hex("f08a3c");
+const Color BOARD_FRAME = Color::hex("7b5534");
+const Color BOARD_PAPER = Color::hex("f3ead2");
+const Color STOP_RING = Color::hex("f5e4bd").with_alpha(0.85f);
+const Color ROUTE = Color::hex("f3d98b").with_alpha(0.7f);
+const Color MARKER = Color::hex("ffd36b");
+const Color TAXI_BODY = Color::hex("f2c230");
+const Color TAXI_GLASS = Color::hex("34505e");
+const Color LAMP_POST = Color::hex("3b3f3c");
+const Color LANTERN = Color::hex("2e2a24");
+const Color LANTERN_PANE = Color::hex("ffe7a8");
+
+constexpr Vec2 TREE_CROWNS[3] = {{-12, -43}, {15, -51}, {-5, -64}};
+constexpr double TREE_RADII[3] = {29, 35, 27};
+
+// Grid trees; the ones crowding the sponsor board, the clinic or the petrol station are left
+// out when the room is built.
+constexpr std::array<double, 4> TREE_COLUMNS = {220, 900, 1270, 2000};
+constexpr std::array<double, 4> TREE_ROWS = {270, 555, 940, 1270};
+
+constexpr std::array<Vec2, 12> OUTER_TREES = {
+    Vec2{2410, 300},  Vec2{2890, 400},  Vec2{3290, 350},  Vec2{3330, 850},
+    Vec2{2460, 1160}, Vec2{2850, 1170}, Vec2{300, 1680},  Vec2{1880, 1680},
+    Vec2{380, 2340},  Vec2{1810, 2360}, Vec2{2360, 1550}, Vec2{3960, 1680},
+};
+
+constexpr std::array<Vec2, 3> MARKET_LAMPS = {Vec2{420, 1760}, Vec2{680, 1760}, Vec2{1570, 1800}};
+
+struct DistrictProp {
+    const char* at;  // place id, or null for a bare point
+    Vec2 point;
+    int cell;
+    bool street_sheet;
+    double width;
+};
+
+constexpr std::array<DistrictProp, 10> DISTRICT_PROPS = {{
+    {"market", {}, 0, false, 360},
+    {"depot", {}, 1, false, 420},
+    {"pier", {}, 2, false, 240},
+    {"recycle", {}, 3, false, 320},
+    {"driving_school", {}, 1, false, 300},
+    {"riverside", {}, 2, true, 260},
+    {nullptr, {295, 1900}, 0, false, 185},
+    {nullptr, {825, 1900}, 0, false, 185},
+    {nullptr, {2520, 1030}, 2, true, 190},
+    {nullptr, {3800, 1750}, 1, false, 180},
+}};
+
+constexpr std::array<Vec2, 4> DISTRICT_NAME_POINTS = {Vec2{1080, 50}, Vec2{3100, 50},
+                                                      Vec2{1080, 1550}, Vec2{3100, 1550}};
+
+Vec2 place_point(std::string_view id) {
+    const Place* p = city_places::find_place(id);
+    return p ? p->pos : CityWorld::NO_TARGET;
+}
+
+bool is_night(double minute) {
+    return minute < CityWorld::DAY_START || minute > CityWorld::DUSK_START;
+}
+
+Color fallback_color(const std::string& sheet) {
+    if (sheet == CityWorld::BUILDINGS_SHEET) return Color::hex("c98f6b");
+    if (sheet == CityWorld::STREET_SHEET) return Color::hex("8fb1a0");
+    if (sheet == CityWorld::SPONSOR_BOARD) return Color::hex("d9b25a");
+    return Color::hex("b79a73");
+}
+
+}  // namespace
+
+void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double size) {
+    double w = c.measure_text(text, size).x;
+    c.rounded_box(Rect{at.x - w / 2 - 16, at.y - size - 8, w + 32, size + 22}, 8, LABEL_BOX);
+    engine::TextStyle style;
+    style.size = size;
+    style.color = LABEL_TEXT;
+    style.align = engine::Align::Center;
+    style.valign = engine::VAlign::Middle;
+    // The middle of a CJK line sits about 0.38 em above its baseline.
+    c.text({at.x, at.y - size * 0.38}, text, style);
+}
+
+CityWorld::CityWorld(std::string resource_dir) : resource_dir_(std::move(resource_dir)) {
+    _rebuild();
+}
+
+CityWorld::~CityWorld() = default;
+
+void CityWorld::switch_room(bool inside) {
+    interior = inside;
+    _rebuild();
+}
+
+Vec2 CityWorld::room_size() const {
+    return interior ? city_places::KITCHEN_SIZE : city_places::SIZE;
+}
+
+void CityWorld::_rebuild() {
+    street_life.reset();
+    pictures.clear();
+    trees.clear();
+    obstacles.clear();
+    night_lamps.clear();
+    house_lamp.reset();
+    porch_light.reset();
+
+    Vec2 size = room_size();
+    const double t = WALL_THICKNESS;
+    _add_wall({-t, -t, size.x + 2 * t, t});
+    _add_wall({-t, size.y, size.x + 2 * t, t});
+    _add_wall({-t, 0, t, size.y});
+    _add_wall({size.x, 0, t, size.y});
+
+    if (interior)
+        _build_kitchen();
+    else
+        _build_city();
+
+    navigation.configure(size, obstacles);
+    street_life = std::make_unique<CityStreetLife>(interior);
+    rebuilt.emit();
+}
+
+void CityWorld::_build_kitchen() {
+    _add_wall({70, 70, 860, 110});   // back counter
+    _add_wall({120, 180, 220, 55});  // sink
+    _add_wall({620, 180, 260, 55});  // pickup counter
+    for (Vec2 table : {Vec2{210, 420}, Vec2{780, 420}})
+        _add_wall({table.x - 60, table.y - 35, 120, 70});
+}
+
+void CityWorld::_add_tree(Vec2 p) {
+    trees.push_back(p);
+    _add_wall({p.x - 14, p.y - 18, 28, 30});
+}
+
+void CityWorld::_add_prop(const char* sheet, int cell, Vec2 at, double width, double top,
+                          double height) {
+    CityPicture pic;
+    pic.sheet = sheet;
+    pic.cell = cell;
+    pic.center = at + Vec2{0, -width / 2 - 25};
+    pic.width = width;
+    pic.layer = at.y - 25;
+    Rect wall{at.x - 0.39 * width, at.y - top * width - 25, 0.78 * width, height * width};
+    pic.footprint = {wall.x, wall.y - wall.h * 0.4, wall.w, wall.h * 1.4};
+    pictures.push_back(pic);
+    _add_wall(wall);
+}
+
+void CityWorld::_build_city() {
+    const char* buildings[] = {"home", "restaurant", "office", "shop"};
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = place_point(buildings[i]);
+        Rect wall{p.x - 192, p.y - 320, 384, 295};
+        CityPicture pic;
+        pic.sheet = BUILDINGS_SHEET;
+        pic.cell = i;
+        pic.center = p + Vec2{0, -205};
+        pic.width = 480;
+        pic.layer = p.y - 25;
+        pic.footprint = {wall.x, wall.y - 90, wall.w, wall.h + 90};
+        pictures.push_back(pic);
+        _add_wall(wall);
+    }
+
+    Vec2 sponsor = place_point("sponsor");
+    Vec2 clinic = place_point("clinic");
+    Vec2 gas = place_point("gas");
+    for (double x : TREE_COLUMNS)
+        for (double y : TREE_ROWS) {
+            Vec2 p{x, y};
+            if (p.distance_to(sponsor) < 85 || p.distance_to(clinic) < 170 ||
+                p.distance_to(gas) < 170)
+                continue;
+            _add_tree(p);
+        }
+
+    const char* street[] = {"newsstand", "clinic", "park", "gas"};
+    const double street_widths[] = {190, 225, 190, 215};
+    for (int i = 0; i < 4; ++i)
+        _add_prop(STREET_SHEET, i, place_point(street[i]), street_widths[i], 0.7, 0.59);
+
+    _add_wall(city_places::ROADWORK);
+
+    for (const DistrictProp& d : DISTRICT_PROPS) {
+        Vec2 at = d.at ? place_point(d.at) : d.point;
+        _add_prop(d.street_sheet ? STREET_SHEET : DISTRICT_SHEET, d.cell, at, d.width, 0.66, 0.58);
+    }
+    _add_wall(district_map::RIVER);
+    for (Vec2 cone : district_map::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});
+    for (Vec2 p : OUTER_TREES) _add_tree(p);
+    for (Vec2 p : MARKET_LAMPS) night_lamps.push_back({p, Color::hex("ffc281"), 0.85, 3.0, false});
+
+    CityPicture board;
+    board.sheet = SPONSOR_BOARD;
+    board.columns = board.rows = 1;
+    board.center = sponsor + Vec2{0, -110};
+    board.height = 180;
+    board.layer = sponsor.y - 25;
+    board.footprint = {board.center.x - 70, board.center.y - 90, 140, 180};
+    pictures.push_back(board);
+    _add_wall({sponsor.x - 65, sponsor.y - 48, 130, 28});
+
+    Vec2 lamp_foot = place_point("home") + Vec2{215, 28};
+    house_lamp = CityLampPost{lamp_foot, false};
+    porch_light = CityLight{lamp_foot + Vec2{0, -55}, Color::hex("ffcb80"), 0.8, 2.0, false};
+}
+
+std::string CityWorld::pick_nearest(std::span<const Place> candidates, Vec2 pos, bool driving) {
+    std::string_view best;
+    double best_distance = REACH;
+    for (const Place& p : candidates) {
+        if (driving ? !p.drive : !p.walk) continue;
+        double d = pos.distance_to(p.pos);
+        // Strictly closer: on a tie the earlier place in the table keeps it.
+        if (d < best_distance) {
+            best_distance = d;
+            best = p.id;
+        }
+    }
+    return std::string(best);
+}
+
+std::string CityWorld::nearest(Vec2 pos, bool driving) const {
+    if (!interior) return pick_nearest(city_places::PLACES, pos, driving);
+    // The kitchen's spots are for walking; nothing there is a stop for the taxi.
+    std::array<Place, city_places::INSIDE.size()> inside;
+    for (size_t i = 0; i < inside.size(); ++i)
+        inside[i] = {city_places::INSIDE[i].id, city_places::INSIDE[i].pos, 0, true, false};
+    return pick_nearest(inside, pos, driving);
+}
+
+Vec2 CityWorld::target_point(std::string_view id) const {
+    if (interior) {
+        const city_places::Spot* s = city_places::find_inside(id);
+        return s ? s->pos : NO_TARGET;
+    }
+    return place_point(id);
+}
+
+double CityWorld::speed_limit(Vec2 pos) const {
+    if (TRAINING_GROUND.contains(pos)) return LIMIT_TRAINING;
+    for (const Rect& road : district_map::ROADS)
+        if (road.contains(pos))
+            return district_map::is_main_street(road) ? LIMIT_MAIN_STREET : LIMIT_STREET;
+    return LIMIT_OFF_ROAD;
+}
+
+Color CityWorld::light_color(double minute) const {
+    if (interior) return KITCHEN_LIGHT;
+    const double span = DAY_START - DAWN_START;
+    if (minute < DAWN_START || minute >= NIGHT_START) return NIGHT;
+    if (minute < DAY_START) return NIGHT.lerp(DAY, (minute - DAWN_START) / span);
+    if (minute < DUSK_START) return DAY;
+    if (minute < EVENING) return DAY.lerp(DUSK, (minute - DUSK_START) / span);
+    return DUSK.lerp(NIGHT, (minute - EVENING) / span);
+}
+
+void CityWorld::update_life(double minute, const std::optional<TaxiTrip>& trip,
+                            const std::string& stage, bool reduced) {
+    bool night = is_night(minute);
+    for (CityLight& lamp : night_lamps) lamp.enabled = night;
+    if (house_lamp) house_lamp->visible = home_improved;
+    if (porch_light) porch_light->enabled = home_improved && night;
+    if (!street_life) return;
+    bool wanted = trip.has_value() && stage == "pickup";
+    Vec2 at;
+    if (wanted) {
+        const Place* from = city_places::find_place(trip->from);
+        if (from)
+            at = from->pos + Vec2{0, 68};
+        else
+            wanted = false;  // a ride from nowhere has nobody waiting
+    }
+    street_life->update_life(minute, reduced, wanted, at);
+}
+
+void CityWorld::process(double delta) {
+    pulse += delta;
+    if (street_life) street_life->process(delta);
+}
+
+CityWorld::ActorId CityWorld::add_actor(std::function<double()> layer,
+                                        std::function<void(engine::Canvas&)> draw) {
+    actors_.push_back({++last_actor_, std::move(layer), std::move(draw)});
+    return last_actor_;
+}
+
+void CityWorld::remove_actor(ActorId id) {
+    std::erase_if(actors_, [id](const Actor& a) { return a.id == id; });
+}
+
+std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
+                                                           const std::string& path) {
+    engine::TextureCache& cache = c.textures();
+    if (textures_from_ != &cache) {
+        textures_.clear();
+        textures_from_ = &cache;
+    }
+    auto it = textures_.find(path);
+    if (it != textures_.end()) return it->second;
+    std::string file = resource_dir_.empty() ? path : resource_dir_ + "/" + path;
+    std::shared_ptr<const engine::Texture> tex;
+    if (path == TAXI_PICTURE)
+        tex = cache.load_svg(file, 232, 120);  // twice its size on the ground, to stay crisp
+    else
+        tex = cache.load(file);
+    textures_[path] = tex;
+    return tex;
+}
+
+void CityWorld::draw(engine::Canvas& c) {
+    if (interior)
+        _draw_kitchen(c);
+    else
+        _draw_city(c);
+    _draw_route(c);
+    _draw_marker(c);
+    _draw_layered(c);
+    for (const CityLight& lamp : night_lamps) _draw_light(c, lamp);
+    if (porch_light) _draw_light(c, *porch_light);
+}
+
+void CityWorld::_draw_kitchen(engine::Canvas& c) {
+    const Color grout = Color::hex("b59c74");
+    const Color tile_light = Color::hex("e3cfa6");
+    const Color tile_dark = Color::hex("d2ba8e");
+    const Color wall = Color::hex("8a6a4d");
+    const Color counter = Color::hex("6b4f3a");
+    const Color steel = Color::hex("b8c2c4");
+    const Color basin = Color::hex("7f9aa3");
+    const Color bowl = Color::hex("f4efe4");
+    const Color wood = Color::hex("a0784f");
+    const Color stool = Color::hex("7b5a3c");
+    const Color mat = Color::hex("8b3b32");
+
+    c.rect({0, 0, 1000, 720}, grout);
+    for (int x = 0; x < 1000; x += 80)
+        for (int y = 0; y < 720; y += 80)
+            c.rect({x + 1.0, y + 1.0, 78, 78}, (x + y) % 160 == 0 ? tile_light : tile_dark);
+    c.rect({0, 0, 1000, 150}, wall);
+    c.rect({65, 62, 870, 110}, counter);
+    draw_city_label(c, {500, 110}, "老陈面馆 · 后厨", 30);
+
+    c.rect({120, 180, 220, 55}, steel);
+    c.rect({140, 192, 82, 33}, basin);
+    c.circle({285, 204}, 20, bowl);
+    c.rect({620, 180, 260, 55}, steel);
+    for (double x : {670.0, 720.0, 770.0, 820.0}) c.circle({x, 205}, 17, bowl);
+
+    for (Vec2 t : {Vec2{210, 420}, Vec2{780, 420}}) {
+        c.circle(t + Vec2{-80, 0}, 20, stool);
+        c.circle(t + Vec2{80, 0}, 20, stool);
+        c.rounded_box({t.x - 65, t.y - 40, 130, 80}, 8, wood);
+        c.circle(t, 15, bowl);
+    }
+    draw_city_label(c, {735, 175}, "取餐台");
+    draw_city_label(c, {230, 175}, "洗碗池");
+    c.rect({430, 620, 140, 100}, mat);
+    draw_city_label(c, {500, 689}, "回到街上");
+}
+
+void CityWorld::_draw_city(engine::Canvas& c) {
+    ground_.draw(c);
+
+    for (Vec2 p : trees) {
+        c.circle(p + Vec2{12, 6}, 40, SHADOW);
+        c.rect({p.x - 7, p.y - 30, 14, 40}, TRUNK);
+        const Color crowns[3] = {CROWN_DARK, CROWN, CROWN_LIGHT};
+        for (int i = 0; i < 3; ++i) c.circle(p + TREE_CROWNS[i], TREE_RADII[i], crowns[i]);
+    }
+
+    c.rect(city_places::ROADWORK, ROADWORK_FILL);
+    for (int k = 0; k < 6; ++k) {
+        double x = 1344 + 25.0 * k;
+        std::array<Vec2, 3> cone{Vec2{x, 700}, Vec2{x + 16, 700}, Vec2{x + 8, 674}};
+        c.polygon(cone, CONE);
+    }
+    draw_city_label(c, {1406, 630}, "施工 · 减速绕行", 18);
+
+    Vec2 board = place_point("board");
+    c.rect({board.x - 45, board.y - 30, 5, 40}, BOARD_FRAME);
+    c.rect({board.x + 40, board.y - 30, 5, 40}, BOARD_FRAME);
+    c.rect({board.x - 54, board.y - 88, 108, 68}, BOARD_FRAME);
+    c.rect({board.x - 44, board.y - 78, 88, 48}, BOARD_PAPER);
+
+    for (const StopName& stop : CityJobs::STOP_NAMES) {
+        if (stop.id == "clinic") continue;
+        Vec2 p = place_point(stop.id);
+        c.ring(p, 43, 45, STOP_RING);
+        draw_city_label(c, p + Vec2{0, 65}, stop.name, 18);
+    }
+
+    for (const city_places::Title& t : city_places::TITLES) {
+        Vec2 p = place_point(t.id);
+        std::string_view text = t.title;
+        if (t.id == "home" && home_improved) text = "小院 · 已整修";
+        draw_city_label(c, p + Vec2{0, t.id == "sponsor" ? 30.0 : 60.0}, text, 24);
+    }
+
+    for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
+        draw_city_label(c, DISTRICT_NAME_POINTS[i], district_map::DISTRICTS[i].name, 29);
+
+    Vec2 taxi = place_point("taxi");
+    draw_city_label(c, taxi + Vec2{0, -80}, city_places::TAXI_STAND, 20);
+    if (!taxi_out) _draw_taxi(c);
+}
+
+void CityWorld::_draw_taxi(engine::Canvas& c) {
+    Vec2 taxi = place_point("taxi");
+    Rect dst{taxi.x - 58, taxi.y - 30, 116, 60};
+    if (auto tex = _texture(c, TAXI_PICTURE)) {
+        c.texture(*tex, {}, dst);
+        return;
+    }
+    c.rounded_box(dst, 14, TAXI_BODY);
+    c.rounded_box({dst.x + 62, dst.y + 8, 22, 44}, 5, TAXI_GLASS);
+    c.rounded_box({dst.x + 18, dst.y + 10, 14, 40}, 4, TAXI_GLASS);
+}
+
+void CityWorld::_draw_route(engine::Canvas& c) {
+    if (navigation.path.size() < 2) return;
+    c.polyline(navigation.path, 3, ROUTE);
+}
+
+void CityWorld::_draw_marker(engine::Canvas& c) {
+    Vec2 p = target_point(destination);
+    if (p.x <= 0) return;
+    double r = 31 + 4 * std::sin(3 * pulse);
+    c.circle(p, r, MARKER.with_alpha(0.22f));
+    c.ring(p, r - 1.5, r + 1.5, MARKER);
+    std::array<Vec2, 3> tip{p + Vec2{-10, -54}, p + Vec2{10, -54}, p + Vec2{0, -40}};
+    c.polygon(tip, MARKER);
+}
+
+void CityWorld::_draw_layered(engine::Canvas& c) {
+    // Everything that stands on the ground, back to front by foot line; on equal lines the
+    // props come first, then the lamp, the people and the actors.
+    struct Item {
+        double layer;
+        int kind;
+        size_t index;
+    };
+    std::vector<Item> items;
+    for (size_t i = 0; i < pictures.size(); ++i) items.push_back({pictures[i].layer, 0, i});
+    if (house_lamp && house_lamp->visible) items.push_back({house_lamp->foot.y, 1, 0});
+    std::vector<StreetFigure> figures;
+    if (street_life) figures = street_life->figures();
+    for (size_t i = 0; i < figures.size(); ++i) items.push_back({figures[i].foot.y, 2, i});
+    for (size_t i = 0; i < actors_.size(); ++i) items.push_back({actors_[i].layer(), 3, i});
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.layer < b.layer; });
+    for (const Item& it : items) {
+        switch (it.kind) {
+            case 0:
+                _draw_picture(c, pictures[it.index]);
+                break;
+            case 1:
+                _draw_lamp_post(c, *house_lamp);
+                break;
+            case 2:
+                street_life->draw_figure(c, figures[it.index]);
+                break;
+            default:
+                actors_[it.index].draw(c);
+                break;
+        }
+    }
+}
+
+void CityWorld::_draw_picture(engine::Canvas& c, const CityPicture& p) {
+    if (auto tex = _texture(c, p.sheet)) {
+        engine::SpriteSheet sheet{tex, p.columns, p.rows};
+        Rect src = sheet.cell(p.cell);
+        double w = p.width, h = p.height;
+        if (w <= 0 && src.h > 0) w = h * src.w / src.h;
+        if (h <= 0 && src.w > 0) h = w * src.h / src.w;
+        c.texture(*tex, src, Rect{p.center.x - w / 2, p.center.y - h / 2, w, h});
+        return;
+    }
+    // A missing sheet: a plain block where the picture stands, with a darker top.
+    Color body = fallback_color(p.sheet);
+    const Rect& f = p.footprint;
+    c.rounded_box(f, 10, body);
+    c.rounded_box({f.x - 6, f.y, f.w + 12, f.h * 0.28}, 8, body * Color(0.72f, 0.72f, 0.72f));
+}
+
+void CityWorld::_draw_lamp_post(engine::Canvas& c, const CityLampPost& lamp) {
+    Vec2 f = lamp.foot;
+    c.rect({f.x - 3, f.y - 58, 6, 64}, LAMP_POST);
+    c.rect({f.x - 10, f.y - 72, 20, 26}, LANTERN);
+    c.rect({f.x - 6, f.y - 68, 12, 18}, LANTERN_PANE);
+}
+
+void CityWorld::_draw_light(engine::Canvas& c, const CityLight& light) {
+    if (!light.enabled) return;
+    // A radial glow fading to nothing at the edge: stacked discs, each adding a little.
+    constexpr int RINGS = 6;
+    double r = light.radius();
+    for (int i = RINGS; i >= 1; --i) {
+        double k = double(i) / RINGS;
+        c.circle(light.position, r * k, light.color.with_alpha(float(light.energy * 0.07)));
+    }
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The playfield: the open city of four districts or the noodle shop's kitchen, with the
+// walls of the current room, its props and labels, the lamps, the route line and the
+// destination marker. Answers the game root's per-frame questions: the place the player
+// stands at, the speed limit under the car, the tint of the hour and where the destination is.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/signal.h"
+#include "model/city_jobs.h"
+#include "model/city_places.h"
+#include "world/city_navigation.h"
+#include "world/district_map.h"
+#include "world/street_life.h"
+
+namespace engine {
+class Canvas;
+class Texture;
+class TextureCache;
+}  // namespace engine
+
+// A light that brightens the ground around it: a radial glow of 128 units' texture size
+// times `scale`, in `color` at `energy`.
+struct CityLight {
+    Vec2 position;
+    Color color;
+    double energy = 1.0;
+    double scale = 1.0;
+    bool enabled = false;
+    double radius() const { return 64.0 * scale; }
+};
+
+// The lamp post beside the home, shown once the home is renovated.
+struct CityLampPost {
+    Vec2 foot;
+    bool visible = false;
+};
+
+// A picture of the world cut from an art sheet, layered by its foot line.
+struct CityPicture {
+    std::string sheet;  // path under the resource folder
+    int columns = 2;
+    int rows = 2;
+    int cell = 0;
+    Vec2 center;
+    double width = 0.0;   // drawn this wide, or
+    double height = 0.0;  // this high when width is 0; the other side keeps the aspect
+    double layer = 0.0;   // foot line
+    Rect footprint;       // what a missing sheet is replaced by
+};
+
+class CityWorld {
+  public:
+    static constexpr double REACH = 94.0;  // a place is at hand strictly below this
+    static constexpr Vec2 NO_TARGET{-10000.0, -10000.0};
+    static constexpr double WALL_THICKNESS = 50.0;
+
+    static constexpr double LIMIT_TRAINING = 290.0;
+    static constexpr double LIMIT_MAIN_STREET = 350.0;
+    static constexpr double LIMIT_STREET = 300.0;
+    static constexpr double LIMIT_OFF_ROAD = 145.0;
+    static constexpr Rect TRAINING_GROUND{CityDistrictMap::TRAINING_X, CityDistrictMap::TRAINING_Y,
+                                          CityDistrictMap::TRAINING_W, CityDistrictMap::TRAINING_H};
+
+    // Minutes of day where the outdoor tint changes.
+    static constexpr double DAWN_START = 300.0;
+    static constexpr double DAY_START = 420.0;
+    static constexpr double DUSK_START = 1020.0;
+    static constexpr double EVENING = 1140.0;
+    static constexpr double NIGHT_START = 1260.0;
+
+    static constexpr const char* BUILDINGS_SHEET = "assets/art/buildings.png";
+    static constexpr const char* STREET_SHEET = "assets/art/street-props.png";
+    static constexpr const char* DISTRICT_SHEET = "assets/art/district-props.png";
+    static constexpr const char* SPONSOR_BOARD = "assets/art/sponsor-board.png";
+    static constexpr const char* TAXI_PICTURE = "assets/art/taxi.svg";
+
+    // `resource_dir` holds assets/ (Platform::resource_dir); empty looks the art up by
+    // relative path. Builds the open city.
+    explicit CityWorld(std::string resource_dir = {});
+    ~CityWorld();
+    CityWorld(const CityWorld&) = delete;
+    CityWorld& operator=(const CityWorld&) = delete;
+
+    // Fields the game root writes every frame.
+    bool interior = false;
+    std::string destination = "restaurant";
+    bool taxi_out = false;
+    bool home_improved = false;
+
+    double pulse = 0.0;           // the destination marker's clock, seconds
+    std::vector<Vec2> trees;      // foot points of the current room's trees
+    std::vector<Rect> obstacles;  // every wall of the current room, in the order built
+    CityNavigation navigation;
+    std::unique_ptr<CityStreetLife> street_life;
+    std::optional<CityLampPost> house_lamp;
+    std::optional<CityLight> porch_light;
+    std::vector<CityLight> night_lamps;
+    std::vector<CityPicture> pictures;  // the placed props of the current room
+
+    // Raised after every rebuild, when walls() holds the new room's walls.
+    Signal<> rebuilt;
+
+    // Sets `interior` and rebuilds the room.
+    void switch_room(bool inside);
+    // The place within reach of `pos`, or "": at the wheel only taxi stops, the stand and
+    // the petrol station count; on foot the untitled taxi stops do not.
+    std::string nearest(Vec2 pos, bool driving) const;
+    // The same choice over any table: the closest candidate allowed in the mode and
+    // strictly within REACH, the earlier one on equal distances.
+    static std::string pick_nearest(std::span<const city_places::Place> candidates, Vec2 pos,
+                                    bool driving);
+    // The id's point in the current room, or NO_TARGET.
+    Vec2 target_point(std::string_view id) const;
+    double speed_limit(Vec2 pos) const;
+    Color light_color(double minute) const;
+    // Lamps, pedestrians and the passenger waiting for the taxi (`trip` on its way to the
+    // pickup when `stage` is "pickup").
+    void update_life(double minute, const std::optional<TaxiTrip>& trip, const std::string& stage,
+                     bool reduced);
+    // The walls of the current room, for the player's body.
+    const std::vector<Rect>& walls() const { return obstacles; }
+    // The room's size: the kitchen or the whole city.
+    Vec2 room_size() const;
+
+    void process(double delta);
+    // The whole room in world units: ground, own drawing, then the pictures, pedestrians
+    // and actors by foot line, then the lights.
+    void draw(engine::Canvas& c);
+
+    // Something else drawn among the pictures by its foot line (the player). The layer
+    // function is asked every frame.
+    using ActorId = size_t;
+    ActorId add_actor(std::function<double()> layer, std::function<void(engine::Canvas&)> draw);
+    void remove_actor(ActorId id);
+
+  private:
+    void _rebuild();
+    void _build_city();
+    void _build_kitchen();
+    void _add_wall(const Rect& r) { obstacles.push_back(r); }
+    void _add_tree(Vec2 p);
+    void _add_prop(const char* sheet, int cell, Vec2 at, double width, double top, double height);
+
+    void _draw_kitchen(engine::Canvas& c);
+    void _draw_city(engine::Canvas& c);
+    void _draw_route(engine::Canvas& c);
+    void _draw_marker(engine::Canvas& c);
+    void _draw_layered(engine::Canvas& c);
+    void _draw_picture(engine::Canvas& c, const CityPicture& p);
+    void _draw_lamp_post(engine::Canvas& c, const CityLampPost& lamp);
+    void _draw_light(engine::Canvas& c, const CityLight& light);
+    void _draw_taxi(engine::Canvas& c);
+    std::shared_ptr<const engine::Texture> _texture(engine::Canvas& c, const std::string& path);
+
+    struct Actor {
+        ActorId id;
+        std::function<double()> layer;
+        std::function<void(engine::Canvas&)> draw;
+    };
+
+    std::string resource_dir_;
+    CityDistrictMap ground_;
+    std::vector<Actor> actors_;
+    ActorId last_actor_ = 0;
+    // Art looked up once per texture cache, misses included, so a missing file is not
+    // searched for every frame.
+    const engine::TextureCache* textures_from_ = nullptr;
+    std::map<std::string, std::shared_ptr<const engine::Texture>> textures_;
+};
+
+// A label: the text centred on `at` with its baseline there, on a dark rounded box.
+void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double size = 22.0);
