@@ -18,7 +18,7 @@ constexpr Color APRON{0.96f, 0.94f, 0.88f, 1.0f};
 constexpr Color EYE{0.15f, 0.12f, 0.10f, 1.0f};
 
 // How far each foot swings forward in the four frames of a walking row.
-constexpr double STRIDE[4] = {0.0, 6.0, 0.0, -6.0};
+constexpr double STRIDE[4] = {0.0, 8.0, 0.0, -8.0};
 
 }  // namespace
 
@@ -181,8 +181,13 @@ void CityStreetLife::draw_fallback(engine::Canvas& canvas, const StreetFigure& f
     auto at = [&](double x, double y) { return foot + Vec2{x * s * facing, y * s}; };
 
     canvas.ellipse(foot, Vec2{17.0 * s, 5.0 * s}, SHADOW);
-    canvas.line(at(-5, -24), at(-5 + stride, -3), 6.0 * s, TROUSERS);
-    canvas.line(at(5, -24), at(5 - stride, -3), 6.0 * s, TROUSERS);
+    if (stride == 0.0) {
+        canvas.line(at(-5, -24), at(-5, -3), 6.0 * s, TROUSERS);
+        canvas.line(at(5, -24), at(5, -3), 6.0 * s, TROUSERS);
+    } else {  // mid-stride, seen from the side: one foot ahead, one behind
+        canvas.line(at(-2, -24), at(stride, -3), 6.0 * s, TROUSERS);
+        canvas.line(at(2, -24), at(-stride, -3), 6.0 * s, TROUSERS);
+    }
     Rect body{foot.x - 12.0 * s, foot.y - 50.0 * s, 24.0 * s, 30.0 * s};
     canvas.rounded_box(body, 9.0 * s, person.tint);
     if (!person.walking && person.cell == COOK_CELL)
