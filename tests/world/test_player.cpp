@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "engine/app.h"
@@ -354,6 +359,62 @@ TEST(PlayerDraw, ShadowOnFootCarAtTheWheel) {
     const Rect& car = c.calls().front().bounds;
     EXPECT_NEAR(car.w, 60, 1.5);
     EXPECT_NEAR(car.h, 116, 1.5);
+}
+
+// A resource folder with stand-in art: a 256 x 384 walk sheet (cells 64 x 96) and a taxi.
+struct ArtFolder {
+    std::filesystem::path dir;
+    ArtFolder() {
+        char tmpl[] = "/tmp/halfway-player-XXXXXX";
+        dir = mkdtemp(tmpl);
+        std::filesystem::create_directories(dir / "assets/art");
+        auto svg = [](int w, int h) {
+            return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) +
+                   "\" height=\"" + std::to_string(h) + "\"><rect width=\"" + std::to_string(w) +
+                   "\" height=\"" + std::to_string(h) + "\" fill=\"#f2b94a\"/></svg>";
+        };
+        // The image reader goes by the content, so an SVG serves as the sheet.
+        std::ofstream(dir / "assets/art/man-walk.png") << svg(256, 384);
+        std::ofstream(dir / "assets/art/taxi.svg") << svg(116, 60);
+    }
+    ~ArtFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+TEST(PlayerDraw, WalkFrameAndTaxiPictureWhereTheyBelong) {
+    ArtFolder art;
+    engine::RecordingCanvas c;
+    CityPlayer p;
+    p.resource_dir = art.dir.string();
+    p.set_position({500, 500});
+    p.direction = {1, 0};
+    for (int i = 0; i < 20; ++i) p.physics_process(kDt);
+    ASSERT_EQ(p.row, 2);
+    c.begin_frame();
+    p.draw(c);
+    const engine::Canvas::Call* sprite = nullptr;
+    for (const auto& call : c.calls())
+        if (call.kind == engine::Canvas::Kind::Texture) sprite = &call;
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->src, (Rect{(p.frame % 4) * 64.0, (p.frame / 4) * 96.0, 64, 96}));
+    // One frame is 94 units wide, its centre 31 above the feet.
+    EXPECT_NEAR(sprite->bounds.w, 94, 0.01);
+    EXPECT_NEAR(sprite->bounds.center().x, p.position().x, 0.01);
+    EXPECT_NEAR(sprite->bounds.center().y, p.position().y - 31, 0.01);
+
+    p.set_driving(true);
+    p.heading = kPi / 2;
+    c.begin_frame();
+    p.draw(c);
+    ASSERT_EQ(c.count(engine::Canvas::Kind::Texture), 1u);
+    const engine::Canvas::Call& car = c.calls().back();
+    EXPECT_NE(car.text.find("taxi.svg"), std::string::npos);
+    EXPECT_NEAR(car.bounds.w, 60, 0.01);
+    EXPECT_NEAR(car.bounds.h, 116, 0.01);
+    EXPECT_NEAR(car.bounds.center().x, p.position().x, 0.01);
+    EXPECT_NEAR(car.bounds.center().y, p.position().y, 0.01);
 }
 
 }  // namespace
