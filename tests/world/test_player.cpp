@@ -269,7 +269,7 @@ TEST(PlayerWalk, FacingFollowsTheLargerVelocityComponent) {
     struct Case {
         Vec2 input;
         int row;
-    } cases[] = {{{1, 0}, 2}, {{-1, 0.5}, 1},  {{0.3, -1}, 3},
+    } cases[] = {{{1, 0}, 2}, {{0.1, 0}, 2},   {{-1, 0.5}, 1},   {{0.3, -1}, 3},
                  {{0, 1}, 0}, {{0.7, 0.7}, 0}, {{-0.7, -0.7}, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.input.x << ", " << c.input.y);
