@@ -339,6 +339,11 @@ std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
 }
 
 void CityWorld::draw(engine::Canvas& c) {
+    draw_scene(c);
+    draw_lights(c);
+}
+
+void CityWorld::draw_scene(engine::Canvas& c) {
     if (interior)
         _draw_kitchen(c);
     else
@@ -346,6 +351,9 @@ void CityWorld::draw(engine::Canvas& c) {
     _draw_route(c);
     _draw_marker(c);
     _draw_layered(c);
+}
+
+void CityWorld::draw_lights(engine::Canvas& c) {
     for (const CityLight& lamp : night_lamps) _draw_light(c, lamp);
     if (porch_light) _draw_light(c, *porch_light);
 }
@@ -364,9 +372,11 @@ void CityWorld::_draw_kitchen(engine::Canvas& c) {
     const Color mat = Color::hex("8b3b32");
 
     c.rect({0, 0, 1000, 720}, grout);
+    // The last column is cut by the east wall: 1000 is no multiple of the tile.
     for (int x = 0; x < 1000; x += 80)
         for (int y = 0; y < 720; y += 80)
-            c.rect({x + 1.0, y + 1.0, 78, 78}, (x + y) % 160 == 0 ? tile_light : tile_dark);
+            c.rect({x + 1.0, y + 1.0, std::min(78.0, 999.0 - x), 78},
+                   (x + y) % 160 == 0 ? tile_light : tile_dark);
     c.rect({0, 0, 1000, 150}, wall);
     c.rect({65, 62, 870, 110}, counter);
     draw_city_label(c, {500, 110}, "老陈面馆 · 后厨", 30);
@@ -524,10 +534,10 @@ void CityWorld::_draw_lamp_post(engine::Canvas& c, const CityLampPost& lamp) {
 void CityWorld::_draw_light(engine::Canvas& c, const CityLight& light) {
     if (!light.enabled) return;
     // A radial glow fading to nothing at the edge: stacked discs, each adding a little.
-    constexpr int RINGS = 6;
+    constexpr int RINGS = 16;
     double r = light.radius();
     for (int i = RINGS; i >= 1; --i) {
         double k = double(i) / RINGS;
-        c.circle(light.position, r * k, light.color.with_alpha(float(light.energy * 0.07)));
+        c.circle(light.position, r * k, light.color.with_alpha(float(light.energy * 0.025)));
     }
 }

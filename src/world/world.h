@@ -132,9 +132,13 @@ class CityWorld {
     Vec2 room_size() const;
 
     void process(double delta);
-    // The whole room in world units: ground, own drawing, then the pictures, pedestrians
-    // and actors by foot line, then the lights.
+    // The whole room in world units: draw_scene, then draw_lights.
     void draw(engine::Canvas& c);
+    // Ground, own drawing, then the pictures, pedestrians and actors by foot line.
+    void draw_scene(engine::Canvas& c);
+    // The glow of the lamps that shine. Lights add to the picture, so a caller that darkens
+    // the scene with a tint should draw these after popping it.
+    void draw_lights(engine::Canvas& c);
 
     // Something else drawn among the pictures by its foot line (the player). The layer
     // function is asked every frame.
