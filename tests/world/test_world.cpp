@@ -277,3 +277,36 @@ TEST(CityWorld, ActorsDrawByFootLineAmongEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t taxi_pictures(const engine::RecordingCanvas& canvas) {
+    size_t n = 0;
+    for (const auto& call : canvas.calls())
+        if (call.kind == engine::Canvas::Kind::Texture &&
+            call.text.find("taxi.svg") != std::string::npos)
+            ++n;
+    return n;
+}
+
+TEST(CityWorld, CityLabelsAndTheParkedTaxi) {
+    CityWorld world(HALFWAY_SOURCE_DIR);
+    engine::RecordingCanvas canvas;
+    world.draw(canvas);
+    for (const auto& t : city_places::TITLES) EXPECT_TRUE(canvas.has_text(t.title)) << t.id;
+    for (const auto& d : district_map::DISTRICTS) EXPECT_TRUE(canvas.has_text(d.name));
+    for (const char* text : {"出租车站", "施工 · 减速绕行", "东街路口", "货运区路口"})
+        EXPECT_TRUE(canvas.has_text(text)) << text;
+    EXPECT_FALSE(canvas.has_text("小院 · 已整修"));
+    EXPECT_EQ(taxi_pictures(canvas), 1u);
+
+    world.home_improved = true;
+    world.taxi_out = true;
+    canvas.begin_frame();
+    world.draw(canvas);
+    EXPECT_TRUE(canvas.has_text("小院 · 已整修"));
+    EXPECT_FALSE(canvas.has_text("合租小院"));
+    EXPECT_EQ(taxi_pictures(canvas), 0u);
+}
+
+}  // namespace
