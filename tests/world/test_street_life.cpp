@@ -214,8 +214,7 @@ class StreetArt : public ::testing::Test {
 }  // namespace
 
 TEST_F(StreetArt, WalkersUseTheirFrameCellAndStillFiguresTheirSheetCell) {
-    canvas_.textures().set_search_dirs({dir_.string()});
-    CityStreetLife life;
+    CityStreetLife life(false, dir_.string());
     life.process(30.0);  // walker 0 on its way back: frame 6
     StreetFigure walker = life.walker_figure(0);
     ASSERT_EQ(walker.frame, 6);
@@ -277,8 +276,7 @@ TEST_F(StreetArt, DrawLayersTheFiguresByTheirFootLine) {
 
 TEST(StreetLifeDrawing, MissingSheetsGiveDrawnPeopleInTheirColours) {
     RecordingCanvas canvas;
-    canvas.textures().set_search_dirs({"/nonexistent"});
-    CityStreetLife life;
+    CityStreetLife life(false, "/nonexistent-halfway-resources");
     life.draw(canvas);
     EXPECT_EQ(canvas.count(Canvas::Kind::Texture), 0u);
     EXPECT_GE(canvas.count(Canvas::Kind::RoundedBox), 9u);
