@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/city_places.h"
+#include "world/world.h"
 
 namespace {
 
@@ -251,6 +252,32 @@ TEST(CityNavigationWaypoint, UnreachableGoalLeavesThePlayerWhereTheyAre) {
         // An empty path defeats the memo: every call plans again.
         EXPECT_EQ(nav.waypoint(kLeft + Vec2(1, 0), c.goal), kLeft + Vec2(1, 0)) << c.what;
         EXPECT_EQ(nav.plans, 2) << c.what;
+    }
+}
+
+// Guidance must lead to every place of the city's table, in each mode the place serves,
+// and end close enough that the line reads "前往入口" on arrival.
+TEST(CityNavigationCity, EveryPlaceCanBeReachedInItsModes) {
+    CityWorld world;
+    CityNavigation& nav = world.navigation;
+    for (const city_places::Place& p : city_places::PLACES)
+        for (bool driving : {false, true}) {
+            if (driving ? !p.drive : !p.walk) continue;
+            const Vec2 from = city_places::find_place(driving ? "taxi" : "home")->pos;
+            nav.path.clear();
+            nav.waypoint(from, p.pos, driving);
+            ASSERT_FALSE(nav.path.empty()) << p.id << " driving " << driving;
+            const Vec2 last =
+                nav.path.back() == p.pos ? nav.path[nav.path.size() - 2] : nav.path.back();
+            EXPECT_LT(last.distance_to(p.pos), 35.0) << p.id << " driving " << driving;
+        }
+
+    world.switch_room(true);
+    for (const city_places::Spot& s : city_places::INSIDE) {
+        nav.path.clear();
+        nav.waypoint(city_places::find_inside("exit")->pos, s.pos);
+        ASSERT_FALSE(nav.path.empty()) << s.id;
+        EXPECT_EQ(nav.path.back(), s.pos) << s.id;
     }
 }
 
