@@ -37,7 +37,7 @@ void CityGame::on_action(const std::string& id) {
     if (!compliance_state.can_play()) return;
     // 4.
     if (id == "phone" || id == "life" || id == "goals" || id == "pack") {
-        if (player_driving && player_velocity.length() > 5.0) {
+        if (player->driving() && player->velocity.length() > 5.0) {
             hud->toast("先停稳，再查看手机和目标。");
             return;
         }

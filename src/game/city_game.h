@@ -12,6 +12,8 @@
 #include "model/leisure.h"
 #include "model/reward_state.h"
 #include "ui/hud.h"
+#include "world/player.h"
+#include "world/world.h"
 
 struct GameOptions {
     // Replaces the per-user data directory (tests); empty keeps the platform's.
@@ -51,6 +53,8 @@ class CityGame : public engine::Processor {
     std::unique_ptr<CityEconomy> economy;
     std::unique_ptr<CityJobs> jobs;
     CitySave store;
+    std::unique_ptr<CityWorld> world;
+    std::unique_ptr<CityPlayer> player;
     std::unique_ptr<CityHUD> hud;
     std::unique_ptr<CityLeisure> leisure;
     std::unique_ptr<CityRewardState> rewards;
@@ -71,15 +75,8 @@ class CityGame : public engine::Processor {
     bool careful_mode = false;
     std::string settlement_after_transition;
 
-    // The player's point and motion; the walking and driving body moves it.
-    Vec2 player_position;
-    Vec2 player_velocity;
-    Vec2 player_direction;
-    bool player_locked = false;
-    bool player_braking = false;
-    bool player_driving = false;
-    double player_walking_speed = 0.0;
-    double road_speed_limit = 0.0;
+    // The guidance line of the last frame.
+    std::string objective;
 
     bool blocked() const;
     bool started() const { return started_; }
@@ -95,6 +92,8 @@ class CityGame : public engine::Processor {
     void _on_close();
     void _drain_notices();
     void _drain_energy(double delta);
+    void _bumped(double speed);
+    void _guide();
     void _draw_world(engine::Canvas& c);
     void _screenshot_key();
 

@@ -71,15 +71,29 @@ void CityGame::start() {
     }
     // 2. Input actions.
     _create_actions();
-    // 3. Attach: the world drawing, the HUD on the interface layer.
+    // 3. Attach: world, player, daylight (drawn by the world callback), HUD.
     app.add_processor(*this);
+    std::string resources = app.platform().resource_dir();
+    world = std::make_unique<CityWorld>(resources);
+    player = std::make_unique<CityPlayer>();
+    player->resource_dir = resources;
+    player->attach_view(&app.world_layer().camera);
+    player->set_walls(world->walls());
+    world->rebuilt.connect([this] { player->set_walls(world->walls()); });
+    world->add_actor([this] { return static_cast<double>(player->layer); },
+                     [this](engine::Canvas& c) { player->draw(c); });
     app.world_layer().add_draw([this](engine::Canvas& c) { _draw_world(c); });
     hud = std::make_unique<CityHUD>(app.interface_layer().root());
     app.interface_layer().add_draw([this](engine::Canvas& c) { hud->layout(c); });
     // 5. Place the player just south of the home.
-    player_position = START_POSITION;
+    player->set_bounds(false);
+    player->jump_to(START_POSITION);
     // 6. Events.
     hud->action.connect([this](const std::string& id) { on_action(id); });
+    player->bumped.connect([this](double speed) { _bumped(speed); });
+    player->traveled.connect([this](double distance, double delta) {
+        if (leisure->mode != "race") jobs->drive(distance, delta, taxi_stage == "passenger");
+    });
     app.paused.connect([this] { _on_pause(); });
     app.close_requested.connect([this] { _on_close(); });
     app.back_requested.connect([this] { _back(); });
@@ -107,43 +121,53 @@ void CityGame::process(double delta) {
     hud->process(delta);
     // 2.
     if (!compliance_state.can_play()) {
-        player_locked = true;
+        player->locked = true;
         return;
     }
     // 4, 5.
     bool is_blocked = blocked();
-    player_locked = is_blocked;
+    player->locked = is_blocked;
     // 6.
-    player_braking = app.input().held("brake");
+    player->braking = app.input().held("brake");
     // 7, 8.
-    road_speed_limit = jobs->fuel > 0.0 || leisure->mode == "race" ? 320.0 : 75.0;
-    if (careful_mode) road_speed_limit = std::min(road_speed_limit, 220.0);
-    // 9, 10.
-    player_direction = app.input().direction("move_left", "move_right", "move_up", "move_down");
+    player->road_speed_limit =
+        jobs->fuel > 0.0 || leisure->mode == "race" ? world->speed_limit(player->position()) : 75.0;
+    if (careful_mode) player->road_speed_limit = std::min(player->road_speed_limit, 220.0);
+    // 9, 10: the on-screen stick comes with the touch controls; the keys steer until then.
+    player->direction = app.input().direction("move_left", "move_right", "move_up", "move_down");
     // 11-13.
-    player_walking_speed = economy->supplies.walking_speed(economy->energy);
+    player->walking_speed = economy->supplies.walking_speed(economy->energy);
     bool fragile = jobs->food && jobs->food->id == 1;
-    if (careful_mode && fragile) player_walking_speed = std::min(player_walking_speed, 145.0);
+    if (careful_mode && fragile) player->walking_speed = std::min(player->walking_speed, 145.0);
     // 14.
     if (!is_blocked) {
         economy->tick(delta);
         jobs->sync_day(economy->day);
         jobs->tick_food(delta);
-        double speed = player_velocity.length();
-        if (taxi_stage == "passenger") jobs->handle_taxi_speed(player_driving ? speed : 0.0, delta);
+        double speed = player->velocity.length();
+        if (taxi_stage == "passenger") jobs->handle_taxi_speed(player->car_speed, delta);
         bool rack = economy->supplies.owns("rack", *economy);
-        if (jobs->handle_food_motion(player_direction, speed, careful_mode, rack))
+        if (jobs->handle_food_motion(player->direction, speed, careful_mode, rack))
             hud->toast(
                 CityEconomy::_format("汤洒了一点，完整度 −%d。可开启护汤慢走。", rack ? 4 : 12));
         _drain_notices();
         _drain_energy(delta);
     }
-    // The camera follows the player inside the city's edges.
-    app.world_layer().camera.position = player_position;
-    app.world_layer().camera.limits = Rect{0, 0, 4200, 2600};
+    // 16-18.
+    nearest = world->nearest(player->position(), player->driving());
+    world->destination = destination;
+    world->taxi_out = player->driving() && leisure->mode != "race";
+    world->home_improved = economy->progress.home_improved;
+    // 19, 20.
+    world->update_life(economy->minute, jobs->trip, taxi_stage, reduced_motion);
+    daylight = world->light_color(economy->minute);
+    world->process(delta);
+    player->process(delta);
+    // 21-23.
+    _guide();
     // 24-28.
     hud->target = destination;
-    hud->update(*economy, "", "", player_position, room);
+    hud->update(*economy, objective, "", player->position(), room);
     if (is_blocked) hud->interact->set_disabled(true);
     // 31.
     auto_save += delta;
@@ -164,21 +188,50 @@ void CityGame::_drain_notices() {
 }
 
 void CityGame::_drain_energy(double delta) {
-    if (player_velocity.length() <= 10.0) return;
-    double effort = player_driving ? 0.07 : 0.16;
-    if (!player_driving && economy->supplies.owns("shoes", *economy)) effort *= 0.8;
+    if (player->velocity.length() <= 10.0) return;
+    bool driving = player->driving();
+    double effort = driving ? 0.07 : 0.16;
+    if (!driving && economy->supplies.owns("shoes", *economy)) effort *= 0.8;
     double drained = delta * effort * economy->supplies.fatigue_multiplier();
     if (std::isfinite(drained)) economy->energy = std::max(0.0, economy->energy - drained);
 }
 
 void CityGame::physics_process(double dt) {
-    // The walking and driving body comes with the city; until then the point walks freely.
-    if (player_locked) {
-        player_velocity = {};
+    if (player) player->physics_process(dt);
+}
+
+void CityGame::_bumped(double speed) {
+    (void)speed;
+    if (leisure->mode == "race") {
+        leisure->bump();
+        hud->toast("碰到路桩，挑战时间 +3秒。提前松手再转弯。");
         return;
     }
-    player_velocity = player_direction * player_walking_speed;
-    player_position += player_velocity * dt;
+    bool cushion = economy->supplies.owns("cushion", *economy);
+    jobs->bump(cushion);
+    if (jobs->trip)
+        hud->toast(
+            CityEconomy::_format("碰撞了，平稳度 −%d。松开摇杆再调整方向。", cushion ? 10 : 18));
+    else
+        hud->toast("碰到障碍，松手后调整方向。");
+}
+
+void CityGame::_guide() {
+    objective.clear();
+    Vec2 point = !leisure->mode.empty() ? leisure->target() : world->target_point(destination);
+    if (point.x <= 0) {
+        world->navigation.path.clear();
+        return;
+    }
+    Vec2 from = player->position();
+    Vec2 waypoint = world->navigation.waypoint(from, point, player->driving());
+    Vec2 d = waypoint - from;
+    const char* arrow =
+        std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? "→" : "←") : (d.y > 0 ? "↓" : "↑");
+    if (!leisure->mode.empty()) return;
+    const char* how = waypoint.distance_to(point) > 35.0 ? "沿路线绕行" : "前往入口";
+    objective += CityEconomy::_format("\n%s  %s · 距离%d米", arrow, how,
+                                      static_cast<int>(std::trunc(from.distance_to(point) / 12.0)));
 }
 
 bool CityGame::unhandled_input(const engine::InputEvent& e) {
@@ -257,8 +310,9 @@ void CityGame::_show_intro() {
 }
 
 void CityGame::_draw_world(engine::Canvas& c) {
-    // The ground; the city's own drawing replaces this with the district map.
-    c.rect({0, 0, 4200, 2600}, Color::hex("8fb07a"));
-    c.circle(player_position, 14.0, Color::hex("f5e4bd"));
-    c.ring(player_position, 14.0, 17.0, Color::hex("2b3b34"));
+    // The daylight tint darkens the scene; the lamps' glow is added on top, untinted.
+    c.push_tint(daylight);
+    world->draw_scene(c);
+    c.pop_tint();
+    world->draw_lights(c);
 }

@@ -134,8 +134,9 @@ std::optional<Restored> check(const json& data) {
 // ---- the root's saving and restoring ----
 
 bool CityGame::_save() {
-    if (!started_ && !hud) return false;
-    save_envelope::RootFields root{player_position,     room,        delivery,
+    // During shutdown the body may already be gone.
+    if (!player || !hud) return false;
+    save_envelope::RootFields root{player->position(),  room,        delivery,
                                    taxi_stage,          intro_seen,  reduced_motion,
                                    tracked_destination, careful_mode};
     return store.write(save_envelope::build(*economy, *jobs, *leisure, *rewards, root));
@@ -156,8 +157,11 @@ void CityGame::_restore() {
     delivery = restored->delivery;
     taxi_stage = restored->taxi_stage;
     room = restored->room;
-    player_position = restored->position;
-    player_driving = restored->driving;
+    world->switch_room(room);
+    player->jump_to(restored->position);
+    player->set_bounds(room);
+    player->set_driving(restored->driving);
+    player->snap_camera();
     intro_seen = restored->intro_seen;
     reduced_motion = restored->reduced_motion;
     tracked_destination = restored->tracked_destination;

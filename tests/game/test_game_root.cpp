@@ -19,7 +19,7 @@ TEST(GameRoot, StartsAtEightWithTheReadyLineAndTheIntro) {
     EXPECT_TRUE(std::filesystem::path(t.dir).is_absolute());
     EXPECT_EQ(run.game.economy->clock_text(), "08:00");
     EXPECT_TRUE(run.game.hud->panel_open);  // the intro
-    EXPECT_EQ(run.game.player_position, (Vec2{470, 605}));
+    EXPECT_EQ(run.game.player->position(), (Vec2{470, 605}));
 }
 
 TEST(GameRoot, ClockRunsAtFourAndAHalfMinutesASecondOnlyWhenNothingBlocks) {
@@ -122,7 +122,7 @@ TEST(GameRoot, AFewDaysPlayedSaveAndRestoreExactly) {
         run.game.economy->advance_minutes(3 * 1440 + 77.5);
         run.game.careful_mode = true;
         run.game.tracked_destination = "park";
-        run.game.player_position = {1234.5, 987.25};
+        run.game.player->jump_to({1234.5, 987.25});
         ASSERT_TRUE(run.game._save());
         before = run.game.economy->dump();
     }
@@ -132,7 +132,7 @@ TEST(GameRoot, AFewDaysPlayedSaveAndRestoreExactly) {
     EXPECT_EQ(again.game.economy->dump(), json::parse(before.dump()));
     EXPECT_TRUE(again.game.careful_mode);
     EXPECT_EQ(again.game.tracked_destination, "park");
-    EXPECT_EQ(again.game.player_position, (Vec2{1234.5, 987.25}));
+    EXPECT_EQ(again.game.player->position(), (Vec2{1234.5, 987.25}));
 }
 
 TEST(GameRoot, ARefusedFileIsNeverTouchedDuringAPlayedSession) {
