@@ -145,7 +145,7 @@ void CityWorld::_rebuild() {
         _build_city();
 
     navigation.configure(size, obstacles);
-    street_life = std::make_unique<CityStreetLife>(interior);
+    street_life = std::make_unique<CityStreetLife>(interior, resource_dir_);
     rebuilt.emit();
 }
 
