@@ -32,12 +32,6 @@ CityNavigation split_room(std::vector<Rect> extra = {}) {
     return nav;
 }
 
-bool in_path(const CityNavigation& nav, Vec2 p) {
-    for (Vec2 q : nav.path)
-        if (q == p) return true;
-    return false;
-}
-
 TEST(CityNavigationGrid, CityEdgesAreSolidByEachModesClearance) {
     CityNavigation nav;
     nav.configure(city_places::SIZE, boundary(city_places::SIZE));
@@ -139,21 +133,42 @@ TEST(CityNavigationWaypoint, GoalInSightIsTheAnswer) {
     EXPECT_EQ(nav.path.back(), goal);  // in sight of the last centre, so appended
 }
 
-TEST(CityNavigationWaypoint, OutOfSightTakesTheFarthestPathPointInSight) {
-    for (bool driving : {false, true}) {
-        CityNavigation nav = split_room();
-        const Vec2 w = nav.waypoint(kLeft, kRight, driving);
-        ASSERT_FALSE(nav.path.empty());
-        EXPECT_EQ(nav.path.back(), kRight);
-        EXPECT_NE(w, kRight);
-        EXPECT_TRUE(in_path(nav, w));
-        EXPECT_GT(w.y, kSplit.bottom()) << "heads for the way round the wall's end";
-        EXPECT_TRUE(nav.clear_segment(kLeft, w, driving));
+TEST(CityNavigationWaypoint, OutOfSightTakesTheLastPathPointBeforeSightIsLost) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> extra;
+        bool driving;
+        bool round_the_end;  // the answer already lies below the wall's lower end
+    };
+    const Case cases[] = {
+        {"walking", {}, false, true},
+        {"driving", {}, true, true},
+        // The path passes behind a pillar and comes back into sight below the wall: the
+        // answer stops before the pillar.
+        {"behind a pillar", {{200, 200, 30, 30}}, false, false},
+    };
+    for (const Case& c : cases) {
+        CityNavigation nav = split_room(c.extra);
+        const Vec2 w = nav.waypoint(kLeft, kRight, c.driving);
+        ASSERT_FALSE(nav.path.empty()) << c.what;
+        EXPECT_EQ(nav.path.back(), kRight) << c.what;
         size_t k = 0;
-        while (nav.path[k] != w) ++k;
-        ASSERT_LT(k + 1, nav.path.size());
-        EXPECT_FALSE(nav.clear_segment(kLeft, nav.path[k + 1], driving));
+        while (k < nav.path.size() && nav.path[k] != w) ++k;
+        ASSERT_LT(k + 1, nav.path.size()) << c.what << ": not a path point short of the goal";
+        for (size_t i = 0; i <= k; ++i)
+            EXPECT_TRUE(nav.clear_segment(kLeft, nav.path[i], c.driving)) << c.what << " " << i;
+        EXPECT_FALSE(nav.clear_segment(kLeft, nav.path[k + 1], c.driving)) << c.what;
+        EXPECT_EQ(w.y > kSplit.bottom(), c.round_the_end) << c.what;
     }
+}
+
+TEST(CityNavigationWaypoint, GoalWithinAWallsClearanceEndsOnTheNearestFreeCell) {
+    CityNavigation nav = split_room();
+    const Vec2 goal{290, 100};  // 10 inside the wall's walking clearance
+    const Vec2 w = nav.waypoint(kLeft, goal);
+    ASSERT_FALSE(nav.path.empty());
+    EXPECT_EQ(nav.path.back(), CityNavigation::cell_centre({8, 3}));  // the goal not appended
+    EXPECT_EQ(w, nav.path.back());
 }
 
 TEST(CityNavigationWaypoint, DrivingPathKeepsTheCarsClearance) {
