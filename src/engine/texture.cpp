@@ -56,6 +56,13 @@ std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const 
         surface = IMG_Load(file.c_str());
     }
     if (!surface) return nullptr;
+    // The window's own pixel layout: blits between equal layouts take SDL's fast paths.
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_Surface* same = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_FreeSurface(surface);
+            surface = same;
+        }
+    }
     SDL_Texture* native = nullptr;
     if (renderer_) {
         native = SDL_CreateTextureFromSurface(renderer_, surface);

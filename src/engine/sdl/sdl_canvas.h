@@ -1,8 +1,10 @@
 #pragma once
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "engine/canvas.h"
@@ -35,6 +37,11 @@ class SdlCanvas : public Canvas {
 
   private:
     void queue(const Mesh& mesh, SDL_Texture* texture);
+    bool draw_as_rect(const Mesh& mesh, SDL_Texture* texture, bool sprite = false);
+    bool outside_clip(const Mesh& mesh) const;
+    // The software renderer scales a picture on every copy; a sprite drawn at the same
+    // size frame after frame is scaled once and kept.
+    SDL_Texture* prescaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h);
     void flush();
 
     SDL_Renderer* renderer_;
@@ -43,6 +50,14 @@ class SdlCanvas : public Canvas {
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* batch_texture_ = nullptr;
+    std::optional<Rect> clip_px_;  // the clip in force, window pixels
+    bool software_ = false;
+    struct Scaled {
+        SDL_Texture* texture = nullptr;
+        uint64_t used = 0;
+    };
+    std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int>, Scaled> scaled_;
+    uint64_t frame_ = 0;
 };
 
 }  // namespace engine
