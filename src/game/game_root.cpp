@@ -230,7 +230,9 @@ void CityGame::_guide() {
         std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? "→" : "←") : (d.y > 0 ? "↓" : "↑");
     if (!leisure->mode.empty()) return;
     const char* how = waypoint.distance_to(point) > 35.0 ? "沿路线绕行" : "前往入口";
-    objective += CityEconomy::_format("\n%s  %s · 距离%d米", arrow, how,
+    // The main line's own text comes first; without one the arrow line stands alone.
+    if (!objective.empty()) objective += "\n";
+    objective += CityEconomy::_format("%s  %s · 距离%d米", arrow, how,
                                       static_cast<int>(std::trunc(from.distance_to(point) / 12.0)));
 }
 

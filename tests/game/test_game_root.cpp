@@ -155,3 +155,31 @@ TEST(GameRoot, ARefusedFileIsNeverTouchedDuringAPlayedSession) {
     EXPECT_EQ(slurp(t.save_path() + ".bak"), "backup");
     EXPECT_FALSE(std::filesystem::exists(t.save_path() + ".tmp"));
 }
+
+TEST(GameRoot, GuidanceLineNamesTheWayAndTheDistance) {
+    TempFolder t;
+    GameRun run(t.dir.string(), {"--qa"});
+    Vec2 door = run.game.world->target_point("restaurant");
+    run.game.player->jump_to(door + Vec2{-11, 0});
+    run.app.step(1.0 / 60.0);
+    EXPECT_EQ(run.game.objective, "→  前往入口 · 距离0米");
+    // With nothing to go to the line goes and the planned route is dropped.
+    run.game.destination = "exit";  // a kitchen spot: off the city's map
+    run.app.step(1.0 / 60.0);
+    EXPECT_TRUE(run.game.objective.empty());
+    EXPECT_TRUE(run.game.world->navigation.path.empty());
+}
+
+TEST(GameRoot, WalkingTiresStandingDoesNot) {
+    TempFolder t;
+    GameRun run(t.dir.string(), {"--qa"});
+    run.play(2);
+    EXPECT_DOUBLE_EQ(run.game.economy->energy, 100.0);
+    run.backend.key_down(SDL_SCANCODE_S);
+    run.play(2);
+    run.backend.key_up(SDL_SCANCODE_S);
+    double energy = run.game.economy->energy;
+    EXPECT_LT(energy, 100.0);
+    EXPECT_GT(energy, 100.0 - 2 * 0.16 * 2.0);
+    EXPECT_GT(run.game.player->position().y, CityGame::START_POSITION.y + 100);
+}
