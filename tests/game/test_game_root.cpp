@@ -183,3 +183,25 @@ TEST(GameRoot, WalkingTiresStandingDoesNot) {
     EXPECT_GT(energy, 100.0 - 2 * 0.16 * 2.0);
     EXPECT_GT(run.game.player->position().y, CityGame::START_POSITION.y + 100);
 }
+
+TEST(GameRoot, JobsUnderWayComeBackAfterARestart) {
+    TempFolder t;
+    json jobs_before;
+    {
+        GameRun run(t.dir.string());
+        ASSERT_TRUE(run.game.jobs->accept_errand(1));
+        ASSERT_TRUE(run.game.jobs->accept_taxi(2));
+        run.game.taxi_stage = "pickup";
+        run.game.player->set_driving(true);
+        run.game.player->jump_to({2000, 740});
+        run.play(3);
+        ASSERT_TRUE(run.game._save());
+        jobs_before = json::parse(run.game.jobs->dump().dump());
+    }
+    GameRun again(t.dir.string());
+    ASSERT_FALSE(again.game.store.blocked);
+    EXPECT_EQ(json::parse(again.game.jobs->dump().dump()), jobs_before);
+    EXPECT_EQ(again.game.taxi_stage, "pickup");
+    EXPECT_TRUE(again.game.player->driving());
+    EXPECT_FALSE(again.game.room);
+}

@@ -41,6 +41,16 @@ TEST(SaveEnvelope, RefusesWhatTheFileMustNotHold) {
         return reals(l.dump());
     }();
     ASSERT_FALSE(running_activity["mode"].get<std::string>().empty());
+    json errand_jobs = [] {
+        CityJobs j;
+        j.accept_errand(0);
+        return reals(j.dump());
+    }();
+    json food_jobs = [] {
+        CityJobs j;
+        j.accept_delivery(0);
+        return reals(j.dump());
+    }();
     struct Case {
         const char* name;
         json patch;
@@ -62,6 +72,8 @@ TEST(SaveEnvelope, RefusesWhatTheFileMustNotHold) {
         {"activity inside the shop", {{"exploration", running_activity}, {"room", true}}},
         {"activity with a taxi stage",
          {{"exploration", running_activity}, {"taxi_stage", "pickup"}, {"jobs", taxi_jobs}}},
+        {"activity with an errand", {{"exploration", running_activity}, {"jobs", errand_jobs}}},
+        {"activity with a food order", {{"exploration", running_activity}, {"jobs", food_jobs}}},
         {"reward state not a map", {{"reward_ads", 2}}},
     };
     ASSERT_TRUE(save_envelope::check(fresh_save()).has_value());
