@@ -306,7 +306,14 @@ void Canvas::shape(Kind kind, std::vector<Vec2>&& local, bool fill, Color color,
         std::vector<Vec2> px(local.size());
         for (size_t i = 0; i < local.size(); ++i) px[i] = to_px.apply(local[i]);
         scratch_.clear();
-        if (fill)
+        // Off the clip entirely (most of the city, most of the time): nothing to build.
+        bool off = false;
+        if (clip_ && !px.empty()) {
+            Rect b = bounds_of(px).grown(width * to_px.scale_factor() + 2.0);
+            off = !b.intersects(*clip_);
+        }
+        if (off) {
+        } else if (fill)
             tessellate_convex(scratch_, px, tinted, fringe_);
         else
             tessellate_polyline(scratch_, px, tinted, width * to_px.scale_factor(), closed,
