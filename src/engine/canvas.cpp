@@ -312,10 +312,9 @@ void Canvas::shape(Kind kind, std::vector<Vec2>&& local, bool fill, Color color,
             Rect b = bounds_of(px).grown(width * to_px.scale_factor() + 2.0);
             off = !b.intersects(*clip_);
         }
-        if (off) {
-        } else if (fill)
+        if (!off && fill)
             tessellate_convex(scratch_, px, tinted, fringe_);
-        else
+        else if (!off)
             tessellate_polyline(scratch_, px, tinted, width * to_px.scale_factor(), closed,
                                 fringe_);
         if (!scratch_.empty()) {
