@@ -84,7 +84,16 @@ void CityGame::start() {
                      [this](engine::Canvas& c) { player->draw(c); });
     app.world_layer().add_draw([this](engine::Canvas& c) { _draw_world(c); });
     hud = std::make_unique<CityHUD>(app.interface_layer().root());
-    app.interface_layer().add_draw([this](engine::Canvas& c) { hud->layout(c); });
+    app.interface_layer().add_draw([this](engine::Canvas& c) {
+        hud->layout(c);
+        hud->stick.draw(c);
+        hud->brake.draw(c);
+    });
+    // The stick and the brake read the pointer ahead of every button.
+    app.add_raw_listener([this](const engine::InputEvent& e) { return hud->stick.handle(e); },
+                         this);
+    app.add_raw_listener([this](const engine::InputEvent& e) { return hud->brake.handle(e); },
+                         this);
     // 5. Place the player just south of the home.
     player->set_bounds(false);
     player->jump_to(START_POSITION);
@@ -128,13 +137,14 @@ void CityGame::process(double delta) {
     bool is_blocked = blocked();
     player->locked = is_blocked;
     // 6.
-    player->braking = app.input().held("brake");
+    player->braking = hud->brake.pressed || app.input().held("brake");
     // 7, 8.
     player->road_speed_limit =
         jobs->fuel > 0.0 || leisure->mode == "race" ? world->speed_limit(player->position()) : 75.0;
     if (careful_mode) player->road_speed_limit = std::min(player->road_speed_limit, 220.0);
-    // 9, 10: the on-screen stick comes with the touch controls; the keys steer until then.
-    player->direction = app.input().direction("move_left", "move_right", "move_up", "move_down");
+    // 9, 10.
+    Vec2 keys = app.input().direction("move_left", "move_right", "move_up", "move_down");
+    player->direction = hud->stick.vector.length() > 0.05 ? hud->stick.vector : keys;
     // 11-13.
     player->walking_speed = economy->supplies.walking_speed(economy->energy);
     bool fragile = jobs->food && jobs->food->id == 1;
@@ -168,7 +178,11 @@ void CityGame::process(double delta) {
     // 24-28.
     hud->target = destination;
     hud->update(*economy, objective, "", player->position(), room);
+    hud->driving_ui(player->driving(), jobs->fuel);
     if (is_blocked) hud->interact->set_disabled(true);
+    // 30.
+    hud->brake.active = hud->brake.active && !is_blocked;
+    hud->stick.active = !is_blocked;
     // 31.
     auto_save += delta;
     if (auto_save > AUTO_SAVE_SECONDS) {
@@ -271,6 +285,10 @@ void CityGame::_screenshot_key() {
 void CityGame::_on_pause() {
     _finish_transition();
     _save();
+    if (hud) {
+        hud->stick.reset();
+        hud->brake.reset();
+    }
 }
 
 void CityGame::_on_close() {
@@ -278,6 +296,10 @@ void CityGame::_on_close() {
     closing_ = true;
     _finish_transition();
     _save();
+    if (hud) {
+        hud->stick.reset();
+        hud->brake.reset();
+    }
     app.quit();
 }
 

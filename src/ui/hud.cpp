@@ -81,8 +81,8 @@ CityHUD::CityHUD(Control& root_parent) {
     button("目标", {1280 - 16 - 2 * 112, 14, 104, 56}, raise("goals"), root);
     button("帮助", {1280 - 16 - 112, 14, 104, 56}, raise("help"), root);
     button("背包", {1280 - 16 - 112, 78, 104, 56}, raise("pack"), root);
-    interact =
-        button("靠近地点交互", {1280 - 16 - 250, 720 - 16 - 200, 250, 84}, raise("interact"), root);
+    car_status = text("", {1010, 352}, 22, root);
+    interact = button("靠近地点交互", {1280 - 16 - 250, 524, 250, 84}, raise("interact"), root);
     interact->set_disabled(true);
 
     // The toast sits in a host of its own that is kept above every panel.
@@ -104,11 +104,17 @@ void CityHUD::close_panel() {
         overlay = nullptr;
     }
     panel_open = false;
+    brake.reset();
+    stick.reset();
+    stick.active = true;
 }
 
 Panel* CityHUD::base_panel(const std::string& title, bool wide) {
     close_panel();
     panel_open = true;
+    brake.reset();
+    brake.active = false;
+    stick.active = false;
     auto* veil = root->add<engine::Veil>(theme::VEIL);
     veil->set_rect(CANVAS);
     overlay = veil;
@@ -196,6 +202,15 @@ void CityHUD::update(const CityEconomy& e, const std::string& objective, const s
     quest_panel->set_visible(!objective.empty());
     interact->caption = context.empty() ? "靠近地点交互" : context;
     interact->set_disabled(context.empty() || panel_open);
+    stick.active = !panel_open;
     player_position = pos;
     indoors = inside;
+}
+
+void CityHUD::driving_ui(bool value, double fuel) {
+    brake.visible = value;
+    brake.active = value && !panel_open;
+    car_status->text =
+        value ? CityEconomy::_format("油量 %d%%\n松手自动刹车", static_cast<int>(std::trunc(fuel)))
+              : std::string();
 }

@@ -8,6 +8,8 @@
 #include "core/signal.h"
 #include "engine/canvas.h"
 #include "engine/controls.h"
+#include "ui/touch_brake.h"
+#include "ui/touch_stick.h"
 
 class CityEconomy;
 
@@ -38,6 +40,9 @@ class CityHUD {
     engine::Paragraph* quest = nullptr;
     engine::Panel* quest_panel = nullptr;
     engine::Button* interact = nullptr;
+    CityStick stick;
+    CityBrake brake;
+    engine::Label* car_status = nullptr;
     engine::Panel* toast_panel = nullptr;
     engine::Paragraph* hint = nullptr;
     double toast_seconds = 0.0;
@@ -66,6 +71,8 @@ class CityHUD {
 
     void update(const CityEconomy& e, const std::string& objective, const std::string& context,
                 Vec2 pos, bool inside);
+    // While driving the brake pad shows (and listens unless a panel is open), with the fuel.
+    void driving_ui(bool value, double fuel);
     // Counts the toast down; runs every frame, also while a panel is open.
     void process(double delta);
     // Fits the toast panel to its text; needs a canvas to measure.

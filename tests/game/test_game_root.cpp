@@ -205,3 +205,27 @@ TEST(GameRoot, JobsUnderWayComeBackAfterARestart) {
     EXPECT_TRUE(again.game.player->driving());
     EXPECT_FALSE(again.game.room);
 }
+
+TEST(GameRoot, TheStickSteersUnlessItBarelyMoves) {
+    TempFolder t;
+    GameRun run(t.dir.string(), {"--qa"});
+    Vec2 start = run.game.player->position();
+    run.backend.mouse_down({150 + 70, 560});
+    run.play(1);
+    EXPECT_GT(run.game.player->position().x, start.x + 100);
+    run.backend.mouse_up({150 + 70, 560});
+    run.app.step(1.0 / 60.0);
+    // At exactly 0.05 the stick is ignored in favour of the keys.
+    run.backend.mouse_down({150 + 3.5, 560});
+    run.backend.key_down(SDL_SCANCODE_A);
+    run.app.step(1.0 / 60.0);
+    EXPECT_EQ(run.game.player->direction, (Vec2{-1, 0}));
+    run.backend.key_up(SDL_SCANCODE_A);
+    run.backend.mouse_up({150 + 3.5, 560});
+    // With a panel open the stick is off and the player stands.
+    run.game.on_action("help");
+    run.backend.mouse_down({150 + 70, 560});
+    run.play(0.5);
+    EXPECT_FALSE(run.game.hud->stick.active);
+    EXPECT_EQ(run.game.player->velocity, Vec2{});
+}
