@@ -14,7 +14,7 @@ static void BM_HeadlessGameFrame(benchmark::State& state) {
     std::string dir = mkdtemp(tmpl);
     {
         engine::HeadlessBackend backend;
-        engine::App app(backend, engine::Platform({"--qa-off"}));
+        engine::App app(backend, engine::Platform());
         CityGame game(app, GameOptions{dir, 1});
         game.start();
         game.hud->close_panel();

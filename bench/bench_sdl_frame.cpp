@@ -25,7 +25,7 @@ void with_game(benchmark::State& state,
     char tmpl[] = "/tmp/halfway-bench-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     {
-        engine::App app(*backend, engine::Platform({"--qa-off"}));
+        engine::App app(*backend, engine::Platform());
         CityGame game(app, GameOptions{dir, 1});
         game.start();
         game.hud->close_panel();

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "engine/backend.h"
 #include "engine/files.h"

@@ -31,7 +31,7 @@ struct GameRun {
     CityGame game;
     std::string ready_output;
 
-    explicit GameRun(const std::string& data_dir, std::vector<std::string> args = {"--qa-off"},
+    explicit GameRun(const std::string& data_dir, std::vector<std::string> args = {},
                      uint64_t seed = 42)
         : app(backend, engine::Platform(args)), game(app, GameOptions{data_dir, seed}) {
         testing::internal::CaptureStdout();
