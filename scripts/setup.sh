@@ -32,5 +32,5 @@ fi
 build_dir="${1:-build}"
 shift || true
 jobs="$(nproc)"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALFWAY_WERROR=ON "$@" >/dev/null
 cmake --build "$build_dir" -j "$jobs"

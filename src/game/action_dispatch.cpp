@@ -34,7 +34,7 @@ constexpr const char* HELP_BODY =
 
 void CityGame::on_action(const std::string& id) {
     // 1-3: the gate, a video in progress, a running scene.
-    if (!compliance_state.can_play()) return;
+    if (!compliance->state.can_play()) return;
     // 4.
     if (id == "phone" || id == "life" || id == "goals" || id == "pack") {
         if (player->driving() && player->velocity.length() > 5.0) {
@@ -87,4 +87,21 @@ void CityGame::on_action(const std::string& id) {
         _save();
         app.quit();
     }
+}
+
+void CityGame::_trade(int index, int quantity, bool buying) {
+    (void)index, (void)quantity, (void)buying;
+}
+void CityGame::_order(int index, int quantity, int64_t price, const std::string& kind) {
+    (void)index, (void)quantity, (void)price, (void)kind;
+}
+void CityGame::_cancel_order(int64_t id) {
+    (void)id;
+}
+bool CityGame::_handle_supplies(const std::string& id) {
+    (void)id;
+    return false;
+}
+bool CityGame::_at_supply_shop() const {
+    return false;
 }

@@ -5,13 +5,15 @@
 
 #include "core/geometry.h"
 #include "engine/app.h"
+#include "game/compliance.h"
+#include "game/explore_controller.h"
+#include "game/reward_ads.h"
 #include "game/save_store.h"
 #include "model/city_jobs.h"
-#include "model/compliance_state.h"
 #include "model/economy.h"
-#include "model/leisure.h"
-#include "model/reward_state.h"
 #include "ui/hud.h"
+#include "ui/transition.h"
+#include "ui/wash_game.h"
 #include "world/player.h"
 #include "world/world.h"
 
@@ -40,13 +42,43 @@ class CityGame : public engine::Processor {
     void physics_process(double dt) override;
     bool unhandled_input(const engine::InputEvent& e) override;
 
+    // Action dispatch.
     void on_action(const std::string& id);
+    void _trade(int index, int quantity, bool buying);
+    void _order(int index, int quantity, int64_t price, const std::string& kind);
+    void _cancel_order(int64_t id);
+    bool _handle_supplies(const std::string& id);
+    bool _at_supply_shop() const;
+
+    // Place interactions and the job flow.
+    void _interact();
+    void _accept_job(const std::string& id);
+    void _deliver();
+    void _rest(bool overnight);
+    void _play_transition(const std::string& kind, const std::string& title,
+                          const std::string& detail, int64_t before_day = -1,
+                          double before_minute = -1);
+    void _finish_transition();
+    void _taxi_interact();
+    void _bumped(double speed);
+    void _refuel();
+    void _recover_car();
+    void _change_room(bool inside);
+    void _start_wash();
+    void _finish_wash(bool success);
+
+    // Guidance texts.
+    std::string _destination() const;
+    bool _working() const;
+    std::string _objective() const;
+    std::string _context() const;
+
+    // Saving.
     bool _save();
     void _restore();
+
     void _back();
     void _show_intro();
-    bool _working() const;
-    void _finish_transition() {}
 
     // Owned objects. Restoring replaces economy and jobs; reach them through these fields.
     engine::App& app;
@@ -56,10 +88,10 @@ class CityGame : public engine::Processor {
     std::unique_ptr<CityWorld> world;
     std::unique_ptr<CityPlayer> player;
     std::unique_ptr<CityHUD> hud;
-    std::unique_ptr<CityLeisure> leisure;
-    std::unique_ptr<CityRewardState> rewards;
-    CityComplianceState compliance_state;
     Color daylight = Color(1, 1, 1, 1);
+    std::unique_ptr<CityExplore> explore;
+    std::unique_ptr<CityRewardAds> ads;
+    std::unique_ptr<CityCompliance> compliance;
 
     // Root state.
     std::string delivery;
@@ -67,6 +99,8 @@ class CityGame : public engine::Processor {
     bool room = false;
     std::string nearest;
     double auto_save = 0.0;
+    CityWash* wash = nullptr;              // under the HUD's root while it runs
+    CityTransition* transition = nullptr;  // under the HUD's root while it plays
     bool reduced_motion = false;
     std::string destination = "restaurant";
     bool test_mode = false;
@@ -92,7 +126,6 @@ class CityGame : public engine::Processor {
     void _on_close();
     void _drain_notices();
     void _drain_energy(double delta);
-    void _bumped(double speed);
     void _guide();
     void _draw_world(engine::Canvas& c);
     void _screenshot_key();

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/strf.h"
 #include "engine/backend.h"
 #include "engine/files.h"
 #include "engine/text.h"
@@ -15,13 +16,12 @@ CityGame::CityGame(engine::App& a, GameOptions options)
       economy(options.seed ? std::make_unique<CityEconomy>(*options.seed)
                            : std::make_unique<CityEconomy>()),
       jobs(std::make_unique<CityJobs>()),
-      leisure(std::make_unique<CityLeisure>()),
-      rewards(std::make_unique<CityRewardState>()),
+      explore(std::make_unique<CityExplore>()),
+      ads(std::make_unique<CityRewardAds>()),
+      compliance(std::make_unique<CityCompliance>()),
       options_(std::move(options)) {
     if (!options_.data_dir.empty()) app.platform().set_user_data_dir(options_.data_dir);
     store.path = files::join(data_dir(), CitySave::FILE_NAME);
-    // The desktop has no compliance service: play is always allowed.
-    compliance_state.configure(false, false, false);
 }
 
 CityGame::~CityGame() {
@@ -62,8 +62,7 @@ void CityGame::start() {
     test_mode = app.platform().has_argument("--qa");
     if (test_mode) {
         std::string qa_dir = app.platform().resource_path("qa");
-        store.path = files::join(
-            qa_dir, CityEconomy::_format("save-session-%d.json", app.platform().process_id()));
+        store.path = files::join(qa_dir, strf("save-session-%d.json", app.platform().process_id()));
     }
     // The game font; without it the canvas falls back to boxes of the right size.
     if (!app.canvas().font()) {
@@ -90,6 +89,7 @@ void CityGame::start() {
         hud->stick.draw(c);
         hud->brake.draw(c);
     });
+    explore->setup(*this);
     // The stick and the brake read the pointer ahead of every button.
     app.add_raw_listener([this](const engine::InputEvent& e) { return hud->stick.handle(e); },
                          this);
@@ -102,15 +102,18 @@ void CityGame::start() {
     hud->action.connect([this](const std::string& id) { on_action(id); });
     player->bumped.connect([this](double speed) { _bumped(speed); });
     player->traveled.connect([this](double distance, double delta) {
-        if (leisure->mode != "race") jobs->drive(distance, delta, taxi_stage == "passenger");
+        if (explore->state->mode != "race") jobs->drive(distance, delta, taxi_stage == "passenger");
     });
     app.paused.connect([this] { _on_pause(); });
     app.close_requested.connect([this] { _on_close(); });
     app.back_requested.connect([this] { _back(); });
     // 7. The save.
     _restore();
+    ads->setup(*this);
     // 9. The root answers close and back itself.
     app.set_auto_quit(false);
+    app.add_processor(*compliance);
+    compliance->setup(*this);
     // 11.
     _show_intro();
     // 12.
@@ -130,7 +133,7 @@ void CityGame::process(double delta) {
     if (!hud) return;
     hud->process(delta);
     // 2.
-    if (!compliance_state.can_play()) {
+    if (!compliance->state.can_play()) {
         player->locked = true;
         return;
     }
@@ -140,8 +143,9 @@ void CityGame::process(double delta) {
     // 6.
     player->braking = hud->brake.pressed || app.input().held("brake");
     // 7, 8.
-    player->road_speed_limit =
-        jobs->fuel > 0.0 || leisure->mode == "race" ? world->speed_limit(player->position()) : 75.0;
+    player->road_speed_limit = jobs->fuel > 0.0 || explore->state->mode == "race"
+                                   ? world->speed_limit(player->position())
+                                   : 75.0;
     if (careful_mode) player->road_speed_limit = std::min(player->road_speed_limit, 220.0);
     // 9, 10.
     Vec2 keys = app.input().direction("move_left", "move_right", "move_up", "move_down");
@@ -159,15 +163,14 @@ void CityGame::process(double delta) {
         if (taxi_stage == "passenger") jobs->handle_taxi_speed(player->car_speed, delta);
         bool rack = economy->supplies.owns("rack", *economy);
         if (jobs->handle_food_motion(player->direction, speed, careful_mode, rack))
-            hud->toast(
-                CityEconomy::_format("汤洒了一点，完整度 −%d。可开启护汤慢走。", rack ? 4 : 12));
+            hud->toast(strf("汤洒了一点，完整度 −%d。可开启护汤慢走。", rack ? 4 : 12));
         _drain_notices();
         _drain_energy(delta);
     }
     // 16-18.
     nearest = world->nearest(player->position(), player->driving());
     world->destination = destination;
-    world->taxi_out = player->driving() && leisure->mode != "race";
+    world->taxi_out = player->driving() && explore->state->mode != "race";
     world->home_improved = economy->progress.home_improved;
     // 19, 20.
     world->update_life(economy->minute, jobs->trip, taxi_stage, reduced_motion);
@@ -217,23 +220,23 @@ void CityGame::physics_process(double dt) {
 
 void CityGame::_bumped(double speed) {
     (void)speed;
-    if (leisure->mode == "race") {
-        leisure->bump();
+    if (explore->state->mode == "race") {
+        explore->state->bump();
         hud->toast("碰到路桩，挑战时间 +3秒。提前松手再转弯。");
         return;
     }
     bool cushion = economy->supplies.owns("cushion", *economy);
     jobs->bump(cushion);
     if (jobs->trip)
-        hud->toast(
-            CityEconomy::_format("碰撞了，平稳度 −%d。松开摇杆再调整方向。", cushion ? 10 : 18));
+        hud->toast(strf("碰撞了，平稳度 −%d。松开摇杆再调整方向。", cushion ? 10 : 18));
     else
         hud->toast("碰到障碍，松手后调整方向。");
 }
 
 void CityGame::_guide() {
     objective.clear();
-    Vec2 point = !leisure->mode.empty() ? leisure->target() : world->target_point(destination);
+    Vec2 point =
+        !explore->state->mode.empty() ? explore->state->target() : world->target_point(destination);
     if (point.x <= 0) {
         world->navigation.path.clear();
         return;
@@ -243,12 +246,12 @@ void CityGame::_guide() {
     Vec2 d = waypoint - from;
     const char* arrow =
         std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? "→" : "←") : (d.y > 0 ? "↓" : "↑");
-    if (!leisure->mode.empty()) return;
+    if (!explore->state->mode.empty()) return;
     const char* how = waypoint.distance_to(point) > 35.0 ? "沿路线绕行" : "前往入口";
     // The main line's own text comes first; without one the arrow line stands alone.
     if (!objective.empty()) objective += "\n";
-    objective += CityEconomy::_format("%s  %s · 距离%d米", arrow, how,
-                                      static_cast<int>(std::trunc(from.distance_to(point) / 12.0)));
+    objective += strf("%s  %s · 距离%d米", arrow, how,
+                      static_cast<int>(std::trunc(from.distance_to(point) / 12.0)));
 }
 
 bool CityGame::unhandled_input(const engine::InputEvent& e) {
@@ -274,9 +277,9 @@ bool CityGame::unhandled_input(const engine::InputEvent& e) {
 }
 
 void CityGame::_screenshot_key() {
-    std::string path = files::join(
-        files::parent_dir(store.path),
-        CityEconomy::_format("screenshot-%lld.png", static_cast<long long>(std::time(nullptr))));
+    std::string path =
+        files::join(files::parent_dir(store.path),
+                    strf("screenshot-%lld.png", static_cast<long long>(std::time(nullptr))));
     if (app.screenshot(path))
         hud->toast("截图已保存：" + path);
     else
@@ -309,7 +312,7 @@ void CityGame::_back() {
         hud->close_panel();
         return;
     }
-    if (!leisure->mode.empty()) {
+    if (!explore->state->mode.empty()) {
         on_action("fun_cancel");
         return;
     }
@@ -319,11 +322,11 @@ void CityGame::_back() {
 
 bool CityGame::_working() const {
     return !delivery.empty() || jobs->errand.has_value() || jobs->trip.has_value() ||
-           !leisure->mode.empty();
+           !explore->state->mode.empty();
 }
 
 void CityGame::_show_intro() {
-    if (intro_seen || test_mode || !compliance_state.can_play()) return;
+    if (intro_seen || test_mode || !compliance->state.can_play()) return;
     hud->dialog("四十二岁，从头开始",
                 "口袋里有现金 1500 元，身上还背着 3000 元欠款。\n"
                 "每两天自动还款 1000 元，第 3 天 09:00 第一次扣款。\n\n"

@@ -139,7 +139,7 @@ bool CityGame::_save() {
     save_envelope::RootFields root{player->position(),  room,        delivery,
                                    taxi_stage,          intro_seen,  reduced_motion,
                                    tracked_destination, careful_mode};
-    return store.write(save_envelope::build(*economy, *jobs, *leisure, *rewards, root));
+    return store.write(save_envelope::build(*economy, *jobs, *explore->state, *ads->state, root));
 }
 
 void CityGame::_restore() {
@@ -150,8 +150,8 @@ void CityGame::_restore() {
         store.blocked = true;
         return;
     }
-    rewards = std::move(restored->rewards);
-    leisure = std::move(restored->leisure);
+    ads->state = std::move(restored->rewards);
+    explore->state = std::move(restored->leisure);
     economy = std::move(restored->economy);
     jobs = std::move(restored->jobs);
     delivery = restored->delivery;

@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "core/arith.h"
+#include "core/strf.h"
 #include "model/economy.h"
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string text(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // A saved amount or moment beyond this is no game state we ever write.
 constexpr int64_t RECORD_LIMIT = 100000000000;
@@ -75,7 +67,7 @@ void CityDebtPlan::_installment_notice(const CityEconomy& e, int64_t paid, int64
         notice = "到期已扣" + CityEconomy::money(paid) + "，逾期" + CityEconomy::money(arrears) +
                  "；后续收入自动补还，留100元饭钱。";
     } else {
-        notice = text("本期还款已完成%s，下期在第%lld天。", credit > 0 ? "（已抵扣提前还款）" : "",
+        notice = strf("本期还款已完成%s，下期在第%lld天。", credit > 0 ? "（已抵扣提前还款）" : "",
                       static_cast<long long>(next_due / 1440 + 1));
     }
 }
@@ -119,17 +111,17 @@ void CityDebtPlan::record_manual(CityEconomy& e, int64_t paid) {
 std::string CityDebtPlan::brief(const CityEconomy& e) const {
     if (e.debt <= 0) return "欠款已清 · 开始攒备用金";
     if (arrears > 0)
-        return text("逾期 ¥%lld · 收入自动补还", static_cast<long long>(arrears / 100));
+        return strf("逾期 ¥%lld · 收入自动补还", static_cast<long long>(arrears / 100));
     double gap = static_cast<double>(next_due) - e.total_minutes();
     int64_t left =
         std::isfinite(gap) ? std::max<int64_t>(0, static_cast<int64_t>(std::ceil(gap))) : 0;
-    return text("还款 ¥%lld · 余%lld天%02lld时%02lld分", static_cast<long long>(upcoming(e) / 100),
+    return strf("还款 ¥%lld · 余%lld天%02lld时%02lld分", static_cast<long long>(upcoming(e) / 100),
                 static_cast<long long>(left / 1440), static_cast<long long>(left % 1440 / 60),
                 static_cast<long long>(left % 60));
 }
 
 std::string CityDebtPlan::due_text() const {
-    return text("第%lld天 %02lld:%02lld", static_cast<long long>(next_due / 1440 + 1),
+    return strf("第%lld天 %02lld:%02lld", static_cast<long long>(next_due / 1440 + 1),
                 static_cast<long long>(next_due % 1440 / 60),
                 static_cast<long long>(next_due % 60));
 }

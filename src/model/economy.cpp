@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/arith.h"
+#include "core/strf.h"
 
 namespace {
 
@@ -218,22 +219,6 @@ json candle_json(const Candle& c) {
 
 }  // namespace
 
-std::string CityEconomy::_format(const char* fmt, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, fmt);
-    std::vsnprintf(out.data(), out.size(), fmt, args);
-    va_end(args);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-
 CityEconomy::CityEconomy() {
     _init_market();
 }
@@ -250,7 +235,7 @@ void CityEconomy::_init_market() {
 }
 
 std::string CityEconomy::money(int64_t amount) {
-    return _format("¥%.2f", static_cast<double>(amount) / 100.0);
+    return strf("¥%.2f", static_cast<double>(amount) / 100.0);
 }
 
 int64_t CityEconomy::net() const {
@@ -261,7 +246,7 @@ int64_t CityEconomy::net() const {
 
 std::string CityEconomy::clock_text() const {
     int64_t m = arith::trunc(minute);
-    return _format("%02lld:%02lld", static_cast<long long>(m / 60), static_cast<long long>(m % 60));
+    return strf("%02lld:%02lld", static_cast<long long>(m / 60), static_cast<long long>(m % 60));
 }
 
 bool CityEconomy::open() const {
@@ -330,8 +315,8 @@ void CityEconomy::_roll_day() {
     _expire_orders();
     progress.observe(*this);
     debt_plan.settle(*this);
-    day_notice = _format("已跨入第%lld天 · 生活费%s%s", static_cast<long long>(day),
-                         money(due).c_str(), paid < due ? "，不足部分记入欠款" : "");
+    day_notice = strf("已跨入第%lld天 · 生活费%s%s", static_cast<long long>(day),
+                      money(due).c_str(), paid < due ? "，不足部分记入欠款" : "");
 }
 
 std::string CityEconomy::rest_hours() {
@@ -343,9 +328,9 @@ std::string CityEconomy::rest_hours() {
     energy = std::min(100.0, energy + (progress.home_improved ? 40.0 : 30.0));
     int64_t quotes = quote_revision - quotes_before;
     std::string receipt =
-        _format("第%lld天 %s · 体力 +%lld", static_cast<long long>(day), clock_text().c_str(),
-                static_cast<long long>(arith::trunc(energy - energy_before)));
-    receipt += quotes > 0 ? _format(" · 行情更新 %lld 次", static_cast<long long>(quotes))
+        strf("第%lld天 %s · 体力 +%lld", static_cast<long long>(day), clock_text().c_str(),
+             static_cast<long long>(arith::trunc(energy - energy_before)));
+    receipt += quotes > 0 ? strf(" · 行情更新 %lld 次", static_cast<long long>(quotes))
                           : std::string(" · 休市，沿用上一报价");
     receipt += "\n" + rest_costs(expenses_before, repaid_before) + "\n" + debt_plan.brief(*this);
     day_notice.clear();
@@ -361,18 +346,18 @@ std::string CityEconomy::sleep_night() {
     energy = 100.0;
     day_notice.clear();
     std::string costs = rest_costs(expenses_before, repaid_before);
-    return _format("第%lld天 09:00 · 体力恢复 · %s\n%s\n%s", static_cast<long long>(day),
-                   open() ? "开盘行情已更新" : "周末休市", costs.c_str(),
-                   debt_plan.brief(*this).c_str());
+    return strf("第%lld天 09:00 · 体力恢复 · %s\n%s\n%s", static_cast<long long>(day),
+                open() ? "开盘行情已更新" : "周末休市", costs.c_str(),
+                debt_plan.brief(*this).c_str());
 }
 
 std::string CityEconomy::rest_costs(int64_t previous_expenses, int64_t previous_repaid) {
     // The receipt reports the repayment itself.
     debt_plan.notice.clear();
-    return _format("饱食 %lld · 生活费 %s · 自动还款 %s",
-                   static_cast<long long>(arith::trunc(supplies.satiety)),
-                   money(expenses - previous_expenses).c_str(),
-                   money(progress.repaid - previous_repaid).c_str());
+    return strf("饱食 %lld · 生活费 %s · 自动还款 %s",
+                static_cast<long long>(arith::trunc(supplies.satiety)),
+                money(expenses - previous_expenses).c_str(),
+                money(progress.repaid - previous_repaid).c_str());
 }
 
 void CityEconomy::earn(int64_t amount, const std::string& label) {

@@ -152,9 +152,6 @@ class CityEconomy {
     int64_t daily_low(int64_t index) const;
     int64_t daily_high(int64_t index) const;
 
-    // printf-style text for receipts and notices.
-    static std::string _format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
   private:
     void _init_market();
     void _roll_day();

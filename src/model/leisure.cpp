@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/arith.h"
+#include "core/strf.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 
@@ -21,17 +22,6 @@ using district_map::SALVAGE;
 using district_map::STAMPS;
 
 constexpr size_t LIST_MAX = 12;
-
-std::string strf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string strf(const char* fmt, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
-}
 
 Vec2 pier_point() {
     const city_places::Place* p = city_places::find_place("pier");

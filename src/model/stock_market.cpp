@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/arith.h"
+#include "core/strf.h"
 #include "model/economy.h"
 
 namespace {
@@ -42,10 +43,9 @@ std::string CityEconomy::market_status() const {
             state = "今日已收盘";
     }
     if (last_quote_day == 0) return std::string(state) + " · 等待下一次报价";
-    return _format("%s · 报价 第%lld天 %02lld:%02lld", state,
-                   static_cast<long long>(last_quote_day),
-                   static_cast<long long>(last_quote_minute / 60),
-                   static_cast<long long>(last_quote_minute % 60));
+    return strf("%s · 报价 第%lld天 %02lld:%02lld", state, static_cast<long long>(last_quote_day),
+                static_cast<long long>(last_quote_minute / 60),
+                static_cast<long long>(last_quote_minute % 60));
 }
 
 void CityEconomy::advance_prices(bool opening) {
@@ -127,7 +127,7 @@ std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
         holdings[index] += quantity;
         costs[index] += value + charge;
         progress.first_investment = true;
-        add_entry(_format("买入 %s %lld 股", NAMES[index], static_cast<long long>(quantity)),
+        add_entry(strf("买入 %s %lld 股", NAMES[index], static_cast<long long>(quantity)),
                   -(value + charge));
     } else {
         if (holdings[index] - reserved_shares(index) < quantity)
@@ -145,7 +145,7 @@ std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
             costs[index] = 0;
             legacy_basis[index] = false;
         }
-        add_entry(_format("卖出 %s %lld 股", NAMES[index], static_cast<long long>(quantity)),
+        add_entry(strf("卖出 %s %lld 股", NAMES[index], static_cast<long long>(quantity)),
                   value - charge);
         debt_plan.settle(*this);
     }
@@ -276,7 +276,7 @@ std::string CityEconomy::collect_clue(const std::string& source) {
     }
     if (label) research.record(label, day, rumour, prices);
     street_notes.insert(street_notes.begin(),
-                        _format("第%lld天 · %s", static_cast<long long>(day), line.c_str()));
+                        strf("第%lld天 · %s", static_cast<long long>(day), line.c_str()));
     if (street_notes.size() > MAX_NOTES) street_notes.pop_back();
     return line;
 }

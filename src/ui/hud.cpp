@@ -1,4 +1,5 @@
 #include "ui/hud.h"
+#include "core/strf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,11 +180,11 @@ void CityHUD::layout(const engine::Canvas& c) {
 std::string CityHUD::status_text(const CityEconomy& e, Vec2 pos, bool inside) {
     std::string where =
         inside ? "面馆" : std::string(district_map::DISTRICTS[district_map::district_at(pos)].name);
-    return CityEconomy::_format(
-        "第%lld天 %s   %s   体力%d  饱食%d\n%s · %s", static_cast<long long>(e.day),
-        e.clock_text().c_str(), CityEconomy::money(e.cash).c_str(),
-        static_cast<int>(std::trunc(e.energy)), static_cast<int>(std::trunc(e.supplies.satiety)),
-        where.c_str(), e.debt_plan.brief(e).c_str());
+    return strf("第%lld天 %s   %s   体力%d  饱食%d\n%s · %s", static_cast<long long>(e.day),
+                e.clock_text().c_str(), CityEconomy::money(e.cash).c_str(),
+                static_cast<int>(std::trunc(e.energy)),
+                static_cast<int>(std::trunc(e.supplies.satiety)), where.c_str(),
+                e.debt_plan.brief(e).c_str());
 }
 
 bool CityHUD::status_warning(const CityEconomy& e) {
@@ -211,6 +212,24 @@ void CityHUD::driving_ui(bool value, double fuel) {
     brake.visible = value;
     brake.active = value && !panel_open;
     car_status->text =
-        value ? CityEconomy::_format("油量 %d%%\n松手自动刹车", static_cast<int>(std::trunc(fuel)))
-              : std::string();
+        value ? strf("油量 %d%%\n松手自动刹车", static_cast<int>(std::trunc(fuel))) : std::string();
+}
+
+void CityHUD::phone(const CityEconomy& e, const std::string& page) {
+    (void)e, (void)page;
+    base_panel("我的手机", true);
+}
+
+void CityHUD::confirm_trade(const CityEconomy& e, int index, bool buying) {
+    (void)e, (void)index, (void)buying;
+    base_panel("核对交易");
+}
+
+void CityHUD::confirm_order(const CityEconomy& e, const std::string& kind) {
+    (void)e, (void)kind;
+    base_panel("核对委托");
+}
+
+void CityHUD::careful_ui(bool available, bool enabled, bool driving) {
+    (void)available, (void)enabled, (void)driving;
 }

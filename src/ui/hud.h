@@ -33,7 +33,7 @@ class CityHUD {
     Signal<std::string> action;
     Signal<int, int, bool> trade;
     Signal<int, int, int64_t, std::string> order;
-    Signal<int> cancel_order;
+    Signal<int64_t> cancel_order;
 
     engine::Control* root = nullptr;
     engine::Label* stats = nullptr;
@@ -42,7 +42,10 @@ class CityHUD {
     engine::Button* interact = nullptr;
     CityStick stick;
     CityBrake brake;
+    engine::Button* dispatch = nullptr;
+    engine::Button* careful = nullptr;
     engine::Label* car_status = nullptr;
+    engine::Control* minimap = nullptr;
     engine::Panel* toast_panel = nullptr;
     engine::Paragraph* hint = nullptr;
     double toast_seconds = 0.0;
@@ -51,6 +54,14 @@ class CityHUD {
     std::string target;
     Vec2 player_position;
     bool indoors = false;
+    // The platform is Android: the phone shows the account button.
+    bool android = false;
+
+    // The phone's stock-page selections; they survive the rebuilding of the phone.
+    int quantity = 10;
+    int selected_stock = 0;
+    std::string stock_tab = "行情";
+    int64_t limit_price = 0;  // fen; 0 starts from the current price
 
     // Widget kit.
     static engine::BoxStyle box(Color color);
@@ -69,10 +80,17 @@ class CityHUD {
     void toast(const std::string& message);
     const std::string& toast_text() const;
 
+    // Opens the phone on "stocks", "book", "life" or "pack".
+    void phone(const CityEconomy& e, const std::string& page = "stocks");
+    void confirm_trade(const CityEconomy& e, int index, bool buying);
+    // kind "buy", "sell" or "stop".
+    void confirm_order(const CityEconomy& e, const std::string& kind);
+
     void update(const CityEconomy& e, const std::string& objective, const std::string& context,
                 Vec2 pos, bool inside);
     // While driving the brake pad shows (and listens unless a panel is open), with the fuel.
     void driving_ui(bool value, double fuel);
+    void careful_ui(bool available, bool enabled, bool driving);
     // Counts the toast down; runs every frame, also while a panel is open.
     void process(double delta);
     // Fits the toast panel to its text; needs a canvas to measure.

@@ -1,0 +1,40 @@
+#pragma once
+// The compliance gate: where the platform demands consent, sign-in, real-name verification
+// and play-time rules, it closes the game (saved, HUD hidden, root suspended) whenever play
+// is not allowed and shows the screen of the current phase; elsewhere it never shows.
+#include <string>
+
+#include "engine/app.h"
+#include "model/compliance_state.h"
+
+namespace engine {
+class Control;
+class TapComplianceBridge;
+}  // namespace engine
+
+class CityGame;
+
+// A processor of its own, so that it keeps running while the game root is suspended.
+class CityCompliance : public engine::Processor {
+  public:
+    CityCompliance();
+    ~CityCompliance() override;
+
+    CityGame* game = nullptr;
+    engine::TapComplianceBridge* bridge = nullptr;
+    CityComplianceState state;
+    engine::Control* surface = nullptr;
+    bool menu_open = false;
+    bool locked = false;
+    bool save_ok = true;
+
+    // Once, after the sponsor-rewards controller's setup.
+    void setup(CityGame& owner_game);
+    void begin(bool accept);
+    void open_account();
+    void logout(bool revoke);
+    // True when the back key was used by the gate.
+    bool back();
+    // The gate applies on this platform.
+    bool applies() const { return state.required; }
+};

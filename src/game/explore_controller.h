@@ -1,0 +1,47 @@
+#pragma once
+// Joins the leisure model to the running game: the activity of the frame, stamps nearby, the
+// fishing strip and the stop button, the place dialogs of the six leisure places, bus rides,
+// the riverside rest, and the settling of every result (pay, ledger, clue, toast).
+#include <memory>
+#include <string>
+
+#include "model/leisure.h"
+
+namespace engine {
+class Button;
+class Control;
+class Label;
+class Panel;
+}  // namespace engine
+
+class CityGame;
+class CityExploreView;
+
+class CityExplore {
+  public:
+    CityExplore();
+    ~CityExplore();
+    CityExplore(const CityExplore&) = delete;
+    CityExplore& operator=(const CityExplore&) = delete;
+
+    // Restoring a save replaces this object; read it through this field at the moment of use.
+    std::unique_ptr<CityLeisure> state;
+    CityGame* game = nullptr;
+    std::unique_ptr<CityExploreView> view;
+    engine::Control* meter = nullptr;
+    engine::Panel* strip = nullptr;
+    engine::Label* strip_label = nullptr;
+    engine::Button* stop = nullptr;
+    double discovery_clock = 0.0;
+
+    // Once, right after the controllers are attached.
+    void setup(CityGame& owner_game);
+    // Every frame, blocked or not.
+    void tick(double delta, bool blocked);
+    std::string objective() const;
+    std::string context() const;
+    // True when it took the interact press.
+    bool interact();
+    // True when the id was one of the controller's.
+    bool handle_action(const std::string& id);
+};
