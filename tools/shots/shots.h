@@ -1,0 +1,46 @@
+#pragma once
+// Named screenshots of the real game: each shot builds a fresh game on the SDL backend (run
+// it with SDL_VIDEODRIVER=dummy for no window), puts it into a state and writes a PNG.
+// A file of shots registers them with HALFWAY_SHOT; `ui_shots --list` names them all.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/controls.h"
+#include "game/city_game.h"
+
+struct ShotRun {
+    engine::App& app;
+    CityGame& game;
+
+    // Steps frames of 1/60 s on the game's clock.
+    void play(double seconds);
+    // Clicks the visible button with this caption (under the HUD's root); false when none.
+    bool press(const std::string& caption);
+    // Moves the mouse over the visible button with this caption, for its hover look.
+    bool hover(const std::string& caption);
+};
+
+struct Shot {
+    std::string name;
+    std::string about;
+    std::function<void(ShotRun&)> setup;
+};
+
+std::vector<Shot>& shot_registry();
+
+struct ShotRegistrar {
+    ShotRegistrar(std::string name, std::string about, std::function<void(ShotRun&)> setup) {
+        shot_registry().push_back({std::move(name), std::move(about), std::move(setup)});
+    }
+};
+
+#define HALFWAY_SHOT_CAT2(a, b) a##b
+#define HALFWAY_SHOT_CAT(a, b) HALFWAY_SHOT_CAT2(a, b)
+// HALFWAY_SHOT("name", "what it shows") { ...uses `run`... }
+#define HALFWAY_SHOT(name, about)                                    \
+    static void HALFWAY_SHOT_CAT(shot_fn_, __LINE__)(ShotRun & run); \
+    static ShotRegistrar HALFWAY_SHOT_CAT(shot_reg_, __LINE__)(      \
+        name, about, HALFWAY_SHOT_CAT(shot_fn_, __LINE__));          \
+    static void HALFWAY_SHOT_CAT(shot_fn_, __LINE__)(ShotRun & run)

@@ -1,0 +1,127 @@
+// ui_shots OUTDIR [--size WxH] [NAME...]: writes OUTDIR/NAME.png for the named shots (all
+// when none is named). --list prints the names.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/sdl/sdl_backend.h"
+#include "shots.h"
+
+std::vector<Shot>& shot_registry() {
+    static std::vector<Shot> shots;
+    return shots;
+}
+
+void ShotRun::play(double seconds) {
+    int n = static_cast<int>(seconds * 60.0 + 0.5);
+    for (int i = 0; i < n; ++i) app.step(1.0 / 60.0);
+}
+
+namespace {
+
+engine::Button* visible_button(CityGame& game, const std::string& caption) {
+    engine::Button* b = engine::find_button(*game.hud->root, caption);
+    return b != nullptr && b->visible_in_tree() ? b : nullptr;
+}
+
+// Pointer events go through the SDL backend's own queue, as a player's would.
+void push_mouse(engine::App& app, Uint32 type, Vec2 canvas_point) {
+    SDL_Event ev{};
+    ev.type = type;
+    // The dummy window has the canvas's size unless --size changed it; map through the letterbox.
+    const auto& box = app.canvas().letterbox();
+    Vec2 px = box.to_pixels(canvas_point);
+    if (type == SDL_MOUSEMOTION) {
+        ev.motion.x = static_cast<int>(px.x);
+        ev.motion.y = static_cast<int>(px.y);
+    } else {
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.x = static_cast<int>(px.x);
+        ev.button.y = static_cast<int>(px.y);
+        ev.button.clicks = 1;
+    }
+    SDL_PushEvent(&ev);
+}
+
+}  // namespace
+
+bool ShotRun::press(const std::string& caption) {
+    engine::Button* b = visible_button(game, caption);
+    if (b == nullptr) return false;
+    Vec2 at = b->global_rect().center();
+    push_mouse(app, SDL_MOUSEMOTION, at);
+    push_mouse(app, SDL_MOUSEBUTTONDOWN, at);
+    push_mouse(app, SDL_MOUSEBUTTONUP, at);
+    app.step(1.0 / 60.0);
+    return true;
+}
+
+bool ShotRun::hover(const std::string& caption) {
+    engine::Button* b = visible_button(game, caption);
+    if (b == nullptr) return false;
+    push_mouse(app, SDL_MOUSEMOTION, b->global_rect().center());
+    app.step(1.0 / 60.0);
+    return true;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ui_shots OUTDIR [--size WxH] [NAME...] | --list\n");
+        return 2;
+    }
+    std::string first = argv[1];
+    if (first == "--list") {
+        for (const Shot& s : shot_registry())
+            std::printf("%-28s %s\n", s.name.c_str(), s.about.c_str());
+        return 0;
+    }
+    std::filesystem::path out = first;
+    std::filesystem::create_directories(out);
+    int width = 1280, height = 720;
+    std::vector<std::string> names;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
+        } else {
+            names.push_back(a);
+        }
+    }
+    int failed = 0;
+    for (const Shot& shot : shot_registry()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), shot.name) == names.end())
+            continue;
+        char tmpl[] = "/tmp/halfway-shot-XXXXXX";
+        std::string home = mkdtemp(tmpl);
+        std::string error;
+        auto backend = engine::SdlBackend::create(error, width, height);
+        if (!backend) {
+            std::fprintf(stderr, "ui_shots: %s\n", error.c_str());
+            return 1;
+        }
+        {
+            engine::App app(*backend, engine::Platform(std::vector<std::string>{}));
+            CityGame game(app, GameOptions{home, 42});
+            game.start();
+            ShotRun run{app, game};
+            app.step(1.0 / 60.0);  // lays the canvas into the window before any press
+            shot.setup(run);
+            app.step(1.0 / 60.0);
+            std::string path = (out / (shot.name + ".png")).string();
+            if (app.screenshot(path)) {
+                std::printf("%s\n", path.c_str());
+            } else {
+                std::fprintf(stderr, "ui_shots: could not write %s\n", path.c_str());
+                ++failed;
+            }
+        }
+        backend.reset();
+        std::filesystem::remove_all(home);
+    }
+    return failed == 0 ? 0 : 1;
+}
