@@ -73,8 +73,11 @@ class CityGame : public engine::Processor {
     std::string _objective() const;
     std::string _context() const;
 
-    // Saving.
+    // Saving. _save writes the whole state and answers whether the file now holds it;
+    // _queue_save hands the state to the writer and goes on (a failure is told to the
+    // player when the writer reports it). Use _save only where the result matters.
     bool _save();
+    void _queue_save();
     void _restore();
 
     void _back();

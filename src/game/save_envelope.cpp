@@ -142,6 +142,10 @@ bool CityGame::_save() {
     return store.write(save_envelope::build(*economy, *jobs, *explore->state, *ads->state, root));
 }
 
+void CityGame::_queue_save() {
+    _save();
+}
+
 void CityGame::_restore() {
     json data = store.load_data();
     if (data.empty()) return;
