@@ -31,6 +31,7 @@ class CityGame : public engine::Processor {
     static constexpr double AUTO_SAVE_SECONDS = 15.0;
     static constexpr Vec2 START_POSITION{470, 605};
     static constexpr const char* READY_MARKER = "CITY_READY ";
+    static constexpr const char* REST_MARKER = "REST_SETTLED ";
 
     CityGame(engine::App& app, GameOptions options = {});
     ~CityGame() override;
@@ -129,7 +130,8 @@ class CityGame : public engine::Processor {
     void _on_close();
     void _drain_notices();
     void _drain_energy(double delta);
-    void _guide();
+    void _guide(const std::string& context);
+    void _spend_energy(double amount);
     void _draw_world(engine::Canvas& c);
     void _screenshot_key();
 

@@ -58,7 +58,7 @@ void CityGame::_create_actions() {
 
 void CityGame::start() {
     if (started_) return;
-    // 1. QA mode: a save file of its own per process, never the player's.
+    // QA runs save to a file of their own per process, never to the player's.
     test_mode = app.platform().has_argument("--qa");
     if (test_mode) {
         std::string qa_dir = app.platform().resource_path("qa");
@@ -69,9 +69,10 @@ void CityGame::start() {
         auto font = engine::Font::load(app.platform().resource_path("assets/fonts/game-font.ttc"));
         if (font) app.canvas().set_font(font);
     }
-    // 2. Input actions.
     _create_actions();
-    // 3. Attach: world, player, daylight (drawn by the world callback), HUD.
+
+    // Attached in this order: world, player, daylight (drawn by the world callback), HUD,
+    // then the three controllers.
     app.add_processor(*this);
     std::string resources = app.platform().resource_dir();
     world = std::make_unique<CityWorld>(resources);
@@ -84,22 +85,38 @@ void CityGame::start() {
                      [this](engine::Canvas& c) { player->draw(c); });
     app.world_layer().add_draw([this](engine::Canvas& c) { _draw_world(c); });
     hud = std::make_unique<CityHUD>(app.interface_layer().root());
+    hud->android = app.platform().os_name() == "Android";
     app.interface_layer().add_draw([this](engine::Canvas& c) {
         hud->layout(c);
         hud->stick.draw(c);
         hud->brake.draw(c);
     });
+    // The gate keeps running while it holds the root, so it is a processor of its own.
+    app.add_processor(*compliance);
     explore->setup(*this);
-    // The stick and the brake read the pointer ahead of every button.
+    // The stick and the brake read the pointer ahead of every button; the wash game looks
+    // at every event without taking any.
     app.add_raw_listener([this](const engine::InputEvent& e) { return hud->stick.handle(e); },
                          this);
     app.add_raw_listener([this](const engine::InputEvent& e) { return hud->brake.handle(e); },
                          this);
-    // 5. Place the player just south of the home.
+    app.add_raw_listener(
+        [this](const engine::InputEvent& e) {
+            if (wash != nullptr) wash->handle_input(e);
+            return false;
+        },
+        this);
+
     player->set_bounds(false);
-    player->jump_to(START_POSITION);
-    // 6. Events.
+    player->jump_to(START_POSITION);  // just south of the home
+
     hud->action.connect([this](const std::string& id) { on_action(id); });
+    hud->trade.connect(
+        [this](int index, int quantity, bool buying) { _trade(index, quantity, buying); });
+    hud->order.connect([this](int index, int quantity, int64_t price, const std::string& kind) {
+        _order(index, quantity, price, kind);
+    });
+    hud->cancel_order.connect([this](int64_t id) { _cancel_order(id); });
     player->bumped.connect([this](double speed) { _bumped(speed); });
     player->traveled.connect([this](double distance, double delta) {
         if (explore->state->mode != "race") jobs->drive(distance, delta, taxi_stage == "passenger");
@@ -107,54 +124,50 @@ void CityGame::start() {
     app.paused.connect([this] { _on_pause(); });
     app.close_requested.connect([this] { _on_close(); });
     app.back_requested.connect([this] { _back(); });
-    // 7. The save.
+
     _restore();
+    // After the restore, so that it sees a saved offer not yet claimed.
     ads->setup(*this);
-    // 9. The root answers close and back itself.
-    app.set_auto_quit(false);
-    app.add_processor(*compliance);
+    app.set_auto_quit(false);  // the root answers close and back itself
     compliance->setup(*this);
-    // 11.
     _show_intro();
-    // 12.
     if (store.blocked) hud->toast("原存档异常，已保留文件。本次临时游玩不会覆盖它。");
-    // 13.
     std::printf("%s%s\n", READY_MARKER, data_dir().c_str());
     std::fflush(stdout);
     started_ = true;
 }
 
 bool CityGame::blocked() const {
-    return hud->panel_open;
+    return hud->panel_open || wash != nullptr || transition != nullptr || ads->busy();
 }
 
 void CityGame::process(double delta) {
-    // 1.
     if (!hud) return;
     hud->process(delta);
-    // 2.
-    if (!compliance->state.can_play()) {
+    // Behind a closed gate the world stands still.
+    if (!compliance->state.can_play() || compliance->locked) {
         player->locked = true;
         return;
     }
-    // 4, 5.
+    if (transition != nullptr) transition->advance(delta);
+    // An offer left unclaimed at the last start comes back once nothing else is up.
+    if (ads->resume_settlement && !hud->panel_open && !ads->busy()) ads->open_settlement();
+
     bool is_blocked = blocked();
     player->locked = is_blocked;
-    // 6.
     player->braking = hud->brake.pressed || app.input().held("brake");
-    // 7, 8.
-    player->road_speed_limit = jobs->fuel > 0.0 || explore->state->mode == "race"
-                                   ? world->speed_limit(player->position())
-                                   : 75.0;
+    // An empty tank leaves the emergency crawl; the training car uses no fuel.
+    bool race = explore->state->mode == "race";
+    player->road_speed_limit =
+        jobs->fuel > 0.0 || race ? world->speed_limit(player->position()) : 75.0;
     if (careful_mode) player->road_speed_limit = std::min(player->road_speed_limit, 220.0);
-    // 9, 10.
     Vec2 keys = app.input().direction("move_left", "move_right", "move_up", "move_down");
     player->direction = hud->stick.vector.length() > 0.05 ? hud->stick.vector : keys;
-    // 11-13.
     player->walking_speed = economy->supplies.walking_speed(economy->energy);
-    bool fragile = jobs->food && jobs->food->id == 1;
+    bool fragile = jobs->food && jobs->food->id == 1;  // the hot soup
     if (careful_mode && fragile) player->walking_speed = std::min(player->walking_speed, 145.0);
-    // 14.
+
+    // Game time, the jobs' clocks, the notices and tiredness move only in unblocked frames.
     if (!is_blocked) {
         economy->tick(delta);
         jobs->sync_day(economy->day);
@@ -167,31 +180,43 @@ void CityGame::process(double delta) {
         _drain_notices();
         _drain_energy(delta);
     }
-    // 16-18.
-    nearest = world->nearest(player->position(), player->driving());
+    explore->tick(delta, is_blocked);
+
+    // Where the player is and where the guidance leads, every frame, blocked or not.
+    bool driving = player->driving();
+    nearest = world->nearest(player->position(), driving);
+    destination = _destination();
     world->destination = destination;
-    world->taxi_out = player->driving() && explore->state->mode != "race";
+    world->taxi_out = driving && explore->state->mode != "race";
     world->home_improved = economy->progress.home_improved;
-    // 19, 20.
     world->update_life(economy->minute, jobs->trip, taxi_stage, reduced_motion);
     daylight = world->light_color(economy->minute);
     world->process(delta);
     player->process(delta);
-    // 21-23.
-    _guide();
-    // 24-28.
+    objective = _objective();
+    std::string context = _context();
+    _guide(context);
+
     hud->target = destination;
-    hud->update(*economy, objective, "", player->position(), room);
-    hud->driving_ui(player->driving(), jobs->fuel);
+    hud->update(*economy, objective, context, player->position(), room);
+    hud->driving_ui(driving, jobs->fuel);
+    hud->careful_ui(fragile || driving, careful_mode, driving);
     if (is_blocked) hud->interact->set_disabled(true);
-    // 30.
+    // The training car: no dispatch, no slow mode, nothing to interact with.
+    if (explore->state->mode == "race") {
+        hud->dispatch->set_visible(false);
+        hud->careful->set_visible(false);
+        hud->car_status->text = "训练车 · 不耗油\n松手自动刹车";
+        hud->interact->set_disabled(true);
+    }
     hud->brake.active = hud->brake.active && !is_blocked;
     hud->stick.active = !is_blocked;
-    // 31.
+
+    // Counted in blocked frames too; the count restarts at 0, not at the overshoot.
     auto_save += delta;
     if (auto_save > AUTO_SAVE_SECONDS) {
         auto_save = 0.0;
-        _save();
+        _queue_save();
     }
 }
 
@@ -218,25 +243,11 @@ void CityGame::physics_process(double dt) {
     if (player) player->physics_process(dt);
 }
 
-void CityGame::_bumped(double speed) {
-    (void)speed;
-    if (explore->state->mode == "race") {
-        explore->state->bump();
-        hud->toast("碰到路桩，挑战时间 +3秒。提前松手再转弯。");
-        return;
-    }
-    bool cushion = economy->supplies.owns("cushion", *economy);
-    jobs->bump(cushion);
-    if (jobs->trip)
-        hud->toast(strf("碰撞了，平稳度 −%d。松开摇杆再调整方向。", cushion ? 10 : 18));
-    else
-        hud->toast("碰到障碍，松手后调整方向。");
-}
-
-void CityGame::_guide() {
-    objective.clear();
-    Vec2 point =
-        !explore->state->mode.empty() ? explore->state->target() : world->target_point(destination);
+void CityGame::_guide(const std::string& context) {
+    // An activity's own target guides while it runs; the world's point for the destination
+    // otherwise. Both are off the map when there is nothing to go to.
+    bool activity = !explore->state->mode.empty();
+    Vec2 point = activity ? explore->state->target() : world->target_point(destination);
     if (point.x <= 0) {
         world->navigation.path.clear();
         return;
@@ -246,11 +257,13 @@ void CityGame::_guide() {
     Vec2 d = waypoint - from;
     const char* arrow =
         std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? "→" : "←") : (d.y > 0 ? "↓" : "↑");
-    if (!explore->state->mode.empty()) return;
+    if (activity) return;
+    if (nearest == destination && !context.empty()) {
+        objective += "\n已到达 · " + context;
+        return;
+    }
     const char* how = waypoint.distance_to(point) > 35.0 ? "沿路线绕行" : "前往入口";
-    // The main line's own text comes first; without one the arrow line stands alone.
-    if (!objective.empty()) objective += "\n";
-    objective += strf("%s  %s · 距离%d米", arrow, how,
+    objective += strf("\n%s  %s · 距离%d米", arrow, how,
                       static_cast<int>(std::trunc(from.distance_to(point) / 12.0)));
 }
 
@@ -308,21 +321,26 @@ void CityGame::_on_close() {
 }
 
 void CityGame::_back() {
+    if (compliance->back()) return;
+    if (ads->back()) return;
+    if (transition != nullptr) {
+        transition->finish();
+        return;
+    }
+    if (wash != nullptr) {
+        _finish_wash(false);
+        return;
+    }
     if (hud->panel_open) {
         hud->close_panel();
         return;
     }
     if (!explore->state->mode.empty()) {
-        on_action("fun_cancel");
+        explore->handle_action("fun_cancel");  // asks whether to end the activity
         return;
     }
     hud->dialog("歇一会儿", "进度会保存，下次可以从这里继续。",
                 {{"保存并退出", "quit"}, {"继续逛街", "continue"}});
-}
-
-bool CityGame::_working() const {
-    return !delivery.empty() || jobs->errand.has_value() || jobs->trip.has_value() ||
-           !explore->state->mode.empty();
 }
 
 void CityGame::_show_intro() {

@@ -1,11 +1,135 @@
+// Where the guidance arrow points, whether a job is under way, the objective panel's text
+// and the interact button's caption. Each walks its cases in order; the first that applies
+// answers.
+#include <algorithm>
+#include <cmath>
+
+#include "core/strf.h"
 #include "game/city_game.h"
+#include "model/city_places.h"
+
+namespace {
+
+std::string title(std::string_view id) {
+    return std::string(city_places::title_of(id));
+}
+
+// Whole seconds left of a limit, never below 0: half a second left already reads as none.
+long long seconds_left(double limit, double elapsed) {
+    return std::max(0LL, static_cast<long long>(std::trunc(limit - elapsed)));
+}
+
+struct Caption {
+    const char* place;
+    const char* text;
+};
+
+constexpr Caption CAPTIONS[] = {
+    {"restaurant", "走进面馆"},  {"exit", "回到街上"},   {"counter", "选择外卖订单"},
+    {"wash", "到后厨洗碗"},      {"home", "回家休息"},   {"shop", "购买补给装备"},
+    {"office", "聊聊行业消息"},  {"taxi", "上车选订单"}, {"board", "查看街坊委托"},
+    {"newsstand", "读报看消息"}, {"park", "找街坊聊聊"}, {"clinic", "问问值班护士"},
+    {"gas", "查看加油点"},
+};
+
+}  // namespace
+
+bool CityGame::_working() const {
+    return !delivery.empty() || jobs->errand.has_value() || jobs->trip.has_value() ||
+           !explore->state->mode.empty();
+}
 
 std::string CityGame::_destination() const {
-    return "restaurant";
+    if (!explore->state->mode.empty()) return "";
+    if (player->driving()) {
+        if (!jobs->trip) return "taxi";
+        return taxi_stage == "passenger" ? jobs->trip->to : jobs->trip->from;
+    }
+    bool first_job = economy->progress.needs_first_job(*economy);
+    if (room) {
+        if (_working() || (!tracked_destination.empty() && tracked_destination != "restaurant"))
+            return "exit";
+        return first_job ? "wash" : "counter";
+    }
+    if (!delivery.empty()) return delivery;
+    if (jobs->errand) return jobs->errand_target();
+    if (!tracked_destination.empty()) return tracked_destination;
+    if (first_job) return "restaurant";
+    if (!economy->progress.market_read) return "newsstand";
+    return "";
 }
+
 std::string CityGame::_objective() const {
-    return {};
+    if (!explore->state->mode.empty()) return explore->objective();
+    if (player->driving()) {
+        const auto& trip = jobs->trip;
+        if (trip && taxi_stage == "pickup")
+            return strf("%s · 去%s接人", trip->name.c_str(),
+                        std::string(CityJobs::stop_name(trip->from)).c_str());
+        if (trip) {
+            long long left = seconds_left(trip->seconds, trip->elapsed);
+            bool gentle = trip->id == 1 || trip->id == 3;  // they lose comfort when driven fast
+            return strf("送往%s · %s · 平稳%d%s",
+                        std::string(CityJobs::stop_name(trip->to)).c_str(),
+                        left > 0 ? strf("余%lld秒", left).c_str() : "已超时",
+                        static_cast<int>(std::trunc(trip->comfort)), gentle ? " · 慢行优先" : "");
+        }
+        return "出租车待命 · 点接单继续 / 到加油点补给";
+    }
+    if (!delivery.empty()) {
+        const auto& food = jobs->food;
+        if (!food) return strf("送餐到「%s」 · 老订单保底 65 元", title(delivery).c_str());
+        long long left = seconds_left(food->seconds, food->elapsed);
+        return strf(
+            "外卖%lld/%zu · %s · %s%s", static_cast<long long>(food->step + 1), food->stops.size(),
+            title(delivery).c_str(), left > 0 ? strf("余%lld秒", left).c_str() : "保底结算",
+            food->id == 1 ? strf(" · 完整%d", static_cast<int>(std::trunc(food->integrity))).c_str()
+                          : "");
+    }
+    if (jobs->errand)
+        return strf("%s · %s%s", jobs->errand->name.c_str(),
+                    jobs->errand->stage == "pickup" ? "取件：" : "送到：",
+                    title(jobs->errand_target()).c_str());
+    bool first_job = economy->progress.needs_first_job(*economy);
+    if (room) return first_job ? "第一份工作 · 去左侧洗碗池" : "老陈面馆 · 选外卖订单 / 后厨洗碗";
+    if (!tracked_destination.empty()) {
+        std::string where = tracked_destination == "taxi" ? std::string(city_places::TAXI_STAND)
+                                                          : title(tracked_destination);
+        return "自由探索 · 前往" + (where.empty() ? std::string("街区") : where);
+    }
+    if (first_job) return "第一份工作 · 去老陈面馆洗碗";
+    if (!economy->progress.market_read) return "第一笔投资 · 去报刊亭读公告";
+    if (!economy->progress.first_investment) return "第一笔投资 · 手机查看行情，小额试一笔";
+    return economy->progress.goal(*economy) +
+           strf("\n手机生活页可还款 · 今日%lld/3单",
+                static_cast<long long>(std::min<int64_t>(jobs->today_jobs, 3)));
 }
+
 std::string CityGame::_context() const {
-    return {};
+    bool driving = player->driving();
+    if (nearest == "sponsor" && !driving && !room) return "查看赞助广告";
+    if (!explore->state->mode.empty() || nearest.empty()) return explore->context();
+    if (driving) {
+        const auto& trip = jobs->trip;
+        if (player->velocity.length() > 30.0) return "先松手停稳";
+        if (trip && taxi_stage == "pickup" && nearest == trip->from) return "请乘客上车";
+        if (trip && taxi_stage == "passenger" && nearest == trip->to) return "送达乘客";
+        if (nearest == "taxi") return "还车下车";
+        if (nearest == "gas") return "加油补给";
+        return "";
+    }
+    if (!delivery.empty() && nearest == delivery) {
+        if (jobs->needs_contact()) {
+            if (!jobs->food->contact_called) return "联系顾客开门";
+            if (jobs->food->contact_wait > 0.0) return "顾客正走来…";
+        }
+        return "把餐交给顾客";
+    }
+    if (jobs->errand && nearest == jobs->errand_target())
+        return jobs->errand->stage == "pickup" ? "领取委托物品" : "送达委托物品";
+    std::string offered = explore->context();
+    if (!offered.empty()) return offered;
+    for (const Caption& c : CAPTIONS)
+        if (nearest == c.place) return c.text;
+    return offered;
 }

@@ -154,6 +154,10 @@ void CityHUD::toast(const std::string& message) {
     toast_dirty_ = true;
 }
 
+void CityHUD::keep_toast_on_top() {
+    root->raise_child(toast_host_);
+}
+
 const std::string& CityHUD::toast_text() const {
     return hint->text;
 }

@@ -78,6 +78,8 @@ class CityHUD {
     engine::Panel* base_panel(const std::string& title, bool wide = false);
     void dialog(const std::string& title, const std::string& body, const Choices& choices);
     void toast(const std::string& message);
+    // The toast stays above an overlay just added under `root` (a scene, the wash game).
+    void keep_toast_on_top();
     const std::string& toast_text() const;
 
     // Opens the phone on "stocks", "book", "life" or "pack".

@@ -159,14 +159,23 @@ TEST(GameRoot, ARefusedFileIsNeverTouchedDuringAPlayedSession) {
 TEST(GameRoot, GuidanceLineNamesTheWayAndTheDistance) {
     TempFolder t;
     GameRun run(t.dir.string(), {"--qa"});
-    Vec2 door = run.game.world->target_point("restaurant");
-    run.game.player->jump_to(door + Vec2{-11, 0});
+    // A taxi stop has no caption on foot, so the line gives the way even 11 units off.
+    run.game.tracked_destination = "west_stop";
+    Vec2 stop = run.game.world->target_point("west_stop");
+    run.game.player->jump_to(stop + Vec2{-11, 0});
     run.app.step(1.0 / 60.0);
-    EXPECT_EQ(run.game.objective, "→  前往入口 · 距离0米");
+    EXPECT_EQ(run.game.objective, "自由探索 · 前往街区\n→  前往入口 · 距离0米");
+    // At the destination with something to do there, the line says so instead.
+    run.game.tracked_destination.clear();
+    run.game.player->jump_to(run.game.world->target_point("restaurant") + Vec2{0, 30});
+    run.app.step(1.0 / 60.0);
+    EXPECT_EQ(run.game.objective, "第一份工作 · 去老陈面馆洗碗\n已到达 · 走进面馆");
     // With nothing to go to the line goes and the planned route is dropped.
-    run.game.destination = "exit";  // a kitchen spot: off the city's map
+    run.game.economy->progress.market_read = true;
+    run.game.economy->dishes = 1;
     run.app.step(1.0 / 60.0);
-    EXPECT_TRUE(run.game.objective.empty());
+    ASSERT_EQ(run.game.destination, "");
+    EXPECT_EQ(run.game.objective.find('\n'), std::string::npos);
     EXPECT_TRUE(run.game.world->navigation.path.empty());
 }
 
