@@ -1,0 +1,186 @@
+// Every action id through the root's dispatcher, and the guards that stop them all.
+#include <filesystem>
+
+#include "game_harness.h"
+
+namespace {
+
+// The title of the open panel (the first label on it), or "" when none is open.
+std::string panel_title(CityGame& g) {
+    if (!g.hud->panel_open || g.hud->overlay == nullptr) return "";
+    for (const auto& panel : g.hud->overlay->children())
+        for (const auto& child : panel->children())
+            if (auto* l = dynamic_cast<engine::Label*>(child.get())) return l->text;
+    return "";
+}
+
+struct Effect {
+    std::string panel;  // title of the panel left open, "" for none
+    std::string toast;  // the toast left, "" to not check
+};
+
+Effect effect_of(CityGame& g) {
+    return {panel_title(g), g.last_toast()};
+}
+
+}  // namespace
+
+TEST(ActionDispatch, EachIdDoesWhatItSays) {
+    struct Case {
+        const char* id;
+        const char* panel;
+        const char* toast;  // nullptr: not checked
+    };
+    const Case cases[] = {
+        {"phone", "我的手机", nullptr},
+        {"life", "我的手机", nullptr},
+        {"pack", "我的手机", nullptr},
+        {"help", "在街区里生活", nullptr},
+        {"save", "", "进度已保存"},
+        {"toggle_motion", "", "已改为简短过场。"},
+        {"shop", "", "请步行到便利店或夜市，再购买补给和装备。"},
+        {"shop_gear", "", "请步行到便利店或夜市，再购买补给和装备。"},
+        {"buy_bun", "", "请步行到便利店或夜市，再购买补给和装备。"},
+        {"use_fuel", "我的手机", "请坐上出租车并停稳，再使用油桶。"},
+        {"repay_0", "我的手机", "没有需要偿还的欠款。"},
+        {"upgrade_home", "我的手机", "先还清欠款，再攒到2000元备用金。"},
+        {"upgrade_boat", "我的手机", "暂时没有这项改善。"},
+        // On foot the taxi's ids do nothing; malformed and unknown ids neither.
+        {"taxi_menu", "", ""},
+        {"recover_help", "", ""},
+        {"recover", "", ""},
+        {"refuel", "", ""},
+        {"repay_abc", "", ""},
+        {"repay_-5", "", ""},
+        {"continue", "", ""},
+        {"no_such_id", "", ""},
+        {"food:x", "", ""},
+        {"taxi:1:2", "", ""},
+        {"interact", "回到小院", nullptr},  // the game starts beside the home
+    };
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    run.game.economy->supplies.inventory["fuel"] = 1;
+    for (const Case& c : cases) {
+        run.game.hud->close_panel();
+        run.game.toast("");
+        int64_t cash = run.game.economy->cash;
+        run.game.on_action(c.id);
+        Effect e = effect_of(run.game);
+        EXPECT_EQ(e.panel, c.panel) << c.id;
+        if (c.toast != nullptr) {
+            EXPECT_EQ(e.toast, c.toast) << c.id;
+        }
+        EXPECT_EQ(run.game.economy->cash, cash) << c.id;
+    }
+}
+
+TEST(ActionDispatch, SettingsFlipAndAreSaved) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.game.on_action("careful");
+    run.game.on_action("intro");
+    run.game.on_action("track_park");
+    run.game._save();
+    EXPECT_TRUE(run.game.careful_mode);
+    EXPECT_TRUE(run.game.intro_seen);
+    EXPECT_EQ(run.game.tracked_destination, "park");
+    run.game.on_action("track_exit");  // a kitchen spot, not a place of the city
+    EXPECT_EQ(run.game.tracked_destination, "park");
+    run.game.on_action("track_auto");
+    EXPECT_EQ(run.game.tracked_destination, "");
+    run.game.on_action("toggle_motion");
+    run.game.on_action("toggle_motion");
+    EXPECT_EQ(run.game.last_toast(), "已开启完整过场动画。");
+    GameRun again(t.dir.string());
+    EXPECT_TRUE(again.game.careful_mode);
+    EXPECT_TRUE(again.game.intro_seen);
+}
+
+TEST(ActionDispatch, GuardsIgnoreEveryIdQuitAndInteractToo) {
+    const char* ids[] = {"phone", "help", "quit", "interact", "careful", "save", "track_park"};
+    enum class Guard { Gate, Video, Scene };
+    for (Guard guard : {Guard::Gate, Guard::Video, Guard::Scene}) {
+        TempFolder t;
+        GameRun run(t.dir.string());
+        run.dismiss_intro();
+        if (guard == Guard::Gate) run.game.compliance->locked = true;
+        if (guard == Guard::Video) run.game.ads->phase = "loading";
+        if (guard == Guard::Scene) run.game._play_transition("rest", "歇", "");
+        for (const char* id : ids) run.game.on_action(id);
+        EXPECT_FALSE(run.game.hud->panel_open);
+        EXPECT_FALSE(run.app.quit_requested());
+        EXPECT_FALSE(run.game.careful_mode);
+        EXPECT_EQ(run.game.tracked_destination, "");
+        EXPECT_NE(run.game.last_toast(), "进度已保存");
+    }
+}
+
+TEST(ActionDispatch, ThePhoneWaitsForTheCarToStand) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    run.game.player->set_driving(true);
+    run.game.taxi_stage = "return";
+    for (const char* id : {"phone", "life", "goals", "pack"}) {
+        run.game.hud->close_panel();
+        run.game.player->velocity = {6, 0};
+        run.game.on_action(id);
+        EXPECT_FALSE(run.game.hud->panel_open) << id;
+        EXPECT_EQ(run.game.last_toast(), "先停稳，再查看手机和目标。") << id;
+    }
+    run.game.player->velocity = {5, 0};
+    run.game.on_action("phone");
+    EXPECT_TRUE(run.game.hud->panel_open);
+    run.game.hud->close_panel();
+    run.game.player->velocity = {6, 0};
+    run.game.on_action("taxi_menu");
+    EXPECT_EQ(run.game.last_toast(), "停稳后查看调度。");
+    run.game.player->velocity = {5, 0};
+    run.game.on_action("taxi_menu");
+    EXPECT_EQ(panel_title(run.game), "出租车调度");
+}
+
+TEST(ActionDispatch, ThePhoneKeyLeavesTheWashGameRunning) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    run.game._start_wash();
+    run.tap(SDL_SCANCODE_TAB);
+    EXPECT_NE(run.game.wash, nullptr);
+    EXPECT_FALSE(run.game.hud->panel_open);
+    EXPECT_EQ(run.game.last_toast(), "先停稳，再查看手机和目标。");
+}
+
+TEST(ActionDispatch, TradesAndOrdersReachTheMarket) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    CityEconomy& e = *run.game.economy;
+    run.game._trade(0, 10, true);  // 08:00: the market is closed
+    EXPECT_EQ(e.holdings[0], 0);
+    EXPECT_NE(run.game.last_toast(), "交易完成，已记入账本。");
+    e.advance_minutes(120);
+    run.game._trade(0, 10, true);
+    EXPECT_EQ(run.game.last_toast(), "交易完成，已记入账本。");
+    EXPECT_EQ(e.holdings[0], 10);
+    EXPECT_EQ(panel_title(run.game), "我的手机");
+    run.game._order(0, 10, e.prices[0] * 2, "sell");
+    EXPECT_EQ(run.game.last_toast(), "委托已提交，可在委托页查看或撤销。");
+    ASSERT_EQ(e.orders.size(), 1u);
+    run.game.toast("");
+    run.game._cancel_order(e.orders[0].id + 100);  // unknown: nothing
+    EXPECT_EQ(run.game.last_toast(), "");
+    run.game._cancel_order(e.orders[0].id);
+    EXPECT_EQ(run.game.last_toast(), "委托已撤销，冻结的资金或持仓已释放。");
+    EXPECT_TRUE(e.orders.empty());
+}
+
+TEST(ActionDispatch, QuitSavesThenQuits) {
+    TempFolder t;
+    GameRun run(t.dir.string(), {});
+    run.game.on_action("quit");
+    EXPECT_TRUE(run.app.quit_requested());
+    EXPECT_TRUE(std::filesystem::exists(t.save_path()));
+}
