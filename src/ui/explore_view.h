@@ -1,6 +1,9 @@
 #pragma once
 // Draws the leisure activities into the world: scrap in the streets, the cargo bins and boxes,
 // the cone course's markers, the fishing float and the target ring.
+#include <string_view>
+
+#include "core/geometry.h"
 #include "engine/canvas.h"
 
 class CityLeisure;
@@ -8,11 +11,30 @@ class CityPlayer;
 
 class CityExploreView {
   public:
+    static constexpr double SCRAP_SHOWN_SQUARED = 900000.0;  // about 949 units
+    static constexpr double SCRAP_CAPTION_RANGE = 100.0;
+    static constexpr Vec2 FLOAT_POINT{3700.0, 1060.0};
+    static constexpr double CRATE_SIZE = 42.0;
+    static constexpr double CARRIED_CRATE_SIZE = 34.0;
+
     const CityLeisure* state = nullptr;
     const CityPlayer* actor = nullptr;
     bool inside = false;
     double time = 0.0;
 
     void advance(double delta) { time += delta; }
+    // In world units, under the world camera's transform.
     void draw(engine::Canvas& c) const;
+
+    // A text at size 20 centred on `baseline`, on a dark plate.
+    static void caption(engine::Canvas& c, Vec2 baseline, std::string_view text,
+                        Color color = Color::hex("ffe6ad"), float opacity = 1.0f);
+    // A cardboard box standing on `foot`, with a label in its goods colour.
+    static void crate(engine::Canvas& c, Vec2 foot, int goods, double size = CRATE_SIZE);
+
+  private:
+    void _draw_scrap(engine::Canvas& c, Vec2 me) const;
+    void _draw_cargo(engine::Canvas& c, Vec2 me) const;
+    void _draw_course(engine::Canvas& c) const;
+    void _draw_fishing(engine::Canvas& c, Vec2 me) const;
 };
