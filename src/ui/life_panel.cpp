@@ -13,7 +13,7 @@ using engine::Control;
 namespace {
 
 constexpr double COLUMN_GAP = 24.0;
-constexpr double CARD_H = 150.0;
+constexpr double CARD_H = 172.0;
 constexpr double CARD_BUTTON_W = 150.0;
 
 std::string money(int64_t fen) {
@@ -25,9 +25,9 @@ engine::Button* upgrade_card(Control* parent, const Rect& r, const std::string& 
                              const std::string& body, const std::string& caption,
                              std::function<void()> press) {
     auto* card = CityHUD::panel(r, page_looks::CARD, parent);
-    CityHUD::text(heading, {16, 12}, 22, card);
-    CityHUD::paragraph(body, {16, 48, r.w - 32 - CARD_BUTTON_W - 12, 88}, 17, card);
-    return CityHUD::button(caption, {r.w - 16 - CARD_BUTTON_W, 66, CARD_BUTTON_W, 54},
+    CityHUD::text(heading, {18, 18}, 22, card);
+    CityHUD::paragraph(body, {18, 60, r.w - 36 - CARD_BUTTON_W - 12, 88}, 17, card);
+    return CityHUD::button(caption, {r.w - 18 - CARD_BUTTON_W, 72, CARD_BUTTON_W, 54},
                            std::move(press), card);
 }
 
@@ -105,7 +105,7 @@ void CityLifePanel::build(CityHUD& hud, engine::Control* panel, const CityEconom
 
     // 10.
     CityHUD::button(
-        "背包与辅助装备", {right_x, 2 * CARD_H + 30, right_w, 56},
+        "背包与辅助装备", {right_x, 2 * CARD_H + 28, right_w, 56},
         [&hud] { hud.action.emit("pack"); }, panel);
 }
 

@@ -133,13 +133,15 @@ void company_section(const Page& p) {
     const double side_x = a.x + left_w + GUTTER;
 
     CityHUD::text(std::string(co.name) + " · " + co.sector, {a.x, a.y}, 26, p.panel);
-    CityHUD::paragraph(co.desc, {a.x, a.y + 44, left_w, 58}, BODY_SIZE, p.panel);
-    auto* figures = CityHUD::panel({a.x, a.y + 112, left_w, 168}, page_looks::CARD, p.panel);
+    // The description and the figures follow each other whatever the text's length.
+    auto* about = p.panel->add<FlowColumn>(Rect{a.x, a.y + 44, left_w, a.h - 44}, 14.0);
+    CityHUD::paragraph(co.desc, {0, 0, left_w, 0}, BODY_SIZE, about);
+    auto* figures = CityHUD::panel({0, 0, left_w, 0}, page_looks::CARD, about);
     CityHUD::paragraph(strf("风险等级  %s\n参考市盈率  %.1f 倍\n经营成长率  %+.1f%%\n盈利指数  "
                             "%.3f\n周度游戏分红率  %.2f%%",
                             co.risk, e.research.valuation(i, e.prices[i]), e.research.growth[i],
                             e.research.earnings[i], co.yield * 100.0),
-                       {16, 12, left_w - 32, 146}, 20, figures);
+                       {16, 12, left_w - 32, 0}, 20, figures);
 
     position_box(p, side_x, a.y, SIDE_W);
     auto* notes = p.panel->add<FlowColumn>(Rect{side_x, a.y + 118, SIDE_W, a.h - 118}, 10.0);
@@ -147,7 +149,7 @@ void company_section(const Page& p) {
          {"成长率和行业公告每天改变盈利指数，市盈率跟着变化：盈利越高，同样的股价就越便宜。",
           "股价还随市场情绪和随机波动起伏，市盈率低并不保证会涨。",
           "平均成本后带 * 的持仓来自旧版存档，成本按升级时的市价估算。"})
-        CityHUD::paragraph(line, {0, 0, SIDE_W, 0}, SMALL_SIZE, notes);
+        CityHUD::paragraph(line, {0, 0, SIDE_W, 0}, SMALL_SIZE, notes)->color = theme::DIM_TEXT;
 }
 
 constexpr const char* NO_ORDERS =

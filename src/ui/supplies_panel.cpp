@@ -16,9 +16,9 @@ namespace {
 
 constexpr double FULL = 99.99;  // satiety or energy this high counts as full
 constexpr double SHOP_MARGIN = 24.0;
-constexpr double CARD_H = 118.0;
+constexpr double CARD_H = 110.0;
 constexpr double CARD_GAP = 12.0;
-constexpr double SHOP_BUTTON_W = 196.0;
+constexpr double SHOP_BUTTON_W = 176.0;
 constexpr std::string_view PACK_PREFIX = "放入背包 · ";
 
 constexpr std::string_view DAILY_IDS[] = {"bun", "meal", "ration", "drink", "fuel"};
@@ -80,11 +80,11 @@ void shop_card(CityHUD& hud, Control* parent, const CityEconomy& e, const Supply
                const Rect& r) {
     auto* card = CityHUD::panel(r, page_looks::CARD, parent);
     CityHUD::text(std::string(item.name), {16, 12}, 24, card);
-    CityHUD::text(strf("¥%lld", static_cast<long long>(arith::div(item.price, 100))), {150, 14}, 22,
+    CityHUD::text(strf("¥%lld", static_cast<long long>(arith::div(item.price, 100))), {160, 14}, 22,
                   card)
         ->color = theme::WARN;
     const double button_x = r.w - 16 - SHOP_BUTTON_W;
-    CityHUD::paragraph(std::string(item.desc), {16, 50, button_x - 12 - 16, 56}, 18, card);
+    CityHUD::paragraph(std::string(item.desc), {16, 50, button_x - 12 - 16, 52}, 17, card);
 
     const ShelfItem state = shelf_state(e, item);
     const SupplyItem* row = &item;
@@ -118,7 +118,7 @@ void CitySuppliesPanel::shop(CityHUD& hud, const CityEconomy& economy, bool gear
         strf("可用 %s   饱食 %d/100   体力 %d/100", CityEconomy::money(e.free_cash()).c_str(),
              whole(e.supplies.satiety), whole(e.energy)),
         {SHOP_MARGIN, 84}, 22, p);
-    const double shelf_y = 122;
+    const double shelf_y = 130;
     const std::pair<const char*, bool> shelves[] = {{"日常补给", false}, {"长期装备", true}};
     double x = SHOP_MARGIN;
     for (const auto& [caption, on_gear] : shelves) {
