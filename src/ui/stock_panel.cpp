@@ -40,6 +40,7 @@ long long ll(int64_t v) {
 }
 
 double day_change(const CityEconomy& e, int i) {
+    if (e.day_open[i] <= 0) return 0.0;
     return (static_cast<double>(e.prices[i]) / static_cast<double>(e.day_open[i]) - 1.0) * 100.0;
 }
 

@@ -128,3 +128,16 @@ HALFWAY_SHOT("phone-life-longest", "the life page with the largest sums") {
     CityEconomy& e = brimming(run);
     CityLifePanel::build(*run.game.hud, phone_page(run), e);
 }
+
+HALFWAY_SHOT("shop-gear-dialog", "the check before buying a piece of gear") {
+    CityEconomy& e = day_twelve(run, true);
+    e.deliveries = 3;  // the bag, the last card, is for sale
+    CitySuppliesPanel::shop(*run.game.hud, e, true);
+    run.press("购买并装备");
+}
+
+HALFWAY_SHOT("phone-life-repay", "the repayment check for the whole debt") {
+    CityEconomy& e = day_twelve(run, false);
+    CityLifePanel::build(*run.game.hud, phone_page(run), e);
+    run.press("还清欠款");
+}
