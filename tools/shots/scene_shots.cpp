@@ -62,3 +62,8 @@ HALFWAY_SHOT("wash-half", "the dish-washing game, the first bowl half clean, spo
     w->finger = -2;
     w->scrub(w->centers[3] + Vec2{46, 30}, 1.0);
 }
+
+HALFWAY_SHOT("scene-pickup-leaving", "the pick-up scene near its end, the hero turning away") {
+    play_scene(run, "pickup", "取餐：牛肉面", "拿到外卖，送往 街坊公告栏，限时 3 分钟。", 1.5, 1,
+               500, 1, 502);
+}
