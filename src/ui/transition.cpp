@@ -281,7 +281,7 @@ void CityTransition::draw(Canvas& c) {
     load_art(c.textures());
     c.push_tint(Color(1, 1, 1, impl_->scene_alpha));  // popped in draw_over, after the texts
     double t = progress();
-    draw_frame(c, t);
+    draw_frame(c);
     if (is_rest(kind))
         draw_rest(c, t);
     else if (kind == "bus")
@@ -299,8 +299,7 @@ bool CityTransition::on_pointer(const engine::PointerEvent& local) {
     return true;  // nothing under the scene may be pressed
 }
 
-void CityTransition::draw_frame(Canvas& c, double t) {
-    (void)t;
+void CityTransition::draw_frame(Canvas& c) {
     c.rect(Rect{0, 0, engine::CANVAS_WIDTH, engine::CANVAS_HEIGHT}, BACKDROP);
 
     Color wall, floor, lines;

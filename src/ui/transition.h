@@ -61,7 +61,7 @@ class CityTransition : public engine::Control {
     double daylight() const;
     void update_presentation();
     void load_art(engine::TextureCache& cache);
-    void draw_frame(engine::Canvas& c, double t);
+    void draw_frame(engine::Canvas& c);
     void draw_rest(engine::Canvas& c, double t);
     void draw_bus(engine::Canvas& c, double t);
     void draw_handover(engine::Canvas& c, double t);

@@ -26,8 +26,9 @@ struct Scene {
     CityTransition* scene = nullptr;
     int completed = 0;
 
-    explicit Scene(const std::string& kind, bool reduced = false) {
-        scene = root.add<CityTransition>(HALFWAY_SOURCE_DIR);
+    explicit Scene(const std::string& kind, bool reduced = false,
+                   const std::string& resources = HALFWAY_SOURCE_DIR) {
+        scene = root.add<CityTransition>(resources);
         scene->kind = kind;
         scene->caption = "标题";
         scene->detail = "结果";
@@ -321,4 +322,17 @@ TEST(CityTransition, HeroWalksInAndTheBagChangesHands) {
     EXPECT_LT(where(leaving, false).x, 605 - 100);
     // At the pick-up the bag goes from the counter (right) to the hero (left).
     EXPECT_GT(where(start, true).x, where(leaving, true).x + 100);
+}
+
+TEST(CityTransition, WithoutItsArtEveryKindStillDrawsAPicture) {
+    for (const char* kind : {"pickup", "delivery", "delivery_stop", "rest", "night", "bus"}) {
+        Scene s(kind, false, "/nonexistent");
+        s.scene->start();
+        s.at(0.5 * s.scene->duration);
+        auto calls = s.draw();
+        EXPECT_EQ(count(calls, Canvas::Kind::Texture), 0u) << kind;
+        EXPECT_GT(calls.size(), 20u) << kind;
+        s.at(s.scene->duration);
+        EXPECT_EQ(s.completed, 1) << kind;
+    }
 }
