@@ -397,12 +397,13 @@ void CityTransition::draw_rest(Canvas& c, double t) {
     // Rings of sleep rising over the head, each at its own phase.
     if (t < 0.75) {
         const Vec2 head{SLEEPER_X - 70, FEET_Y - 222};
+        const Color ring = theme::CREAM.lerp(Color::hex("6f89a3"), d);  // seen on a pale wall too
         for (int i = 0; i < 3; ++i) {
             double p = wrap01(t * 1.4 + 0.32 * i);
             Vec2 at = head + Vec2{34 * p, -96 * p};
             double radius = 5 + 10 * p;
             float alpha = float(std::min(1.0, p * 6.0) * (1.0 - p) * 0.9);
-            c.ring(at, radius - 2.6, radius, theme::CREAM.with_alpha(alpha));
+            c.ring(at, radius - 2.6, radius, ring.with_alpha(alpha));
         }
     }
 
