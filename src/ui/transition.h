@@ -3,6 +3,7 @@
 // over, a rest, a night, a bus ride. The models have already moved on; the scene shows the
 // passage with a caption, a running clock, the result text and a small animated picture.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/signal.h"
@@ -12,6 +13,8 @@ class CityTransition : public engine::Control {
   public:
     static constexpr const char* PROPS_SHEET = "assets/art/transition-props.png";
     static constexpr const char* WALK_SHEET = "assets/art/man-walk.png";
+    // Where the rest scene hangs its wall clock, whose hands turn from here.
+    static constexpr Vec2 WALL_CLOCK_CENTER{968, 250};
 
     // resource_dir: the folder holding assets/ (the art is found under it).
     explicit CityTransition(std::string resource_dir = {});
@@ -46,10 +49,23 @@ class CityTransition : public engine::Control {
 
   protected:
     void draw(engine::Canvas& c) override;
+    void draw_over(engine::Canvas& c) override;
     bool on_pointer(const engine::PointerEvent& local) override;
 
   private:
     struct Impl;
+    // The shown game time in whole minutes (day x 1440 + minute of the day).
+    int64_t shown_clock() const;
+    bool shows_clock() const;
+    // 0 at night, 1 by day, by the shown clock's time of day.
+    double daylight() const;
+    void update_presentation();
+    void load_art(engine::TextureCache& cache);
+    void draw_frame(engine::Canvas& c);
+    void draw_rest(engine::Canvas& c, double t);
+    void draw_bus(engine::Canvas& c, double t);
+    void draw_handover(engine::Canvas& c, double t);
+
     std::string resource_dir_;
-    Impl* impl_ = nullptr;
+    std::unique_ptr<Impl> impl_;
 };
