@@ -81,10 +81,10 @@ CityHUD::CityHUD(Control& root_parent) {
     root = root_parent.add<PassThrough>(CANVAS);
     root->set_name("hud");
 
-    status_panel = panel({16, 14, 600, 78}, theme::PANEL_SOFT, root);
+    status_panel = panel({16, 14, 560, 78}, theme::PANEL_SOFT, root);
     stats = text("", {14, 7}, 22, status_panel);
-    quest_panel = panel({16, 100, 600, 50}, theme::PANEL_SOFT, root);
-    quest = paragraph("", {14, 8, 572, 34}, 22, quest_panel);
+    quest_panel = panel({16, 100, 560, 50}, theme::PANEL_SOFT, root);
+    quest = paragraph("", {14, 8, 532, 34}, 22, quest_panel);
 
     auto raise = [this](const char* id) { return [this, id] { action.emit(id); }; };
     const double right = COLUMN_X + COLUMN_W;
@@ -221,6 +221,8 @@ void CityHUD::process(double delta) {
 }
 
 void CityHUD::layout(const engine::Canvas& c) {
+    // Scenes and the wash game are put under root after it: the toast stays over them all.
+    if (root->children().back().get() != toast_host_) root->raise_child(toast_host_);
     if (toast_dirty_) {
         toast_dirty_ = false;
         double h = c.measure_text(hint->text, hint->size, TOAST_WRAP).y + 20.0;

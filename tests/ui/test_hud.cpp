@@ -126,6 +126,9 @@ TEST(HudToast, PressesPassThroughItToTheDialogUnderneath) {
     s.hud.dialog("道路救援", "救援会取消当前订单。",
                  {{"救援回车站", "recover"}, {"继续开车", "continue"}});
     s.hud.toast("请步行到便利店或夜市，再购买补给和装备。请步行到便利店或夜市，再购买补给和装备。");
+    // A transition scene the root puts under the HUD later still lies under the toast.
+    auto* scene = s.hud.root->add<Control>(Rect(0, 0, 1280, 720));
+    scene->set_mouse_filter(engine::MouseFilter::Ignore);
     s.frame();
     const Rect choice = s.button("继续开车")->global_rect();
     const Rect toast = s.hud.toast_panel->global_rect();
