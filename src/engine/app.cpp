@@ -76,6 +76,7 @@ void Layer::draw(Canvas& c) {
         if (fn) fn(c);
     }
     std::erase_if(draws_, [](const Entry& e) { return !e.fn; });
+    root_->fit_tree(c);
     root_->draw_tree(c);
 }
 

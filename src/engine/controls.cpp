@@ -127,6 +127,12 @@ void Control::draw_tree(Canvas& c) {
     c.pop();
 }
 
+void Control::fit_tree(const Canvas& c) {
+    if (!visible_) return;
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->fit_tree(c);
+    fit(c);
+}
+
 // ---- pointer ----
 
 bool Control::handle_pointer(const PointerEvent& e) {
@@ -250,12 +256,28 @@ Label::Label(std::string t, const Rect& r, double s, Color c)
     set_mouse_filter(MouseFilter::Ignore);
 }
 
+Vec2 Label::text_size(const Canvas& c) const {
+    return c.measure_text(text, size);
+}
+
+void Label::fit(const Canvas& c) {
+    if (auto_size) set_size(text_size(c));
+}
+
 void Label::draw(Canvas& c) {
     c.text(anchor_in(rect(), align, valign), text, TextStyle{size, color, align, 0.0, valign});
 }
 
 double Paragraph::content_height(const Canvas& c) const {
     return c.measure_text(text, size, rect().w).y;
+}
+
+Vec2 Paragraph::text_size(const Canvas& c) const {
+    return c.measure_text(text, size, rect().w);
+}
+
+void Paragraph::fit(const Canvas& c) {
+    if (auto_size) set_size({rect().w, content_height(c)});
 }
 
 void Paragraph::draw(Canvas& c) {
@@ -434,6 +456,31 @@ void ScrollBox::draw_over(Canvas& c) {
     const double bar = std::max(24.0, h * h / content_height());
     const double y = (h - bar) * scroll_ / max;
     c.rounded_box(Rect(rect().w - 6, y, 4, bar), 2, bar_color);
+}
+
+void ScrollBox::fit(const Canvas& c) {
+    (void)c;
+    set_scroll(scroll_);
+}
+
+// ---- VList ----
+
+void VList::arrange() {
+    double y = 0.0;
+    bool first = true;
+    for (const auto& ch : children()) {
+        if (!ch->visible()) continue;
+        if (!first) y += separation;
+        first = false;
+        ch->set_position({ch->rect().x, y});
+        y += ch->rect().h;
+    }
+    set_size({rect().w, y});
+}
+
+void VList::fit(const Canvas& c) {
+    (void)c;
+    arrange();
 }
 
 // ---- ProgressBar ----

@@ -33,6 +33,10 @@ class Control {
     virtual bool handle_pointer(const PointerEvent& e);
     // Draws this control then its children, if visible.
     void draw_tree(Canvas& c);
+    // Lets every visible control of the tree size itself to what it shows, children before
+    // their parents, with the canvas's font. The layers run it before drawing; tests run it
+    // to read the sizes without drawing.
+    void fit_tree(const Canvas& c);
 
     template <typename T, typename... A>
     T* add(A&&... args) {
@@ -74,6 +78,8 @@ class Control {
     Vec2 to_local(Vec2 root_point) const;
 
   protected:
+    // Sizes this control to its content (labels that grow with their text, lists).
+    virtual void fit(const Canvas& c) { (void)c; }
     // Own look, in local coordinates.
     virtual void draw(Canvas& c) { (void)c; }
     // Drawn above the children (scroll bars).
@@ -136,8 +142,15 @@ class Label : public Control {
     Color color;
     Align align = Align::Left;
     VAlign valign = VAlign::Top;
+    // The rect takes the size of the text at every fit (a Paragraph only its height, as
+    // its width is where it wraps).
+    bool auto_size = false;
+
+    // Size of the text as this control lays it out.
+    virtual Vec2 text_size(const Canvas& c) const;
 
   protected:
+    void fit(const Canvas& c) override;
     void draw(Canvas& c) override;
 };
 
@@ -147,8 +160,10 @@ class Paragraph : public Label {
     using Label::Label;
     // Height the text takes at the rect's width.
     double content_height(const Canvas& c) const;
+    Vec2 text_size(const Canvas& c) const override;
 
   protected:
+    void fit(const Canvas& c) override;
     void draw(Canvas& c) override;
 };
 
@@ -240,6 +255,8 @@ class ScrollBox : public Control {
     Color bar_color = Color(1, 1, 1, 0.35f);
 
   protected:
+    // Content that shrank leaves no scroll past its end.
+    void fit(const Canvas& c) override;
     void draw_over(Canvas& c) override;
     bool intercept(const PointerEvent& local) override;
     bool on_pointer(const PointerEvent& local) override;
@@ -256,6 +273,22 @@ class ScrollBox : public Control {
     bool dragging_ = false;
     Vec2 press_pos_;
     double press_scroll_ = 0.0;
+};
+
+// Stacks its visible children top to bottom, `separation` apart, keeping their x and
+// width, and takes their total height. Put it in a ScrollBox for a scrolling list.
+class VList : public Control {
+  public:
+    VList() { set_mouse_filter(MouseFilter::Ignore); }
+    explicit VList(const Rect& r, double sep = 0.0) : Control(r), separation(sep) {
+        set_mouse_filter(MouseFilter::Ignore);
+    }
+    double separation = 0.0;
+    // Stacks the children now; fit_tree does it every frame.
+    void arrange();
+
+  protected:
+    void fit(const Canvas& c) override;
 };
 
 // A bar filled to `value` (0..1).

@@ -25,20 +25,71 @@ std::string_view rtrim(std::string_view s) {
     return s;
 }
 
+std::vector<char> break_opportunities(std::string_view s) {
+    static const bool ready = [] {
+        init_linebreak();
+        return true;
+    }();
+    (void)ready;
+    std::vector<char> brks(s.size());
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(s.data()), s.size(), "zh", brks.data());
+    return brks;
+}
+
+// Marks that may close a line but read badly as most of one.
+bool closing_mark(std::string_view ch) {
+    static constexpr std::string_view MARKS[] = {
+        "。", "，", "、", "；", "：", "？", "！", "…", "）", "》", "」", "』", "】", "〕", "〉",
+        "”",  "’",  "．", ".",  ",",  ";",  ":",  "?", "!",  ")",  "]",  "}",  "%",  "％",
+    };
+    for (std::string_view m : MARKS)
+        if (ch == m) return true;
+    return false;
+}
+
+// A line of one character and nothing but closing marks after it ("们。").
+bool orphan(std::string_view line) {
+    size_t chars = 0;
+    for (size_t k = 0; k < line.size();) {
+        size_t len = std::min(utf8_length(static_cast<unsigned char>(line[k])), line.size() - k);
+        std::string_view ch = line.substr(k, len);
+        k += len;
+        if (chars == 0) {
+            if (closing_mark(ch) || ch == " ") return false;
+            chars = 1;
+        } else if (!closing_mark(ch)) {
+            return false;
+        }
+    }
+    return chars == 1 && line.size() > utf8_length(static_cast<unsigned char>(line[0]));
+}
+
+// The line above gives its last piece (one character in Chinese) to a lone last line, when
+// both still fit.
+void mend_orphan(std::vector<std::string>& out, size_t first, double wrap,
+                 const MeasureFn& measure) {
+    if (out.size() < first + 2 || !orphan(out.back())) return;
+    const std::string& above = out[out.size() - 2];
+    std::vector<char> brks = break_opportunities(above);
+    size_t cut = std::string::npos;  // the piece after byte `cut` moves down
+    for (size_t i = 0; i + 1 < above.size(); ++i)
+        if (brks[i] == LINEBREAK_ALLOWBREAK) cut = i;
+    if (cut == std::string::npos) return;
+    std::string kept(rtrim(std::string_view(above).substr(0, cut + 1)));
+    std::string moved = above.substr(cut + 1) + out.back();
+    if (kept.empty() || measure(rtrim(moved)) > wrap) return;
+    out[out.size() - 2] = std::move(kept);
+    out.back() = std::move(moved);
+}
+
 void break_paragraph(std::string_view para, double wrap, const MeasureFn& measure,
                      std::vector<std::string>& out) {
     if (wrap <= 0 || para.empty()) {
         out.emplace_back(para);
         return;
     }
-    static const bool ready = [] {
-        init_linebreak();
-        return true;
-    }();
-    (void)ready;
-    std::vector<char> brks(para.size());
-    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(para.data()), para.size(), "zh",
-                        brks.data());
+    const size_t first = out.size();
+    std::vector<char> brks = break_opportunities(para);
 
     auto fits = [&](std::string_view s) { return measure(rtrim(s)) <= wrap; };
     std::string line;
@@ -73,6 +124,7 @@ void break_paragraph(std::string_view para, double wrap, const MeasureFn& measur
         }
     }
     out.emplace_back(rtrim(line));
+    mend_orphan(out, first, wrap, measure);
 }
 
 }  // namespace

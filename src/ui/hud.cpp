@@ -1,11 +1,13 @@
 #include "ui/hud.h"
-#include "core/strf.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/strf.h"
+#include "model/city_places.h"
 #include "model/district_tables.h"
 #include "model/economy.h"
+#include "ui/minimap.h"
 #include "ui/theme.h"
 
 using engine::Button;
@@ -19,6 +21,10 @@ namespace {
 
 constexpr Rect CANVAS{0, 0, 1280, 720};
 
+// The right column lines up with the brake pad.
+constexpr double COLUMN_X = 1010.0;
+constexpr double COLUMN_W = 230.0;
+
 // The full-screen containers let presses through to what lies under them.
 class PassThrough : public Control {
   public:
@@ -26,6 +32,8 @@ class PassThrough : public Control {
 };
 
 }  // namespace
+
+// ---- widget kit ----
 
 engine::BoxStyle CityHUD::box(Color color) {
     return {color, 14.0, Color(0, 0, 0, 0), 0.0};
@@ -47,9 +55,9 @@ Panel* CityHUD::panel(const Rect& r, Color color, Control* parent) {
 }
 
 Label* CityHUD::text(const std::string& value, Vec2 pos, double font_size, Control* parent) {
-    // A label grows with its text; the rect is only a hint for layout.
-    auto* l = parent->add<Label>(value, Rect{pos.x, pos.y, 1200, font_size * 1.5}, font_size,
-                                 theme::CREAM);
+    auto* l = parent->add<Label>(value, Rect{pos.x, pos.y, 0, 0}, font_size, theme::CREAM);
+    // Sized to its text at every fit, so its rect is what it covers.
+    l->auto_size = true;
     return l;
 }
 
@@ -67,36 +75,68 @@ Button* CityHUD::button(const std::string& value, const Rect& r, std::function<v
     return b;
 }
 
+// ---- permanent controls ----
+
 CityHUD::CityHUD(Control& root_parent) {
     root = root_parent.add<PassThrough>(CANVAS);
     root->set_name("hud");
 
-    Panel* status = panel({16, 14, 560, 78}, theme::PANEL_SOFT, root);
-    stats = text("", {14, 8}, 22, status);
-    quest_panel = panel({16, 100, 560, 118}, theme::PANEL_SOFT, root);
-    quest = paragraph("", {14, 8, 532, 104}, 22, quest_panel);
-    quest_panel->set_visible(false);
+    status_panel = panel({16, 14, 560, 78}, theme::PANEL_SOFT, root);
+    stats = text("", {14, 7}, 22, status_panel);
+    quest_panel = panel({16, 100, 560, 50}, theme::PANEL_SOFT, root);
+    quest = paragraph("", {14, 8, 532, 34}, 22, quest_panel);
 
     auto raise = [this](const char* id) { return [this, id] { action.emit(id); }; };
-    button("手机", {1280 - 16 - 3 * 112, 14, 104, 56}, raise("phone"), root);
-    button("目标", {1280 - 16 - 2 * 112, 14, 104, 56}, raise("goals"), root);
-    button("帮助", {1280 - 16 - 112, 14, 104, 56}, raise("help"), root);
-    button("背包", {1280 - 16 - 112, 78, 104, 56}, raise("pack"), root);
-    car_status = text("", {1010, 352}, 22, root);
-    interact = button("靠近地点交互", {1280 - 16 - 250, 524, 250, 84}, raise("interact"), root);
+    const double right = COLUMN_X + COLUMN_W;
+    button("手机", {right - 3 * 104 - 2 * 8, 14, 104, 56}, raise("phone"), root);
+    button("目标", {right - 2 * 104 - 8, 14, 104, 56}, raise("goals"), root);
+    button("帮助", {right - 104, 14, 104, 56}, raise("help"), root);
+    button("背包", {right - 104, 78, 104, 56}, raise("pack"), root);
+    minimap = root->add<CityMinimap>(MINIMAP_BOX, *this);
+
+    car_plate = panel({COLUMN_X, 298, COLUMN_W, 82}, theme::PANEL, root);
+    car_status = text("", {14, 9}, 22, car_plate);
+    car_plate->set_visible(false);
+    // The brake pad (touch_brake.h) fills y 427-509 of this column.
+    dispatch = button("出租车接单", {COLUMN_X, 522, COLUMN_W, 70}, raise("taxi_menu"), root);
+    dispatch->set_visible(false);
+    careful = button(careful_caption(false, false), {COLUMN_X - 10 - 180, 522, 180, 70},
+                     raise("careful"), root);
+    careful->set_visible(false);
+    interact = button("靠近地点交互", {COLUMN_X, 606, COLUMN_W, 84}, raise("interact"), root);
     interact->set_disabled(true);
 
-    // The toast sits in a host of its own that is kept above every panel.
+    // Under the stick (centre 150, 560; drawn out to radius 79).
+    stick_caption = root->add<Label>("左侧摇杆移动", Rect{60, 644, 180, 30}, 20.0, theme::DIM_TEXT);
+    stick_caption->align = engine::Align::Center;
+
+    // The toast sits in a host of its own that is kept above every panel and scene.
     toast_host_ = root->add<PassThrough>(CANVAS);
-    toast_panel = toast_host_->add<Panel>(
-        Rect{(1280 - TOAST_WIDTH) / 2, TOAST_BOTTOM - 58, TOAST_WIDTH, 58}, box(theme::PANEL));
+    toast_host_->set_name("toast");
+    engine::BoxStyle look = box(theme::TOAST);
+    look.border = theme::TOAST_EDGE;
+    look.border_width = 2.0;
+    toast_panel =
+        toast_host_->add<Panel>(Rect{(1280 - TOAST_WIDTH) / 2, TOAST_BOTTOM - TOAST_MIN_HEIGHT,
+                                     TOAST_WIDTH, TOAST_MIN_HEIGHT},
+                                look);
     toast_panel->set_mouse_filter(MouseFilter::Ignore);
-    hint = toast_panel->add<Paragraph>("", Rect{16, 10, TOAST_WRAP, 104}, 23.0, theme::CREAM);
+    hint = toast_panel->add<Paragraph>("", Rect{16, 10, TOAST_WRAP, TOAST_MIN_HEIGHT - 20}, 23.0,
+                                       theme::CREAM);
+    hint->valign = engine::VAlign::Middle;
     toast_panel->set_visible(false);
 }
 
 CityHUD::~CityHUD() {
     if (root != nullptr) root->remove_from_parent();
+}
+
+// ---- panels ----
+
+void CityHUD::_panel_changed() {
+    dispatch->set_disabled(panel_open);
+    careful->set_disabled(panel_open);
+    if (panel_open) interact->set_disabled(true);
 }
 
 void CityHUD::close_panel() {
@@ -108,6 +148,7 @@ void CityHUD::close_panel() {
     brake.reset();
     stick.reset();
     stick.active = true;
+    _panel_changed();
 }
 
 Panel* CityHUD::base_panel(const std::string& title, bool wide) {
@@ -116,10 +157,12 @@ Panel* CityHUD::base_panel(const std::string& title, bool wide) {
     brake.reset();
     brake.active = false;
     stick.active = false;
+    _panel_changed();
     auto* veil = root->add<engine::Veil>(theme::VEIL);
     veil->set_rect(CANVAS);
+    veil->set_name("overlay");
     overlay = veil;
-    Rect r = wide ? Rect{60, 30, 1160, 660} : Rect{(1280 - 730) / 2.0, 40, 730, 640};
+    const Rect r = wide ? WIDE_PANEL : NORMAL_PANEL;
     auto* p = veil->add<Panel>(r, box(theme::PANEL));
     text(title, {24, 18}, 32, p);
     button(
@@ -130,14 +173,21 @@ Panel* CityHUD::base_panel(const std::string& title, bool wide) {
 
 void CityHUD::dialog(const std::string& title, const std::string& body, const Choices& choices) {
     Panel* p = base_panel(title);
-    auto* scroll = p->add<engine::ScrollBox>(Rect{24, 90, 682, 350});
-    paragraph(body, {0, 0, 670, 340}, 25, scroll);
-    double y = 460;
+    const double w = p->rect().w - 48;
+    // Stacked upward from the bottom edge, so one choice leaves the body more room.
+    const size_t n = std::max<size_t>(choices.size(), 1);
+    const double first = p->rect().h - 24 - 70 - 83.0 * static_cast<double>(n - 1);
+    auto* scroll = p->add<engine::ScrollBox>(Rect{24, 90, w, first - 16 - 90});
+    scroll->set_name("dialog_body");
+    // The body takes the height of its wrapped text; the box scrolls what goes past its edge.
+    Paragraph* text_body = paragraph(body, {0, 0, w - 14, 0}, 25, scroll);
+    text_body->auto_size = true;
+    double y = first;
     for (const auto& [caption, id] : choices) {
         std::string chosen = id;
         // Close first, so an action that opens another panel shows it.
         button(
-            caption, {24, y, 682, 70},
+            caption, {24, y, w, 70},
             [this, chosen] {
                 close_panel();
                 action.emit(chosen);
@@ -146,6 +196,8 @@ void CityHUD::dialog(const std::string& title, const std::string& body, const Ch
         y += 83;
     }
 }
+
+// ---- toast ----
 
 void CityHUD::toast(const std::string& message) {
     hint->text = message;
@@ -173,13 +225,26 @@ void CityHUD::process(double delta) {
 }
 
 void CityHUD::layout(const engine::Canvas& c) {
-    if (!toast_dirty_) return;
-    toast_dirty_ = false;
-    double h = c.measure_text(hint->text, hint->size, TOAST_WRAP).y + 20.0;
-    h = std::clamp(h, 58.0, 124.0);
-    toast_panel->set_rect({(1280 - TOAST_WIDTH) / 2, TOAST_BOTTOM - h, TOAST_WIDTH, h});
-    hint->set_rect({16, 10, TOAST_WRAP, h - 20});
+    // Scenes and the wash game are put under root after it: the toast stays over them all.
+    if (root->children().back().get() != toast_host_) root->raise_child(toast_host_);
+    if (toast_dirty_) {
+        toast_dirty_ = false;
+        double h = c.measure_text(hint->text, hint->size, TOAST_WRAP).y + 20.0;
+        h = std::clamp(h, TOAST_MIN_HEIGHT, TOAST_MAX_HEIGHT);
+        toast_panel->set_rect({(1280 - TOAST_WIDTH) / 2, TOAST_BOTTOM - h, TOAST_WIDTH, h});
+        hint->set_rect({16, 10, TOAST_WRAP, h - 20});
+    }
+    if (quest->text != quest_fitted_) {
+        quest_fitted_ = quest->text;
+        // One line at least, so the panel keeps its place while there is no objective.
+        const double line = c.measure_text("目", quest->size).y;
+        const double h = std::clamp(quest->content_height(c), line, 4 * line);
+        quest->set_size({quest->rect().w, h});
+        quest_panel->set_size({quest_panel->rect().w, h + 16});
+    }
 }
+
+// ---- every frame ----
 
 std::string CityHUD::status_text(const CityEconomy& e, Vec2 pos, bool inside) {
     std::string where =
@@ -204,10 +269,10 @@ void CityHUD::update(const CityEconomy& e, const std::string& objective, const s
     stats->text = status_text(e, pos, inside);
     stats->color = status_warning(e) ? theme::WARN : theme::CREAM;
     quest->text = objective;
-    quest_panel->set_visible(!objective.empty());
     interact->caption = context.empty() ? "靠近地点交互" : context;
     interact->set_disabled(context.empty() || panel_open);
     stick.active = !panel_open;
+    // The mini-map draws from these every frame.
     player_position = pos;
     indoors = inside;
 }
@@ -215,25 +280,24 @@ void CityHUD::update(const CityEconomy& e, const std::string& objective, const s
 void CityHUD::driving_ui(bool value, double fuel) {
     brake.visible = value;
     brake.active = value && !panel_open;
+    dispatch->set_visible(value);
+    dispatch->set_disabled(panel_open);
     car_status->text =
         value ? strf("油量 %d%%\n松手自动刹车", static_cast<int>(std::trunc(fuel))) : std::string();
+    car_plate->set_visible(!car_status->text.empty());
 }
 
-void CityHUD::phone(const CityEconomy& e, const std::string& page) {
-    (void)e, (void)page;
-    base_panel("我的手机", true);
-}
-
-void CityHUD::confirm_trade(const CityEconomy& e, int index, bool buying) {
-    (void)e, (void)index, (void)buying;
-    base_panel("核对交易");
-}
-
-void CityHUD::confirm_order(const CityEconomy& e, const std::string& kind) {
-    (void)e, (void)kind;
-    base_panel("核对委托");
+std::string CityHUD::careful_caption(bool enabled, bool driving) {
+    return std::string(driving ? "平稳慢行" : "护汤慢走") + (enabled ? "：开" : "：关");
 }
 
 void CityHUD::careful_ui(bool available, bool enabled, bool driving) {
-    (void)available, (void)enabled, (void)driving;
+    careful->set_visible(available);
+    careful->set_disabled(panel_open);
+    careful->caption = careful_caption(enabled, driving);
+}
+
+Vec2 CityHUD::minimap_point(Vec2 world) {
+    return {MINIMAP_INSET + world.x / city_places::SIZE.x * MINIMAP_SIZE.x,
+            MINIMAP_INSET + world.y / city_places::SIZE.y * MINIMAP_SIZE.y};
 }

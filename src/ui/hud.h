@@ -13,8 +13,14 @@
 
 class CityEconomy;
 
-// The interface over the world: status and objective, the permanent buttons, the toast and
-// the one modal panel. It holds no game rules; presses come out as action ids.
+// The interface over the world: status and objective, the permanent buttons, the mini-map,
+// the toast and the one modal panel. It holds no game rules; presses come out as action ids.
+//
+// The 1280 x 720 layout: status and objective at the top left; phone, goals, help, then the
+// backpack and the mini-map under them at the top right; down the right column (x 1010,
+// 230 wide, the brake pad's) the car status, the brake, the dispatch button with the
+// slow-mode button beside it, and the interact button at the bottom; the stick with its
+// caption at the bottom left; the toast at the bottom centre, over everything.
 class CityHUD {
   public:
     using Choices = std::vector<std::pair<std::string, std::string>>;  // caption, action id
@@ -23,6 +29,19 @@ class CityHUD {
     static constexpr double TOAST_WIDTH = 680.0;
     static constexpr double TOAST_WRAP = 648.0;
     static constexpr double TOAST_BOTTOM = 704.0;
+    static constexpr double TOAST_MIN_HEIGHT = 58.0;
+    static constexpr double TOAST_MAX_HEIGHT = 124.0;
+
+    static constexpr Rect WIDE_PANEL{60, 30, 1160, 660};
+    static constexpr Rect NORMAL_PANEL{275, 40, 730, 640};
+    // Where a phone page is built, in the phone panel's coordinates: below the title and
+    // the tabs, 1112 x 490. The page builders get a control of this size as their panel
+    // and lay out inside (0, 0, 1112, 490); a long page scrolls in a ScrollBox of its own.
+    static constexpr Rect PHONE_PAGE{24, 154, 1112, 490};
+    // The mini-map's box, and the city drawn into it.
+    static constexpr Rect MINIMAP_BOX{1025, 142, 215, 145};
+    static constexpr double MINIMAP_INSET = 12.0;
+    static constexpr Vec2 MINIMAP_SIZE{190.0, 120.0};
 
     // Builds the permanent controls under `root_parent` (the interface layer's root).
     explicit CityHUD(engine::Control& root_parent);
@@ -36,6 +55,7 @@ class CityHUD {
     Signal<int64_t> cancel_order;
 
     engine::Control* root = nullptr;
+    engine::Panel* status_panel = nullptr;
     engine::Label* stats = nullptr;
     engine::Paragraph* quest = nullptr;
     engine::Panel* quest_panel = nullptr;
@@ -44,7 +64,10 @@ class CityHUD {
     CityBrake brake;
     engine::Button* dispatch = nullptr;
     engine::Button* careful = nullptr;
+    // The car status sits on a plate of its own, shown while it has text.
+    engine::Panel* car_plate = nullptr;
     engine::Label* car_status = nullptr;
+    engine::Label* stick_caption = nullptr;
     engine::Control* minimap = nullptr;
     engine::Panel* toast_panel = nullptr;
     engine::Paragraph* hint = nullptr;
@@ -82,10 +105,12 @@ class CityHUD {
     void keep_toast_on_top();
     const std::string& toast_text() const;
 
-    // Opens the phone on "stocks", "book", "life" or "pack".
+    // Opens the phone on "stocks", "book", "life" or "pack"; any other page is "life".
     void phone(const CityEconomy& e, const std::string& page = "stocks");
+    // The check before a market order of `quantity` shares; an unknown company opens nothing.
     void confirm_trade(const CityEconomy& e, int index, bool buying);
-    // kind "buy", "sell" or "stop".
+    // The check before a limit order on `selected_stock`; kind "buy", "sell" or "stop",
+    // anything else (or an unknown company) opens nothing.
     void confirm_order(const CityEconomy& e, const std::string& kind);
 
     void update(const CityEconomy& e, const std::string& objective, const std::string& context,
@@ -95,15 +120,22 @@ class CityHUD {
     void careful_ui(bool available, bool enabled, bool driving);
     // Counts the toast down; runs every frame, also while a panel is open.
     void process(double delta);
-    // Fits the toast panel to its text; needs a canvas to measure.
+    // Fits the toast and the objective panels to their text; needs a canvas to measure.
     void layout(const engine::Canvas& c);
 
     // The status text and whether it is shown in the warning colour.
     static std::string status_text(const CityEconomy& e, Vec2 pos, bool inside);
     static bool status_warning(const CityEconomy& e);
+    // The slow-mode caption: "平稳慢行" or "护汤慢走" with "：开" or "：关".
+    static std::string careful_caption(bool enabled, bool driving);
+    // Where a world point lands on the mini-map, in the box's own coordinates.
+    static Vec2 minimap_point(Vec2 world);
 
   private:
-    void draw_toast_layer(engine::Canvas& c);
+    void _ledger_page(engine::Control* page, const CityEconomy& e);
+    // Buttons that only work while no panel is open follow panel_open at once.
+    void _panel_changed();
     engine::Control* toast_host_ = nullptr;
     bool toast_dirty_ = false;
+    std::string quest_fitted_;
 };

@@ -254,6 +254,34 @@ TEST(ScrollBox, DraggingScrollsAndCancelsThePressUnderTheFinger) {
     EXPECT_DOUBLE_EQ(l.box->scroll(), 690.0);
 }
 
+TEST(Fitting, SelfSizingTextAndListsGiveTheirScrollBoxItsContent) {
+    RecordingCanvas k;  // the fixed advance: 10 per character at size 10, lines of 15
+    Control root(Rect(0, 0, 1280, 720));
+    auto* box = root.add<ScrollBox>(Rect(0, 0, 200, 100));
+    auto* list = box->add<VList>(Rect(0, 0, 200, 0), 5.0);
+    auto* title = list->add<Label>("第一行\n第二行", Rect(0, 0, 0, 0), 10.0);
+    title->auto_size = true;
+    auto* body = list->add<Paragraph>(std::string(60, 'x'), Rect(0, 0, 55, 0), 10.0);
+    body->auto_size = true;  // 60 narrow characters, ten to a line of 55
+    auto* gone = list->add<Label>("隐藏", Rect(0, 0, 100, 400), 10.0);
+    gone->set_visible(false);
+    auto* last = list->add<Label>("末行", Rect(0, 0, 100, 15), 10.0);
+    EXPECT_DOUBLE_EQ(box->max_scroll(), 0.0);  // nothing measured yet
+
+    root.fit_tree(k);
+    EXPECT_EQ(title->rect().size(), (Vec2{30, 30}));
+    EXPECT_EQ(body->rect().size(), (Vec2{55, 90}));
+    EXPECT_DOUBLE_EQ(body->rect().y, 35.0);
+    EXPECT_DOUBLE_EQ(last->rect().y, 130.0);  // the hidden one takes no room
+    EXPECT_DOUBLE_EQ(list->rect().h, 145.0);
+    EXPECT_DOUBLE_EQ(box->max_scroll(), 45.0);
+
+    box->set_scroll(45);
+    body->text = "短";  // the content shrinks: the scroll comes back within it
+    root.fit_tree(k);
+    EXPECT_DOUBLE_EQ(box->scroll(), 0.0);
+}
+
 TEST(ProgressBar, FillFollowsTheClampedValue) {
     ProgressBar bar(Rect(0, 0, 200, 10));
     RecordingCanvas k;

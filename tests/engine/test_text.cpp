@@ -38,9 +38,10 @@ TEST(LineBreaking, TableOfCases) {
         {"今天的账本还是空的，出门接份活吧。",
          30,
          {"今天的", "账本还", "是空", "的，出", "门接份", "活吧。"}},
+        // A last line of one character and its full stop takes one more from above.
         {"今天的账本还是空的，出门接份活吧。",
          40,
-         {"今天的账", "本还是空", "的，出门", "接份活", "吧。"}},
+         {"今天的账", "本还是空", "的，出门", "接份", "活吧。"}},
         {"（价格）上涨", 30, {"（价", "格）上", "涨"}},
         // Forced breaks, blank lines and a closing newline all count.
         {"第一行\n第二行", 0, {"第一行", "第二行"}},
@@ -67,6 +68,29 @@ TEST(LineBreaking, NoLineStartsWithClosingPunctuationAtAnyWidth) {
             EXPECT_LE(fixed10(line), wrap + 1e-9) << line;
         }
     }
+}
+
+TEST(LineBreaking, ALoneCharacterWithItsStopIsNotLeftOnTheLastLine) {
+    struct Case {
+        const char* text;
+        double wrap;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // The help text's own case: "们。" alone under a full line.
+        {"背包按钮可以使用它们。", 90, {"背包按钮可以使用", "它们。"}},
+        // Two marks after the character count as one closing.
+        {"按钮可以用它们。）", 70, {"按钮可以用", "它们。）"}},
+        // Two characters on the last line are fine as they are.
+        {"背包按钮可以使用它们了。", 100, {"背包按钮可以使用它", "们了。"}},
+        // Only within one paragraph: the line above a "\n" gives nothing.
+        {"背包按钮\n们。", 40, {"背包按钮", "们。"}},
+        // A single line is left alone; so is a last line that would no longer fit.
+        {"们。", 40, {"们。"}},
+        {"背包们。", 25, {"背包", "们。"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(break_lines(c.text, c.wrap, fixed10), c.lines) << c.text << " @" << c.wrap;
 }
 
 TEST(FixedAdvance, AsciiIsNarrowerThanChinese) {
