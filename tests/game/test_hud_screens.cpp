@@ -38,6 +38,8 @@ struct Screens : testing::Test {
         e.wages = 9999999999;
         e.debt_plan.arrears = 9999999999;
         for (auto& p : e.prices) p = CityEconomy::MAX_TRIGGER;
+        // A day's move stays inside its band of 10 %.
+        for (auto& o : e.day_open) o = CityEconomy::MAX_TRIGGER * 10 / 11;
         for (auto& h : e.holdings) h = CityEconomy::MAX_QTY;
         e.ledger.clear();
         for (size_t i = 0; i < CityEconomy::MAX_LEDGER; ++i)
