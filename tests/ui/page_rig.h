@@ -13,8 +13,8 @@
 #include "engine/headless/recording_canvas.h"
 #include "engine/text.h"
 #include "model/economy.h"
-#include "page_layout_check.h"
 #include "ui/hud.h"
+#include "ui/layout_check.h"
 
 inline std::shared_ptr<engine::Font> game_font() {
     static std::shared_ptr<engine::Font> font =
@@ -128,7 +128,7 @@ class PageRig : public ::testing::Test {
         draw();
         engine::Control* p = open_panel();
         if (p == nullptr) return {"no panel open"};
-        return page_check::layout_problems(*p, canvas);
+        return layout_check::problems(*p, canvas);
     }
 
     template <typename F>

@@ -9,8 +9,8 @@
 #include "model/economy.h"
 #include "model/leisure.h"
 #include "panel_fixture.h"
-#include "panel_layout_check.h"
 #include "ui/city_atlas.h"
+#include "ui/layout_check.h"
 
 using engine::Canvas;
 
@@ -208,8 +208,7 @@ TEST_F(AtlasTest, RegionOutsideTheTableShowsTheOldStreet) {
 }
 
 TEST_F(AtlasTest, EveryDistrictFitsWithTheLongestTexts) {
-    engine::RecordingCanvas canvas;
-    canvas.set_font(layout_check::game_font());
+    engine::RecordingCanvas& canvas = layout_check::measuring_canvas();
     state.stamps.assign(district_map::STAMPS.begin(), district_map::STAMPS.end());
     state.scrap = CityLeisure::SCRAP_MAX;
     state.fish_album = {"金鲤", "鲫鱼", "小白条"};
@@ -223,7 +222,7 @@ TEST_F(AtlasTest, EveryDistrictFitsWithTheLongestTexts) {
         const Rect bounds = map()->rect();
         for (const Canvas::Call& c : canvas.calls()) {
             if (c.kind == Canvas::Kind::Text) {
-                EXPECT_TRUE(layout_check::inside(c.bounds, bounds)) << c.text;
+                EXPECT_TRUE(layout_check::detail::holds(bounds, c.bounds)) << c.text;
             }
         }
     }

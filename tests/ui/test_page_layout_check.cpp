@@ -29,12 +29,12 @@ TEST_F(LayoutCheck, FindsEveryKindOfBrokenLayout) {
          [](engine::Control* p) {
              CityHUD::paragraph("第一行\n第二行\n第三行", {0, 0, 300, 40}, 20, p);
          },
-         "taller than its box"},
+         "text needs"},
         {"caption wider than its button",
          [](engine::Control* p) {
              CityHUD::button("背包与辅助装备", {0, 0, 90, 50}, nullptr, p);
          },
-         "caption does not fit"},
+         "caption needs"},
         {"siblings on top of each other",
          [](engine::Control* p) {
              CityHUD::text("现金 ¥1500.00", {0, 0}, 24, p);

@@ -6,7 +6,7 @@
 #include "model/city_jobs.h"
 #include "model/economy.h"
 #include "panel_fixture.h"
-#include "panel_layout_check.h"
+#include "ui/layout_check.h"
 #include "ui/work_panel.h"
 
 namespace {
@@ -221,8 +221,7 @@ TEST_F(WorkPanelTest, ButtonsCloseThePanelThenRaiseTheirIds) {
 }
 
 TEST_F(WorkPanelTest, EveryPageFitsWithTheLongestTexts) {
-    engine::RecordingCanvas canvas;
-    canvas.set_font(layout_check::game_font());
+    engine::RecordingCanvas& canvas = layout_check::measuring_canvas();
     economy.rides = 600;
     economy.deliveries = 600;
     economy.progress.insulated_bag = true;
