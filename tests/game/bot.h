@@ -48,6 +48,29 @@ class Bot {
         step();
         return true;
     }
+    // The button with this caption that sits beside a text holding `beside` (a shop card, a
+    // backpack row: several buttons read alike, the card's name tells them apart).
+    bool press_beside(const std::string& caption, const std::string& beside) {
+        engine::Button* found = nullptr;
+        visit(*game().hud->root, [&](engine::Control& c) {
+            auto* b = dynamic_cast<engine::Button*>(&c);
+            if (found || !b || b->caption != caption || !b->visible_in_tree() || !b->parent())
+                return;
+            for (const auto& sibling : b->parent()->children())
+                if (auto* l = dynamic_cast<engine::Label*>(sibling.get()))
+                    if (l->text.find(beside) != std::string::npos) found = b;
+        });
+        if (found == nullptr || found->disabled()) return false;
+        run.backend.click(found->global_rect().center());
+        step();
+        return true;
+    }
+    template <typename F>
+    static void visit(engine::Control& c, F&& f) {
+        f(c);
+        for (const auto& child : c.children()) visit(*child, f);
+    }
+
     void key(SDL_Scancode k) {
         run.backend.tap_key(k);
         step();
