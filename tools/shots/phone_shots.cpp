@@ -38,17 +38,11 @@ CityEconomy& day_twelve(ShotRun& run, bool saver) {
     return e;
 }
 
-// The phone's page area, in a wide panel of our own.
-engine::Control* phone_page(ShotRun& run) {
-    engine::Panel* p = run.game.hud->base_panel("我的手机", true);
-    return p->add<engine::Control>(Rect{20, 150, 1120, 490});
-}
-
 void stock_tab(ShotRun& run, const char* tab) {
     CityEconomy& e = day_twelve(run, true);
     run.game.hud->stock_tab = tab;
     run.game.hud->selected_stock = 3;
-    CityStockPanel::build(*run.game.hud, phone_page(run), e);
+    run.game.hud->phone(e, "stocks");
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ HALFWAY_SHOT("phone-stocks-news", "the news and review tab after four clues") {
 
 HALFWAY_SHOT("phone-life-arrears", "the life page with installments overdue") {
     CityEconomy& e = day_twelve(run, false);
-    CityLifePanel::build(*run.game.hud, phone_page(run), e);
+    run.game.hud->phone(e, "life");
 }
 
 HALFWAY_SHOT("shop-daily", "the corner shop's daily shelf") {
@@ -86,7 +80,7 @@ HALFWAY_SHOT("shop-gear", "the corner shop's gear shelf") {
 
 HALFWAY_SHOT("phone-pack", "the backpack page with a ration and a fuel can") {
     CityEconomy& e = day_twelve(run, true);
-    CitySuppliesPanel::backpack(*run.game.hud, phone_page(run), e);
+    run.game.hud->phone(e, "pack");
 }
 
 namespace {
@@ -115,18 +109,18 @@ CityEconomy& brimming(ShotRun& run) {
 
 HALFWAY_SHOT("phone-stocks-longest", "the quote tab with the largest sums") {
     CityEconomy& e = brimming(run);
-    CityStockPanel::build(*run.game.hud, phone_page(run), e);
+    run.game.hud->phone(e, "stocks");
 }
 
 HALFWAY_SHOT("phone-orders-longest", "the orders tab with eight orders and the largest sums") {
     CityEconomy& e = brimming(run);
     run.game.hud->stock_tab = "委托";
-    CityStockPanel::build(*run.game.hud, phone_page(run), e);
+    run.game.hud->phone(e, "stocks");
 }
 
 HALFWAY_SHOT("phone-life-longest", "the life page with the largest sums") {
     CityEconomy& e = brimming(run);
-    CityLifePanel::build(*run.game.hud, phone_page(run), e);
+    run.game.hud->phone(e, "life");
 }
 
 HALFWAY_SHOT("shop-gear-dialog", "the check before buying a piece of gear") {
@@ -138,6 +132,6 @@ HALFWAY_SHOT("shop-gear-dialog", "the check before buying a piece of gear") {
 
 HALFWAY_SHOT("phone-life-repay", "the repayment check for the whole debt") {
     CityEconomy& e = day_twelve(run, false);
-    CityLifePanel::build(*run.game.hud, phone_page(run), e);
+    run.game.hud->phone(e, "life");
     run.press("还清欠款");
 }
