@@ -42,7 +42,7 @@ void CityLifePanel::build(CityHUD& hud, engine::Control* panel, const CityEconom
     const double right_x = left_w + COLUMN_GAP;
     const double right_w = w - right_x;
 
-    // 1-4. Money, the plan and how far the repayment has come.
+    // Money, the plan and how far the repayment has come.
     CityHUD::text(strf("现金 %s   欠款 %s", money(e.cash).c_str(), money(e.debt).c_str()), {0, 0},
                   26, panel);
     auto* plan = CityHUD::panel({0, 46, left_w, 114}, page_looks::CARD, panel);
@@ -63,7 +63,7 @@ void CityLifePanel::build(CityHUD& hud, engine::Control* panel, const CityEconom
     CityHUD::text(strf("已还 %s · 主动还款留500元 / 自动留100元", money(pr.repaid).c_str()),
                   {0, 196}, 19, panel);
 
-    // 5. Manual repayments, each checked in a dialog first.
+    // Manual repayments, each checked in a dialog first.
     const double third = (left_w - 16) / 3;
     const std::pair<const char*, int64_t> repayments[] = {
         {"还100元", 10000}, {"还500元", 50000}, {"还清欠款", e.debt}};
@@ -76,7 +76,7 @@ void CityLifePanel::build(CityHUD& hud, engine::Control* panel, const CityEconom
         x += third + 8;
     }
 
-    // 6-7.
+    // How the automatic repayment works, and the ways on.
     CityHUD::paragraph(
         "到期自动扣款，不足由后续收入补还；不卖股票。\n午夜生活费30元 / 每7天房租500元；饭钱另计。",
         {0, 302, left_w, 58}, 18, panel);
@@ -87,7 +87,7 @@ void CityLifePanel::build(CityHUD& hud, engine::Control* panel, const CityEconom
     CityHUD::button(
         "回街区", {2 * (third + 8), 374, third, 54}, [&hud] { hud.close_panel(); }, panel);
 
-    // 8-9. The two upgrades. The home's button stays pressable before its conditions are
+    // The two upgrades. The home's button stays pressable before its conditions are
     // met: the refusal tells the player what is still missing.
     auto* home = upgrade_card(panel, {right_x, 0, right_w, CARD_H}, "一间安心的住处",
                               "小院整修 · ¥800\n短休恢复40体力，门前添一盏暖灯。\n"
@@ -103,7 +103,7 @@ void CityLifePanel::build(CityHUD& hud, engine::Control* panel, const CityEconom
         [&hud, &e] { confirm_upgrade(hud, e, "bag"); });
     bag->set_disabled(pr.insulated_bag);
 
-    // 10.
+    // The way to the backpack and its gear.
     CityHUD::button(
         "背包与辅助装备", {right_x, 2 * CARD_H + 28, right_w, 56},
         [&hud] { hud.action.emit("pack"); }, panel);

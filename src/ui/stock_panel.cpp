@@ -272,7 +272,7 @@ void CityStockPanel::build(CityHUD& hud, engine::Control* panel, const CityEcono
     const double h = panel->rect().h;
     const double body_h = h - FOOTER_H - 6;
 
-    // 1. The companies.
+    // The companies.
     const double row_h = (body_h - 5 * 6) / CityEconomy::COMPANY_COUNT;
     for (int i = 0; i < CityEconomy::COMPANY_COUNT; ++i) {
         auto* b = CityHUD::button(
@@ -289,7 +289,7 @@ void CityStockPanel::build(CityHUD& hud, engine::Control* panel, const CityEcono
         if (i == index) page_looks::mark_chosen(b);
     }
 
-    // 2. The tabs; the news tab's caption names the review as well.
+    // The tabs; the news tab's caption names the review as well.
     const double x0 = LIST_W + GUTTER;
     const double right_w = w - x0;
     const double tab_w = (right_w - 3 * 8) / 4;
@@ -309,7 +309,7 @@ void CityStockPanel::build(CityHUD& hud, engine::Control* panel, const CityEcono
         if (tab == id) page_looks::mark_chosen(b);
     }
 
-    // 3. The section.
+    // The section of the tab.
     const Page page{hud, panel, e, index, Rect{x0, TAB_H + 14, right_w, body_h - TAB_H - 14}};
     if (tab == "公司")
         company_section(page);
@@ -320,7 +320,7 @@ void CityStockPanel::build(CityHUD& hud, engine::Control* panel, const CityEcono
     else
         quote_section(page);
 
-    // 4-5. The footer.
+    // The footer.
     CityHUD::text(
         strf("可投资 %s    委托冻结 %s    持仓浮盈 %s",
              CityEconomy::money(std::max<int64_t>(0, e.free_cash() - CityEconomy::CASH_RESERVE))

@@ -113,7 +113,7 @@ void CitySuppliesPanel::shop(CityHUD& hud, const CityEconomy& economy, bool gear
     const double w = p->rect().w;
     const double inner_w = w - 2 * SHOP_MARGIN;
 
-    // 1-2. What the player has, the two shelves and the way to the backpack.
+    // What the player has, the two shelves and the way to the backpack.
     CityHUD::text(
         strf("可用 %s   饱食 %d/100   体力 %d/100", CityEconomy::money(e.free_cash()).c_str(),
              whole(e.supplies.satiety), whole(e.energy)),
@@ -134,7 +134,7 @@ void CitySuppliesPanel::shop(CityHUD& hud, const CityEconomy& economy, bool gear
         "打开背包", {w - SHOP_MARGIN - 170, shelf_y, 170, 52}, [&hud] { hud.action.emit("pack"); },
         p);
 
-    // 3-5. The cards, two to a row in list order.
+    // The cards, two to a row in list order.
     const double card_w = (inner_w - 16) / 2;
     const double cards_y = shelf_y + 52 + 16;
     int k = 0;
@@ -152,7 +152,7 @@ void CitySuppliesPanel::shop(CityHUD& hud, const CityEconomy& economy, bool gear
         for (std::string_view id : DAILY_IDS) place(id);
     }
 
-    // 6.
+    // How hunger works.
     CityHUD::paragraph(
         "饱食每小时消耗4点，低于20会走慢、耗体力更多。补给可随用随买，装备只买一次。",
         {SHOP_MARGIN, cards_y + 3 * (CARD_H + CARD_GAP) + 6, inner_w, 30}, 19, p)
@@ -165,11 +165,11 @@ void CitySuppliesPanel::backpack(CityHUD& hud, engine::Control* panel, const Cit
     const CitySupplies& s = e.supplies;
     const double w = panel->rect().w;
 
-    // 1.
+    // What the player has left.
     CityHUD::text(strf("饱食 %d/100   体力 %d/100   随身补给", whole(s.satiety), whole(e.energy)),
                   {0, 0}, 24, panel);
 
-    // 2. One card per backpack item.
+    // One card per backpack item.
     const double card_w = (w - 2 * 16) / 3;
     double x = 0;
     for (std::string_view id : CitySupplies::PACK_IDS) {
@@ -193,7 +193,7 @@ void CitySuppliesPanel::backpack(CityHUD& hud, engine::Control* panel, const Cit
         x += card_w + 16;
     }
 
-    // 3. The gear, owned or not.
+    // The gear, owned or not.
     CityHUD::text("正在使用的装备", {0, 236}, 22, panel);
     std::string gear_line;
     for (std::string_view id : CitySupplies::GEAR_IDS) {
@@ -206,7 +206,7 @@ void CitySuppliesPanel::backpack(CityHUD& hud, engine::Control* panel, const Cit
     auto* gear_box = CityHUD::panel({0, 272, w, 54}, page_looks::CARD_SOFT, panel);
     CityHUD::text(gear_line, {16, 13}, 20, gear_box);
 
-    // 4-5.
+    // The note on waste, and the ways on.
     CityHUD::paragraph("满体力、吃饱或满油时不会浪费道具。油桶需要坐上出租车并停稳后使用。",
                        {0, 342, w, 30}, 18, panel)
         ->color = theme::DIM_TEXT;
