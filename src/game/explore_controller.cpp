@@ -31,7 +31,7 @@ constexpr double REST_MINUTES = 60.0;
 constexpr double REST_ENERGY = 15.0;
 constexpr double DROP_SOUTH = 65.0;       // where a bus or the training yard sets the player down
 constexpr double COURSE_RUN_UP = 150.0;   // the training car starts north of the first gate
-constexpr double OVERLAY_LAYER = 5000.0;  // above every foot line (the player's reach 4090)
+constexpr double OVERLAY_LAYER = 3000.0;  // above every foot line of the 2600-high city
 
 // The fishing strip hangs right under the objective panel (16, 100, 560, 118).
 constexpr Rect STRIP{16, 226, 560, 84};

@@ -675,6 +675,19 @@ TEST(Explore, TheBusMenuAndTheEndDialogFitTheirTexts) {
     EXPECT_EQ(f.overflows(), std::vector<std::string>{});
     ASSERT_TRUE(f.bot->press("继续活动"));
     EXPECT_EQ(f.s().mode, "fish");
+    // The back key asks the same while an activity runs.
+    f.bot->key(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(f.panel_has("结束这次活动？"));
+}
+
+TEST(Explore, TheGoalsButtonOpensTheAtlasFromTheStreetAndFromTheKitchen) {
+    for (bool inside : {false, true}) {
+        Fresh f;
+        if (inside) f.g->_change_room(true);
+        f.bot->step();
+        ASSERT_TRUE(f.bot->press("目标"));
+        EXPECT_TRUE(f.g->hud->panel_open) << inside;
+    }
 }
 
 // ---- a restart in the middle ----
