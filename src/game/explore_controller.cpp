@@ -1,33 +1,466 @@
 #include "game/explore_controller.h"
 
-#include "game/city_game.h"
-#include "ui/explore_view.h"
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
-CityExplore::CityExplore() : state(std::make_unique<CityLeisure>()) {}
-CityExplore::~CityExplore() = default;
+#include "core/strf.h"
+#include "engine/controls.h"
+#include "game/city_game.h"
+#include "model/city_places.h"
+#include "model/district_tables.h"
+#include "ui/city_atlas.h"
+#include "ui/explore_view.h"
+#include "ui/theme.h"
+
+namespace {
+
+using district_map::BUS_STOPS;
+using district_map::COURSE;
+using district_map::GOODS;
+using district_map::STAMPS;
+
+constexpr double STAMP_RANGE = 110.0;  // a stamp place counts strictly within this
+constexpr double STAMP_CHECK_SECONDS = 0.25;
+constexpr double CARRY_WALK = 170.0;  // a box in the hands slows anyone, shoes or not
+constexpr double START_ENERGY = 8.0;
+constexpr double BUS_STOP_RANGE = 110.0;  // the stop the player stands at, in the bus menu
+constexpr int64_t BUS_FARE = 300;
+constexpr double BUS_MINUTES = 12.0;
+constexpr double REST_MINUTES = 60.0;
+constexpr double REST_ENERGY = 15.0;
+constexpr double DROP_SOUTH = 65.0;       // where a bus or the training yard sets the player down
+constexpr double COURSE_RUN_UP = 150.0;   // the training car starts north of the first gate
+constexpr double OVERLAY_LAYER = 3000.0;  // above every foot line of the 2600-high city
+
+// The fishing strip hangs right under the objective panel (16, 100, 560, 118).
+constexpr Rect STRIP{16, 226, 560, 84};
+constexpr Rect METER{5, 48, CityExplore::METER_WIDTH, CityExplore::METER_HEIGHT};
+// Where the HUD's taxi dispatch button stands when the HUD has none to read.
+constexpr Rect DISPATCH_SPOT{1280 - 16 - 250, 620, 250, 84};
+
+Vec2 place_point(std::string_view id) {
+    const city_places::Place* p = city_places::find_place(id);
+    return p ? p->pos : CityWorld::NO_TARGET;
+}
+
+std::string title(std::string_view id) {
+    return std::string(city_places::title_of(id));
+}
+
+bool is_bus_stop(std::string_view id) {
+    return std::find(BUS_STOPS.begin(), BUS_STOPS.end(), id) != BUS_STOPS.end();
+}
+
+// The place where an activity is started.
+const char* activity_place(std::string_view kind) {
+    if (kind == "fish") return "pier";
+    if (kind == "cargo") return "depot";
+    if (kind == "race") return "driving_school";
+    return nullptr;
+}
+
+long long left_today(std::string_view kind, const CityLeisure& s) {
+    return std::max<long long>(0, CityLeisure::limit(kind) - s.attempts.count(kind));
+}
+
+}  // namespace
+
+// The reel meter: a dark bar with, while reeling, the green zone and the cursor, and during
+// the bite an amber bar that empties with the bite window. It reads the model when drawn.
+class CityExplore::ReelMeter : public engine::Control {
+  public:
+    ReelMeter(const Rect& r, const CityExplore& owner) : Control(r), owner_(owner) {
+        set_mouse_filter(engine::MouseFilter::Ignore);
+    }
+
+  protected:
+    void draw(engine::Canvas& c) override {
+        const double w = rect().w, h = rect().h;
+        c.rect({0, 0, w, h}, Color::hex("10271f"));
+        const CityLeisure& s = *owner_.state;
+        if (s.mode != "fish") return;
+        if (s.phase == "reel") {
+            double from = CityLeisure::FISH_GREEN_LOW * w;
+            double to = CityLeisure::FISH_GREEN_HIGH * w;
+            c.rect({from, 0, to - from, h}, Color::hex("93bd83"));
+            double x = std::clamp(s.fish_cursor(), 0.0, 1.0) * w;
+            c.rect({x - 2.5, -3, 5, h + 6}, Color::hex("ffe5a1"));
+        } else if (s.phase == "bite") {
+            double fill = std::clamp(w * (1.0 - s.clock / CityLeisure::FISH_BITE_WINDOW), 0.0, w);
+            if (fill > 0) c.rect({0, 0, fill, h}, Color::hex("eac078"));
+        }
+    }
+
+  private:
+    const CityExplore& owner_;
+};
+
+CityExplore::CityExplore()
+    : state(std::make_unique<CityLeisure>()), view(std::make_unique<CityExploreView>()) {}
+
+CityExplore::~CityExplore() {
+    if (game != nullptr && game->world && drawn_) game->world->remove_actor(actor_);
+}
 
 void CityExplore::setup(CityGame& owner_game) {
     game = &owner_game;
+    view->state = state.get();
+    view->actor = game->player.get();
+    // Above the ground, the buildings and the player, under the daylight tint. The state is
+    // handed over again at drawing time: a restore may have replaced it since the last tick.
+    actor_ = game->world->add_actor([] { return OVERLAY_LAYER; },
+                                    [this](engine::Canvas& c) {
+                                        view->state = state.get();
+                                        view->draw(c);
+                                    });
+    drawn_ = true;
+
+    CityHUD& hud = *game->hud;
+    strip = CityHUD::panel(STRIP, theme::PANEL_SOFT, hud.root);
+    strip->set_name("fishing_strip");
+    strip_label = CityHUD::text("", {14, 8}, 22, strip);
+    meter = strip->add<ReelMeter>(METER, *this);
+
+    Rect spot = hud.dispatch != nullptr ? hud.dispatch->rect() : DISPATCH_SPOT;
+    stop = CityHUD::button(
+        "结束活动", spot, [this] { handle_action("fun_cancel"); }, hud.root);
+
+    strip->set_visible(false);
+    stop->set_visible(false);
+}
+
+bool CityExplore::_at(std::string_view place) const {
+    if (game->room || game->player->driving()) return false;
+    return game->player->position().distance_to(place_point(place)) < CityWorld::REACH;
 }
 
 void CityExplore::tick(double delta, bool blocked) {
-    (void)delta, (void)blocked;
     state->sync_day(game->economy->day);
+    view->state = state.get();
+    view->actor = game->player.get();
+    view->inside = game->room;
+    view->advance(delta);
+
+    if (!blocked) {
+        _settle(state->tick(delta, game->player->position()));
+        discovery_clock += delta;
+        // Inside the shop the clock keeps growing, so the first look after stepping out is
+        // at once.
+        if (discovery_clock >= STAMP_CHECK_SECONDS && !game->room) {
+            discovery_clock = 0.0;
+            for (std::string_view id : STAMPS) {
+                if (game->player->position().distance_to(place_point(id)) < STAMP_RANGE)
+                    _settle(state->discover(id));
+            }
+        }
+    }
+
+    const CityLeisure& s = *state;
+    if (s.mode == "cargo" && s.carrying >= 0)
+        game->player->walking_speed = std::min(game->player->walking_speed, CARRY_WALK);
+
+    bool fishing = s.mode == "fish";
+    strip->set_visible(fishing && !blocked);
+    stop->set_visible(!s.mode.empty() && !blocked);
+    if (fishing) {
+        if (s.phase == "bite")
+            strip_label->text = "浮漂下沉了 · 现在提竿！";
+        else if (s.phase == "wait")
+            strip_label->text = "静候咬钩 · 看河面的浮漂";
+        else
+            strip_label->text = strf("指针在绿色区时收线 · %d/2次 · 失误%lld/2", s.hits,
+                                     static_cast<long long>(s.mistakes));
+    }
+    if (s.mode == "race") {
+        if (game->hud->dispatch != nullptr) game->hud->dispatch->set_visible(false);
+        if (game->hud->careful != nullptr) game->hud->careful->set_visible(false);
+    }
 }
 
 std::string CityExplore::objective() const {
-    return {};
+    const CityLeisure& s = *state;
+    if (s.mode == "fish")
+        return strf("河边钓鱼 · 今日第%lld/6竿 · 可随时走开",
+                    static_cast<long long>(s.attempts.fish));
+    if (s.mode == "cargo") {
+        long long left = std::max<long long>(
+            0, static_cast<long long>(std::trunc(CityLeisure::CARGO_SHIFT - s.clock)));
+        std::string hands =
+            s.carrying < 0
+                ? std::string("去取纸箱，按名称分拣")
+                : "正搬着" + std::string(GOODS[static_cast<size_t>(s.cargo_kind(s.carrying))]) +
+                      "，送往同名卸货区";
+        return strf("搬货分拣 · %zu/6箱 · 余%lld秒\n%s", s.delivered.size(), left, hands.c_str());
+    }
+    if (s.mode == "race")
+        return strf("绕桩挑战 · 路标%d/6 · %.1f秒\n碰撞加3秒，12秒内拿最高档奖励",
+                    std::min(s.step + 1, 6), s.clock);
+    return "";
 }
 
 std::string CityExplore::context() const {
-    return {};
+    const CityLeisure& s = *state;
+    if (s.mode == "fish") {
+        if (s.phase == "reel") return "收线";
+        if (s.phase == "bite") return "提竿！";
+        if (s.phase == "wait") return "等待咬钩";
+        return "";
+    }
+    if (s.mode == "cargo") return s.carrying < 0 ? "搬起货箱" : "卸下货箱";
+    if (s.mode == "race") return "按顺序穿过路标";
+    if (!s.mode.empty() || game->room || game->player->driving()) return "";
+    if (s.nearby_scrap(game->player->position()) >= 0) return "拾取旧物";
+    const std::string& at = game->nearest;
+    if (is_bus_stop(at)) return "乘坐跨区公交";
+    if (at == "pier") return "河边钓一竿";
+    if (at == "riverside") return "河边歇脚";
+    if (at == "market") return "逛逛夜市";
+    if (at == "recycle") return "交售回收旧物";
+    if (at == "depot") return "参加搬货分拣";
+    if (at == "driving_school") return "试试绕桩挑战";
+    return "";
 }
 
 bool CityExplore::interact() {
+    Vec2 pos = game->player->position();
+    if (!state->mode.empty()) {
+        _settle(state->action(pos));
+        return true;
+    }
+    if (game->room || game->player->driving()) return false;
+    const std::string& at = game->nearest;
+    // The job flow takes the key at its own stop, scrap or not.
+    if (!game->delivery.empty() && at == game->delivery) return false;
+    if (game->jobs->errand && at == game->jobs->errand_target()) return false;
+    if (state->nearby_scrap(pos) >= 0) {
+        _settle(state->collect(pos));
+        return true;
+    }
+    if (is_bus_stop(at)) {
+        _bus_menu();
+        return true;
+    }
+    return _place_dialog(at);
+}
+
+bool CityExplore::_place_dialog(const std::string& at) {
+    CityHUD& hud = *game->hud;
+    CityLeisure& s = *state;
+    s.sync_day(game->economy->day);
+    if (at == "pier") {
+        hud.dialog("河湾钓鱼台",
+                   strf("鱼竿免费借用，每抛一竿消耗8体力，今天还能钓%lld竿。\n"
+                        "浮漂下沉时提竿，再趁指针进入绿色区收线两次。\n"
+                        "鱼铺按鱼种收购，每条22到65元；鱼类图鉴共3种，已收集%zu种。\n"
+                        "随时可以走开结束，没钓到不收任何费用。",
+                        left_today("fish", s), s.fish_album.size()),
+                   {{"借竿开始", "fun_fish"}, {"继续散步", "continue"}});
+        return true;
+    }
+    if (at == "depot") {
+        hud.dialog("货站临时工",
+                   strf("用摇杆搬运：走到纸箱旁点一下搬起，送到同名的卸货区。\n"
+                        "每班75秒，共6箱，每箱18元。\n"
+                        "六箱全部送完另加60元，50秒内送完再加30元。\n"
+                        "没做完也按已送箱数结算。\n"
+                        "开工消耗8体力，今天还能上%lld班。",
+                        left_today("cargo", s)),
+                   {{"开工搬货", "fun_cargo"}, {"先看看场地", "continue"}});
+        return true;
+    }
+    if (at == "driving_school") {
+        hud.dialog("老马的绕桩挑战",
+                   strf("训练车免费借用，按顺序穿过6个金色路标。\n"
+                        "12秒内完成得120元，20秒内80元，35秒内40元；每次碰撞加3秒。\n"
+                        "同一天再挑战，只补发更高档奖励的差额。\n"
+                        "挑战消耗8体力，不耗出租车油，今天还能挑战%lld次。",
+                        left_today("race", s)),
+                   {{"借车挑战", "fun_race"}, {"再练练再来", "continue"}});
+        return true;
+    }
+    if (at == "recycle") {
+        hud.dialog("老周回收铺",
+                   strf("街上的旧物每天刷新，每件收12元。\n"
+                        "背包里现有%lld件，可卖%lld元。\n"
+                        "旧物放在背包里不会坏，改天再来卖也行。",
+                        static_cast<long long>(s.scrap),
+                        static_cast<long long>(s.scrap * CityLeisure::SCRAP_PRICE / 100)),
+                   {{"交售全部旧物", "fun_sell"}, {"继续寻找", "continue"}});
+        return true;
+    }
+    if (at == "market") {
+        std::string clue = game->economy->collect_clue("market");
+        hud.dialog("灯火夜市", "白天摆摊，入夜亮灯；热饭、补给和干活的装备这里也有卖。\n\n" + clue,
+                   {{"看看补给货架", "shop"}, {"继续逛街", "continue"}});
+        game->_queue_save();  // the clue is in the phone's notes now
+        return true;
+    }
+    if (at == "riverside") {
+        hud.dialog("河滨茶歇",
+                   strf("沿河往东走就是钓鱼台。\n"
+                        "走遍8个地点就能集齐城市手账（已集%zu/8），奖励200元。\n"
+                        "街上捡到的旧物，可以拿到夜市的回收铺去卖。\n"
+                        "在这里坐一个小时，免费恢复15体力。",
+                        s.stamps.size()),
+                   {{"坐一会儿", "fun_rest"}, {"继续探索", "continue"}});
+        return true;
+    }
     return false;
 }
 
 bool CityExplore::handle_action(const std::string& id) {
-    (void)id;
+    CityHUD& hud = *game->hud;
+    if (id == "goals") {
+        // In the kitchen the player is, on the city's map, at the noodle shop.
+        Vec2 pos = game->room ? place_point("restaurant") : game->player->position();
+        CityAtlas::open(hud, *game->economy, *state, pos, district_map::district_at(pos));
+        return true;
+    }
+    if (id == "fun_cancel") {
+        if (!state->mode.empty())
+            hud.dialog("结束这次活动？",
+                       "搬货会按已完成箱数结算；钓鱼和绕桩中途结束没有奖金。\n\n"
+                       "本次次数已计入今天的活动。",
+                       {{"结束并返回", "fun_stop"}, {"继续活动", "continue"}});
+        return true;
+    }
+    if (id == "fun_stop") {
+        _settle(state->finish(false, "本次活动已结束。"));
+        return true;
+    }
+    if (id.rfind("bus_", 0) == 0) {
+        _ride(id.substr(4));
+        return true;
+    }
+    if (id == "fun_sell") {
+        if (_at("recycle")) _settle(state->sell_scrap());
+        return true;
+    }
+    if (id == "fun_rest") {
+        _rest();
+        return true;
+    }
+    if (id == "fun_fish" || id == "fun_cargo" || id == "fun_race") {
+        _start(id.substr(4));
+        return true;
+    }
     return false;
+}
+
+void CityExplore::_start(const std::string& kind) {
+    const char* place = activity_place(kind);
+    if (place == nullptr || !_at(place)) return;
+    CityEconomy& e = *game->economy;
+    if (game->_working()) {
+        game->toast("先完成手上的订单或活动，再来参加。");
+        return;
+    }
+    if (e.energy < START_ENERGY) {
+        game->toast("需要8体力，回家或去河滨茶歇休息。");
+        return;
+    }
+    state->sync_day(e.day);
+    std::string refusal = state->start(kind);
+    if (!refusal.empty()) {
+        game->toast(refusal);
+        return;
+    }
+    game->hud->close_panel();
+    e.energy -= START_ENERGY;
+    if (kind == "race") {
+        CityPlayer& body = *game->player;
+        body.heading = std::numbers::pi / 2.0;  // facing south, toward the gate
+        body.set_driving(true);
+        body.jump_to(COURSE[0] + Vec2{0, -COURSE_RUN_UP});
+        body.snap_camera();
+    }
+    game->toast("活动开始，按左上方提示操作。");
+    game->_queue_save();
+}
+
+void CityExplore::_rest() {
+    if (!_at("riverside")) return;
+    if (game->_working()) {
+        game->toast("先完成手上的活，再坐下来休息。");
+        return;
+    }
+    CityEconomy& e = *game->economy;
+    int64_t before_day = e.day;
+    double before_minute = e.minute;
+    e.advance_minutes(REST_MINUTES);
+    e.energy = std::min(100.0, e.energy + REST_ENERGY);
+    game->_queue_save();
+    game->_play_transition("rest", "在河边喘口气", "一个小时过去了，体力恢复15。", before_day,
+                           before_minute);
+}
+
+void CityExplore::_bus_menu() {
+    CityHUD& hud = *game->hud;
+    if (game->_working()) {
+        hud.toast("手上有订单或活动，请先完成再坐公交。");
+        return;
+    }
+    engine::Panel* p = hud.base_panel("跨区公交 · 每程3元 / 12分钟");
+    CityHUD::text("选择下车地点。乘车期间游戏时间与股市正常推进。", {24, 92}, 24, p);
+    Vec2 pos = game->player->position();
+    double y = 150;
+    for (std::string_view id : BUS_STOPS) {
+        std::string stop_id(id);
+        engine::Button* b = CityHUD::button(
+            title(id), {24, y, 682, 70},
+            [this, stop_id] {
+                game->hud->close_panel();
+                handle_action("bus_" + stop_id);
+            },
+            p);
+        b->set_disabled(pos.distance_to(place_point(id)) < BUS_STOP_RANGE);
+        y += 83;
+    }
+}
+
+void CityExplore::_ride(const std::string& target) {
+    if (!is_bus_stop(target) || game->_working() || game->player->driving() || game->room) return;
+    std::string_view from;
+    for (std::string_view id : BUS_STOPS)
+        if (_at(id)) from = id;
+    if (from.empty() || from == target) return;
+    CityEconomy& e = *game->economy;
+    if (e.cash - e.reserved_cash() < BUS_FARE) {
+        game->toast("可用现金不足3元，步行仍可到达所有街区。");
+        return;
+    }
+    int64_t before_day = e.day;
+    double before_minute = e.minute;
+    // The fare is paid on boarding, before the ride's minutes pass (and any midnight).
+    e.cash -= BUS_FARE;
+    e.expenses += BUS_FARE;
+    e.add_entry("跨区公交", -BUS_FARE);
+    e.advance_minutes(BUS_MINUTES);
+    game->player->jump_to(place_point(target) + Vec2{0, DROP_SOUTH});  // stopped, camera on it
+    game->_queue_save();
+    game->_play_transition("bus", "公交到站 · " + title(target),
+                           "车费3元 · 12分钟后到达，继续逛逛新街区。", before_day, before_minute);
+}
+
+void CityExplore::_settle(const LeisureResult& r) {
+    if (r.empty()) return;
+    CityEconomy& e = *game->economy;
+    int64_t amount = r.pay;
+    if (amount > 0) e.earn(amount, r.name.empty() ? std::string("街区活动") : r.name);
+    if (r.ended == "race") {
+        // The training car goes back to the yard; the player walks on from its gate.
+        CityPlayer& body = *game->player;
+        body.set_driving(false);
+        body.jump_to(place_point("driving_school") + Vec2{0, DROP_SOUTH});
+        body.snap_camera();
+    }
+    if (r.ended == "cargo" && amount > 0) e.collect_clue("depot");  // to the phone's notes
+    bool offered = r.ended == "cargo" && r.success && amount > 0 &&
+                   game->ads->prepare_settlement(amount, "搬货结算", r.message);
+    game->_queue_save();
+    if (offered)
+        game->ads->open_settlement();
+    else if (!r.message.empty())
+        game->toast(r.message);
 }

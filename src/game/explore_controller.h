@@ -2,8 +2,10 @@
 // Joins the leisure model to the running game: the activity of the frame, stamps nearby, the
 // fishing strip and the stop button, the place dialogs of the six leisure places, bus rides,
 // the riverside rest, and the settling of every result (pay, ledger, clue, toast).
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "model/leisure.h"
 
@@ -19,6 +21,9 @@ class CityExploreView;
 
 class CityExplore {
   public:
+    static constexpr double METER_WIDTH = 550.0;
+    static constexpr double METER_HEIGHT = 24.0;
+
     CityExplore();
     ~CityExplore();
     CityExplore(const CityExplore&) = delete;
@@ -44,4 +49,21 @@ class CityExplore {
     bool interact();
     // True when the id was one of the controller's.
     bool handle_action(const std::string& id);
+
+  private:
+    class ReelMeter;
+
+    // On foot, outside the shop and within reach of the place.
+    bool _at(std::string_view place) const;
+    // Pays, returns the training car, records the depot clue, offers the doubling, saves and
+    // tells the player: every result of the model goes through here.
+    void _settle(const LeisureResult& r);
+    void _start(const std::string& kind);
+    void _rest();
+    void _bus_menu();
+    void _ride(const std::string& target);
+    bool _place_dialog(const std::string& at);
+
+    size_t actor_ = 0;  // the view's slot among the world's actors
+    bool drawn_ = false;
 };

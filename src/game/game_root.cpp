@@ -204,8 +204,8 @@ void CityGame::process(double delta) {
     if (is_blocked) hud->interact->set_disabled(true);
     // The training car: no dispatch, no slow mode, nothing to interact with.
     if (explore->state->mode == "race") {
-        hud->dispatch->set_visible(false);
-        hud->careful->set_visible(false);
+        for (engine::Button* b : {hud->dispatch, hud->careful})
+            if (b) b->set_visible(false);
         hud->car_status->text = "训练车 · 不耗油\n松手自动刹车";
         hud->interact->set_disabled(true);
     }

@@ -3,9 +3,11 @@
 // waypoint, as the route line on screen shows it), steering with a finger on the on-screen
 // stick, presses buttons by their captions, presses the interact key and rubs the bowls of
 // the wash game with the mouse. It reads the game to see, never to change it.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game_harness.h"
 
@@ -87,6 +89,14 @@ class Bot {
         CityGame& g = game();
         Vec2 target = g.world->target_point(place);
         if (target.x <= 0) return false;
+        return go_to_point(target, g.player->driving() ? 45.0 : 30.0, seconds) &&
+               g.nearest == place;
+    }
+
+    // Follows the route to a point of the world (an activity's gold ring) until the body
+    // stands closer than `within`.
+    bool go_to_point(Vec2 target, double within = 30.0, double seconds = 240.0) {
+        CityGame& g = game();
         bool touching = false;
         double stuck = 0.0;
         Vec2 last = g.player->position();
@@ -95,7 +105,7 @@ class Bot {
             Vec2 pos = g.player->position();
             bool driving = g.player->driving();
             double left = pos.distance_to(target);
-            if (left < (driving ? 45.0 : 30.0)) {
+            if (left < within) {
                 arrived = true;
                 break;
             }
@@ -126,7 +136,65 @@ class Bot {
         step();
         // Let a car roll out before anything is asked of it.
         wait_for([&] { return g.player->velocity.length() < 5.0; }, 10.0);
-        return arrived && g.nearest == place;
+        return arrived;
+    }
+
+    // Keeps the stick pushed toward the route's next waypoint to wherever `target` says,
+    // asked afresh every frame, without slowing down, until `done` holds. With `route`
+    // false it heads straight for the point, through whatever stands in the way.
+    bool drive_toward(const std::function<Vec2()>& target, const std::function<bool()>& done,
+                      double seconds = 60.0, bool route = true) {
+        CityGame& g = game();
+        bool touching = false;
+        bool ok = false;
+        for (int i = 0; i < static_cast<int>(seconds / FRAME); ++i) {
+            if (done()) {
+                ok = true;
+                break;
+            }
+            Vec2 pos = g.player->position();
+            Vec2 way =
+                route ? g.world->navigation.waypoint(pos, target(), g.player->driving()) : target();
+            Vec2 at = stick_center() + (way - pos).normalized() * stick_radius();
+            if (!touching) {
+                run.backend.touch_down(FINGER, at);
+                touching = true;
+            } else {
+                run.backend.touch_move(FINGER, at);
+            }
+            step();
+        }
+        if (touching) run.backend.touch_up(FINGER, stick_center());
+        step();
+        return ok || done();
+    }
+
+    // Plays one cast as a player watching the fishing strip: strikes when its line says the
+    // float went down, then reels each time the meter's cursor stands inside the green zone
+    // (or outside it, for the reels listed in `misses`, counted from 0). True when the cast
+    // ended within the time.
+    bool fish(std::vector<int> misses = {}, double seconds = 40.0) {
+        CityGame& g = game();
+        auto fishing = [&] { return g.explore->state->mode == "fish"; };
+        auto label = [&] { return g.explore->strip_label->text; };
+        if (!wait_for([&] { return !fishing() || label() == "浮漂下沉了 · 现在提竿！"; }, 10.0))
+            return false;
+        if (!fishing()) return true;
+        interact();
+        int reel = 0;
+        int guard = static_cast<int>(seconds / FRAME);
+        while (fishing() && guard-- > 0) {
+            bool miss = std::find(misses.begin(), misses.end(), reel) != misses.end();
+            double cursor = g.explore->state->fish_cursor();
+            bool aimed = miss ? cursor < 0.2 : cursor > 0.48 && cursor < 0.58;
+            if (aimed) {
+                interact();
+                ++reel;
+            } else {
+                step();
+            }
+        }
+        return !fishing();
     }
 
     // Rubs the spots of the running wash game with the mouse, bowl after bowl. The game is
