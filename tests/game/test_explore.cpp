@@ -13,7 +13,7 @@
 #include "engine/headless/recording_canvas.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
-#include "panel_fit.h"
+#include "ui/layout_check.h"
 
 namespace {
 
@@ -77,9 +77,11 @@ struct Fresh {
     std::vector<std::string> overflows() const {
         std::vector<std::string> out;
         const engine::Canvas& c = run->app.canvas();
-        if (g->hud->overlay != nullptr) panel_fit::check(*g->hud->overlay, c, out);
-        panel_fit::check(*g->explore->strip, c, out);
-        panel_fit::check(*g->explore->stop, c, out);
+        for (engine::Control* shown :
+             {g->hud->overlay, static_cast<engine::Control*>(g->explore->strip),
+              static_cast<engine::Control*>(g->explore->stop)})
+            if (shown != nullptr)
+                for (const std::string& p : layout_check::problems(*shown, c)) out.push_back(p);
         return out;
     }
 };
