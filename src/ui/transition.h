@@ -51,5 +51,5 @@ class CityTransition : public engine::Control {
   private:
     struct Impl;
     std::string resource_dir_;
-    Impl* impl_ = nullptr;
+    [[maybe_unused]] Impl* impl_ = nullptr;  // until the scene keeps state of its own
 };
