@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/files.h"
@@ -206,6 +207,33 @@ TEST(QueuedEventTest, EventsPostedWhileDeliveringWaitForTheNextDelivery) {
     EXPECT_EQ(ev.pending(), 1u);
     ev.deliver();
     EXPECT_EQ(seen, (std::vector<std::string>{"first:1", "echo:2"}));
+}
+
+TEST(QueuedEventTest, EventsPostedFromOtherThreadsArriveOnceEachInTheirOrder) {
+    // As a platform service's callbacks do: its own threads post while the loop delivers.
+    constexpr int THREADS = 4, EACH = 2000;
+    engine::QueuedEvent<int, int> ev;
+    std::vector<int> next(THREADS, 0);
+    int received = 0, out_of_order = 0;
+    ev.signal.connect([&](int thread, int seq) {
+        if (seq != next[thread]) ++out_of_order;
+        next[thread] = seq + 1;
+        ++received;
+    });
+    std::vector<std::thread> posters;
+    for (int t = 0; t < THREADS; ++t)
+        posters.emplace_back([&ev, t] {
+            for (int i = 0; i < EACH; ++i) ev.post(t, i);
+        });
+    while (received < THREADS * EACH) {
+        ev.deliver();
+        std::this_thread::yield();
+    }
+    for (auto& p : posters) p.join();
+    ev.deliver();
+    EXPECT_EQ(received, THREADS * EACH);
+    EXPECT_EQ(out_of_order, 0);
+    EXPECT_EQ(ev.pending(), 0u);
 }
 
 }  // namespace
