@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for the given seconds (default 30)
-# on a seed corpus of real saves and the JSON parsing suite.
+# Builds the libFuzzer targets with clang into build-fuzz and runs each for the given seconds
+# (default 30; 0 builds only) on a seed corpus of real saves and the JSON parsing suite.
+# Further arguments go to cmake (test.sh builds the tests and benchmarks there as well).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 seconds="${1:-30}"
+shift || true
 CC=clang CXX=clang++ "$here/scripts/setup.sh" build-fuzz -DHALFWAY_FUZZ=ON -DHALFWAY_TESTS=OFF \
-  -DHALFWAY_BENCH=OFF -DHALFWAY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  -DHALFWAY_BENCH=OFF -DHALFWAY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "$@"
+[ "$seconds" = 0 ] && exit 0
 
 corpus="$here/build-fuzz/corpus"
 rm -rf "$corpus"

@@ -3,6 +3,7 @@
 #include <SDL_filesystem.h>
 #include <SDL_misc.h>
 #include <SDL_platform.h>
+#include <SDL_rwops.h>
 #include <SDL_stdinc.h>
 #include <unistd.h>
 
@@ -12,8 +13,14 @@
 
 #include "engine/files.h"
 
+// Builds that ship their assets inside a package (Android) have no source tree to fall
+// back on.
 #ifndef HALFWAY_SOURCE_DIR
-#define HALFWAY_SOURCE_DIR "."
+#define HALFWAY_SOURCE_DIR ""
+#endif
+// The installed data folder, relative to the installed executable's folder.
+#ifndef HALFWAY_DATA_FROM_BIN
+#define HALFWAY_DATA_FROM_BIN "../share/halfway"
 #endif
 
 namespace engine {
@@ -78,7 +85,7 @@ std::string Platform::user_data_dir() const {
 
 namespace {
 std::string executable_dir() {
-    char* base = SDL_GetBasePath();
+    char* base = SDL_GetBasePath();  // none on Android: the program lives inside the APK
     if (!base) return {};
     std::string dir = without_trailing_slash(base);
     SDL_free(base);
@@ -86,17 +93,34 @@ std::string executable_dir() {
 }
 }  // namespace
 
+std::vector<std::string> Platform::resource_roots() const {
+    std::vector<std::string> roots;
+    std::string exe = exe_dir_ ? *exe_dir_ : executable_dir();
+    if (!exe.empty()) {
+        roots.push_back(exe);
+        std::string installed = files::join(exe, HALFWAY_DATA_FROM_BIN);
+        // Shown without the "bin/.." detour when it exists.
+        roots.push_back(files::exists(installed) ? absolute(installed) : installed);
+    }
+    std::string source = source_dir_.value_or(HALFWAY_SOURCE_DIR);
+    if (!source.empty()) roots.push_back(source);
+    return roots;
+}
+
 std::string Platform::resource_dir() const {
-    std::string exe = executable_dir();
-    if (!exe.empty() && files::exists(files::join(exe, "assets"))) return exe;
-    return HALFWAY_SOURCE_DIR;
+    for (const std::string& dir : resource_roots())
+        if (files::exists(files::join(dir, "assets"))) return dir;
+    return {};
 }
 
 std::string Platform::find_resource(const std::string& relative) const {
-    for (const std::string& dir : {executable_dir(), std::string(HALFWAY_SOURCE_DIR)}) {
-        if (dir.empty()) continue;
+    for (const std::string& dir : resource_roots()) {
         std::string p = files::join(dir, relative);
         if (files::exists(p)) return p;
+    }
+    if (SDL_RWops* rw = SDL_RWFromFile(relative.c_str(), "rb")) {
+        SDL_RWclose(rw);
+        return relative;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,22 @@ class Platform {
     std::string user_data_dir() const;
     void set_user_data_dir(std::string dir) { data_dir_ = std::move(dir); }
 
-    // The folder that holds assets/: beside the executable when it is there, otherwise the
-    // source tree the game was built from.
+    // The folder that holds assets/: the first of resource_roots() that has one. Empty when
+    // none has, and then resource paths stay relative, for SDL's file reader to resolve: in
+    // the working folder on the desktop, among the APK's packed assets on Android.
     std::string resource_dir() const;
+    // Where assets/ is looked for, in this order: beside the executable (a build folder, an
+    // unpacked archive), the installed data folder (<prefix>/share/halfway for a program in
+    // <prefix>/bin), and the source tree the game was built from, for development.
+    std::vector<std::string> resource_roots() const;
     // resource_dir() joined with a relative path such as "assets/fonts/game-font.ttc".
     std::string resource_path(const std::string& relative) const;
-    // The first existing file of that relative path beside the executable or in the
-    // source tree; empty when neither has it.
+    // The first existing file of that relative path under resource_roots(); otherwise the
+    // relative path itself when SDL can open it (the APK's assets); otherwise empty.
     std::string find_resource(const std::string& relative) const;
+    // Stand-ins for the executable's folder and the source tree (tests); empty is "none".
+    void set_executable_dir(std::string dir) { exe_dir_ = std::move(dir); }
+    void set_source_dir(std::string dir) { source_dir_ = std::move(dir); }
 
     // Opens the address in the system's browser; true when the system took it.
     bool open_url(const std::string& url) const;
@@ -47,6 +56,8 @@ class Platform {
     std::vector<std::string> args_;
     std::string os_name_;
     std::string data_dir_;
+    std::optional<std::string> exe_dir_;
+    std::optional<std::string> source_dir_;
     std::function<bool(const std::string&)> opener_;
 };
 

@@ -263,7 +263,11 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
                                        Align align) {
     std::string key;
     for (const std::string& l : layout.lines) key += l + '\n';
-    key += "\x1f" + std::to_string(pixel_size) + "\x1f" + std::to_string(int(align));
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "lit" + string&&.
+    key += '\x1f';
+    key += std::to_string(pixel_size);
+    key += '\x1f';
+    key += std::to_string(int(align));
     if (Block* hit = blocks_.find(key)) return hit->texture ? hit : nullptr;
 
     ++renders_;

@@ -332,7 +332,11 @@ std::string CityEconomy::rest_hours() {
              static_cast<long long>(arith::trunc(energy - energy_before)));
     receipt += quotes > 0 ? strf(" · 行情更新 %lld 次", static_cast<long long>(quotes))
                           : std::string(" · 休市，沿用上一报价");
-    receipt += "\n" + rest_costs(expenses_before, repaid_before) + "\n" + debt_plan.brief(*this);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "lit" + string&&.
+    receipt += '\n';
+    receipt += rest_costs(expenses_before, repaid_before);
+    receipt += '\n';
+    receipt += debt_plan.brief(*this);
     day_notice.clear();
     return receipt;
 }
