@@ -174,9 +174,11 @@ Panel* CityHUD::base_panel(const std::string& title, bool wide) {
 void CityHUD::dialog(const std::string& title, const std::string& body, const Choices& choices) {
     Panel* p = base_panel(title);
     const double w = p->rect().w - 48;
-    // Stacked upward from the bottom edge, so one choice leaves the body more room.
+    // Stacked upward from above the tallest toast, which is drawn over every panel: a
+    // choice under it could not be read. One choice leaves the body more room.
     const size_t n = std::max<size_t>(choices.size(), 1);
-    const double first = p->rect().h - 24 - 70 - 83.0 * static_cast<double>(n - 1);
+    const double last_bottom = TOAST_BOTTOM - TOAST_MAX_HEIGHT - 8 - p->rect().y;
+    const double first = last_bottom - 70 - 83.0 * static_cast<double>(n - 1);
     auto* scroll = p->add<engine::ScrollBox>(Rect{24, 90, w, first - 16 - 90});
     scroll->set_name("dialog_body");
     // The body takes the height of its wrapped text; the box scrolls what goes past its edge.

@@ -121,23 +121,34 @@ TEST(HudToast, LivesSevenSecondsFromItsLastShowingAlsoUnderAPanel) {
     EXPECT_EQ(s.hud.toast_text(), "");
 }
 
-TEST(HudToast, PressesPassThroughItToTheDialogUnderneath) {
+TEST(HudToast, PressesPassThroughItToWhatLiesUnderneath) {
     Screen s;
-    s.hud.dialog("道路救援", "救援会取消当前订单。",
-                 {{"救援回车站", "recover"}, {"继续开车", "continue"}});
+    s.hud.base_panel("核对交易");
+    // Dialog choices keep clear of the toast; anything else under it still gets its press.
+    CityHUD::button(
+        "下面的按钮", {340, 640, 600, 56}, [&] { s.actions.push_back("under"); }, s.hud.overlay);
     s.hud.toast("请步行到便利店或夜市，再购买补给和装备。请步行到便利店或夜市，再购买补给和装备。");
     // A transition scene the root puts under the HUD later still lies under the toast.
     auto* scene = s.hud.root->add<Control>(Rect(0, 0, 1280, 720));
     scene->set_mouse_filter(engine::MouseFilter::Ignore);
     s.frame();
-    const Rect choice = s.button("继续开车")->global_rect();
+    const Rect under = s.button("下面的按钮")->global_rect();
     const Rect toast = s.hud.toast_panel->global_rect();
-    ASSERT_TRUE(choice.intersects(toast));
-    // Drawn last, over the dialog.
+    ASSERT_TRUE(under.intersects(toast));
+    // Drawn last, over the panel.
     EXPECT_EQ(s.hud.root->children().back()->name(), "toast");
-    s.click({choice.center().x, toast.y + 6});
-    EXPECT_EQ(s.actions, (std::vector<std::string>{"continue"}));
-    EXPECT_FALSE(s.hud.panel_open);
+    ASSERT_TRUE(toast.contains(under.center()));
+    s.click(under.center());
+    EXPECT_EQ(s.actions, (std::vector<std::string>{"under"}));
+}
+
+TEST(HudDialog, ChoicesStayClearOfTheTallestToast) {
+    Screen s;
+    s.hud.dialog("道路救援", "救援会取消当前订单。",
+                 {{"救援回车站", "recover"}, {"继续开车", "continue"}});
+    s.frame();
+    EXPECT_LE(s.button("继续开车")->global_rect().bottom(),
+              CityHUD::TOAST_BOTTOM - CityHUD::TOAST_MAX_HEIGHT);
 }
 
 TEST(HudStatus, WarmColourByArrearsAnInstallmentUnderFourHoursOrHunger) {
