@@ -20,7 +20,7 @@ inline void mark_chosen(engine::Button* b) {
 
 // Stacks its children downward with `gap` between them. A child that is a paragraph, or
 // a box whose first child is one, takes the height of that paragraph's wrapped text (plus
-// the box's padding), measured when drawn, so texts of any length never overlap. The
+// the box's padding), measured before each draw, so texts of any length never overlap. The
 // column's own height follows; inside a scroll box that is the scrolled height.
 class FlowColumn : public engine::Control {
   public:
@@ -28,7 +28,7 @@ class FlowColumn : public engine::Control {
         set_mouse_filter(engine::MouseFilter::Ignore);
     }
     // Lays the children out now, without drawing them.
-    void fit(const engine::Canvas& c) {
+    void fit(const engine::Canvas& c) override {
         double y = 0.0;
         for (const auto& child : children()) {
             engine::Control* item = child.get();
@@ -52,9 +52,6 @@ class FlowColumn : public engine::Control {
         }
         set_size({rect().w, y > 0.0 ? y - gap_ : 0.0});
     }
-
-  protected:
-    void draw(engine::Canvas& c) override { fit(c); }
 
   private:
     double gap_;
