@@ -231,6 +231,7 @@ void CityRewardAds::open_settlement() {
     };
 
     CityHUD& hud = *game->hud;
+    page.canvas = &game->app.canvas();
     page.close = [&hud] { hud.close_panel(); };
     if (offer.next_action == "taxi_menu" && game->player->driving() && !game->jobs->trip)
         page.next_passenger = [this] {
@@ -344,7 +345,7 @@ void CityRewardAds::_return_to_page() {
         open_board();
 }
 
-void CityRewardAds::pay(const std::string& id) {
+void CityRewardAds::pay(std::string id) {
     if (state->has_receipt(id)) {
         if (bridge != nullptr) bridge->acknowledge(id);
         return;

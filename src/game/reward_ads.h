@@ -60,8 +60,9 @@ class CityRewardAds {
     // kind "sponsor" or "settlement".
     void request(const std::string& kind);
     void cancel_loading();
-    // Pays a verified request only together with a successful save.
-    void pay(const std::string& id);
+    // Pays a verified request only together with a successful save. By value: the id may
+    // be `unsettled` itself, which paying clears.
+    void pay(std::string id);
 
   private:
     void _on_event(const std::string& kind, const std::string& id, const std::string& detail);

@@ -1,6 +1,9 @@
 #include "ui/sponsor_pages.h"
 
+#include <algorithm>
+
 #include "core/strf.h"
+#include "engine/canvas.h"
 #include "model/economy.h"
 #include "model/reward_state.h"
 #include "ui/hud.h"
@@ -88,7 +91,10 @@ Panel* CitySponsorPages::settlement(CityHUD& h, const Settlement& page) {
     engine::Label* amount = CityHUD::text(CityEconomy::money(page.amount), {MARGIN, 118}, 46, p);
     amount->color = GOLD;
     auto* detail = p->add<engine::ScrollBox>(Rect{MARGIN, 190, INNER, 100});
-    CityHUD::paragraph(page.detail, {0, 0, INNER - 12, 100}, 21, detail);
+    double height = 100;
+    if (page.canvas != nullptr)
+        height = std::max(height, page.canvas->measure_text(page.detail, 21, INNER - 12).y);
+    CityHUD::paragraph(page.detail, {0, 0, INNER - 12, height}, 21, detail);
 
     Panel* card = CityHUD::panel({MARGIN, 300, INNER, 92}, CARD, p);
     CityHUD::text(page.claimed ? "已翻倍到账" : "自愿看广告 · 本单收益翻倍", {18, 10}, 23, card);

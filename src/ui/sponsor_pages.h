@@ -9,8 +9,9 @@
 class CityHUD;
 
 namespace engine {
+class Canvas;
 class Panel;
-}
+}  // namespace engine
 
 class CitySponsorPages {
   public:
@@ -40,6 +41,8 @@ class CitySponsorPages {
         // "继续接客" and "回到街区" when set, else "继续游戏".
         Callback next_passenger;
         Callback close;
+        // Measures the receipt, so that all of it scrolls; none keeps the box's height.
+        const engine::Canvas* canvas = nullptr;
     };
 
     struct Privacy {
