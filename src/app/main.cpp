@@ -8,19 +8,26 @@
 #include "engine/app.h"
 #include "engine/platform.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/sim_plugins.h"
 #include "game/city_game.h"
 
 namespace {
 
 struct Options {
     bool qa = false;
+    bool simulate_android = false;
+    std::string scenario;
     std::string screenshot;
     double after = -1.0;
 };
 
 constexpr const char* USAGE =
-    "usage: halfway [--qa] [--screenshot PATH --after SECONDS]\n"
+    "usage: halfway [--qa] [--simulate-android [--scenario PATH]]\n"
+    "               [--screenshot PATH --after SECONDS]\n"
     "  --qa                    QA mode: a save file of its own per run, no intro\n"
+    "  --simulate-android      play as on Android, with simulated TapTap compliance and\n"
+    "                          advert services (sign-in gate, sponsor videos)\n"
+    "  --scenario PATH         a JSON file scripting the simulated services' answers\n"
     "  --screenshot PATH       write a PNG of the frame after --after seconds of play, then quit\n"
     "  --after SECONDS         seconds of play before the screenshot (0 to 3600)\n"
     "  --help                  this text\n";
@@ -52,6 +59,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--qa") {
             opt.qa = true;
+        } else if (a == "--simulate-android") {
+            opt.simulate_android = true;
+        } else if (a == "--scenario") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return bad_usage("--scenario needs a PATH");
+            opt.scenario = args[++i];
         } else if (a == "--screenshot") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 return bad_usage("--screenshot needs a PATH");
@@ -67,6 +80,18 @@ int main(int argc, char** argv) {
     if (opt.after >= 0 && opt.screenshot.empty())
         return bad_usage("--after goes with --screenshot");
     if (!opt.screenshot.empty() && opt.after < 0) opt.after = 0;
+    if (!opt.scenario.empty() && !opt.simulate_android)
+        return bad_usage("--scenario goes with --simulate-android");
+    engine::sim::Scenario scenario;
+    if (!opt.scenario.empty()) {
+        std::string why;
+        auto loaded = engine::sim::load_scenario(opt.scenario, why);
+        if (!loaded) {
+            std::fprintf(stderr, "halfway: %s\n", why.c_str());
+            return 2;
+        }
+        scenario = *loaded;
+    }
 
     std::string error;
     auto backend = engine::SdlBackend::create(error);
@@ -76,6 +101,7 @@ int main(int argc, char** argv) {
     }
     engine::install_termination_handlers();
     engine::App app(*backend, engine::Platform::from_command_line(argc, argv));
+    if (opt.simulate_android) engine::sim::install(app, scenario);
     CityGame game(app);
     game.start();
 

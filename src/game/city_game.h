@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct GameOptions {
     std::string data_dir;
     // A fixed seed for the economy's random generator (tests, benchmarks); none = random.
     std::optional<uint64_t> seed;
+    // Runs first in start(), before anything looks for the platform's services (tests and
+    // tools register the simulated ones here).
+    std::function<void(engine::App&)> before_start = {};
 };
 
 // The game root: owns every object of the running game, starts them in order, runs the

@@ -2,6 +2,8 @@
 // The compliance gate: where the platform demands consent, sign-in, real-name verification
 // and play-time rules, it closes the game (saved, HUD hidden, root suspended) whenever play
 // is not allowed and shows the screen of the current phase; elsewhere it never shows.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/app.h"
@@ -37,4 +39,21 @@ class CityCompliance : public engine::Processor {
     bool back();
     // The gate applies on this platform.
     bool applies() const { return state.required; }
+    // The gate screen is up (the game is closed, or the account screen is open).
+    bool up() const { return applies() && (!state.can_play() || menu_open); }
+
+    // The back input action, seen before the root's (the root may be suspended).
+    bool unhandled_input(const engine::InputEvent& e) override;
+
+  private:
+    void _on_event(const std::string& kind, const std::string& id, int64_t code);
+    void _sync();
+    void _open_game();
+    void _close_game();
+    void _draw();
+    void _read_policy();
+    void _quit();
+    void _remove_surface();
+
+    size_t connection_ = 0;
 };

@@ -58,6 +58,7 @@ void CityGame::_create_actions() {
 
 void CityGame::start() {
     if (started_) return;
+    if (options_.before_start) options_.before_start(app);
     // QA runs save to a file of their own per process, never to the player's.
     test_mode = app.platform().has_argument("--qa");
     if (test_mode) {
@@ -87,6 +88,7 @@ void CityGame::start() {
     hud = std::make_unique<CityHUD>(app.interface_layer().root());
     hud->android = app.platform().os_name() == "Android";
     app.interface_layer().add_draw([this](engine::Canvas& c) {
+        if (!hud->root->visible()) return;  // hidden behind the compliance gate
         hud->layout(c);
         hud->stick.draw(c);
         hud->brake.draw(c);

@@ -2,6 +2,7 @@
 // The sponsor board and the settlement page's doubling through rewarded videos of the
 // advert service: consent, the request under way, verified payment bound to a successful
 // save, and the settlement at the next start of a reward verified while the game was gone.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,4 +47,31 @@ class CityRewardAds {
     bool prepare_settlement(int64_t amount, const std::string& title, const std::string& detail,
                             const std::string& next_action = "continue");
     void open_settlement();
+
+    // The advert service's page about its handling of personal data; a build setting.
+    static const char* const AGREEMENT_URL;
+
+    // The service is there and configured; test mode: it also says it plays test adverts.
+    bool available() const;
+    bool test_mode() const;
+    void open_board();
+    // The privacy page, with or without the consent choice.
+    void open_privacy(bool consent_choice);
+    // kind "sponsor" or "settlement".
+    void request(const std::string& kind);
+    void cancel_loading();
+    // Pays a verified request only together with a successful save. By value: the id may
+    // be `unsettled` itself, which paying clears.
+    void pay(std::string id);
+
+  private:
+    void _on_event(const std::string& kind, const std::string& id, const std::string& detail);
+    void _end(const std::string& kind, const std::string& id);
+    void _return_to_page();
+    void _loading(const std::string& title, const std::string& body, bool can_cancel);
+    std::string _paid_note(const char* head) const;
+    bool _driving_faster_than(double speed) const;
+
+    size_t connection_ = 0;
+    bool starting_ = false;  // paying a reward verified while the game was gone
 };

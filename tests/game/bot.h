@@ -34,10 +34,7 @@ class Bot {
         return done();
     }
 
-    engine::Button* button(const std::string& caption) {
-        engine::Button* b = engine::find_button(*game().hud->root, caption);
-        return b != nullptr && b->visible_in_tree() ? b : nullptr;
-    }
+    engine::Button* button(const std::string& caption) { return run.visible_button(caption); }
     bool can_press(const std::string& caption) {
         engine::Button* b = button(caption);
         return b != nullptr && !b->disabled();

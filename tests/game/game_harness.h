@@ -33,7 +33,10 @@ struct GameRun {
 
     explicit GameRun(const std::string& data_dir, std::vector<std::string> args = {},
                      uint64_t seed = 42)
-        : app(backend, engine::Platform(args)), game(app, GameOptions{data_dir, seed}) {
+        : GameRun(GameOptions{data_dir, seed}, std::move(args)) {}
+    // With options of its own (a hook that registers simulated platform services).
+    explicit GameRun(GameOptions options, std::vector<std::string> args = {})
+        : app(backend, engine::Platform(args)), game(app, std::move(options)) {
         testing::internal::CaptureStdout();
         game.start();
         ready_output = testing::internal::GetCapturedStdout();
@@ -47,10 +50,19 @@ struct GameRun {
         backend.tap_key(key);
         app.step(1.0 / 60.0);
     }
+    // The visible button with this caption: on the top layer (the compliance gate) first,
+    // then under the HUD.
+    engine::Button* visible_button(const std::string& caption) {
+        for (engine::Control* root : {&app.top_layer().root(), game.hud->root}) {
+            engine::Button* b = engine::find_button(*root, caption);
+            if (b != nullptr && b->visible_in_tree()) return b;
+        }
+        return nullptr;
+    }
     // Clicks the button with this caption as a player would; false when there is none.
     bool press(const std::string& caption) {
-        engine::Button* b = engine::find_button(*game.hud->root, caption);
-        if (b == nullptr || !b->visible_in_tree()) return false;
+        engine::Button* b = visible_button(caption);
+        if (b == nullptr) return false;
         backend.click(b->global_rect().center());
         app.step(1.0 / 60.0);
         return true;

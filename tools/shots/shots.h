@@ -26,13 +26,17 @@ struct Shot {
     std::string name;
     std::string about;
     std::function<void(ShotRun&)> setup;
+    // Runs before the game starts (registers simulated platform services); may be empty.
+    std::function<void(engine::App&)> before_start;
 };
 
 std::vector<Shot>& shot_registry();
 
 struct ShotRegistrar {
-    ShotRegistrar(std::string name, std::string about, std::function<void(ShotRun&)> setup) {
-        shot_registry().push_back({std::move(name), std::move(about), std::move(setup)});
+    ShotRegistrar(std::string name, std::string about, std::function<void(ShotRun&)> setup,
+                  std::function<void(engine::App&)> before_start = {}) {
+        shot_registry().push_back(
+            {std::move(name), std::move(about), std::move(setup), std::move(before_start)});
     }
 };
 
@@ -43,4 +47,10 @@ struct ShotRegistrar {
     static void HALFWAY_SHOT_CAT(shot_fn_, __LINE__)(ShotRun & run); \
     static ShotRegistrar HALFWAY_SHOT_CAT(shot_reg_, __LINE__)(      \
         name, about, HALFWAY_SHOT_CAT(shot_fn_, __LINE__));          \
+    static void HALFWAY_SHOT_CAT(shot_fn_, __LINE__)(ShotRun & run)
+// The same, with `before` (a void(engine::App&)) run before the game starts.
+#define HALFWAY_SHOT_BEFORE(name, about, before)                     \
+    static void HALFWAY_SHOT_CAT(shot_fn_, __LINE__)(ShotRun & run); \
+    static ShotRegistrar HALFWAY_SHOT_CAT(shot_reg_, __LINE__)(      \
+        name, about, HALFWAY_SHOT_CAT(shot_fn_, __LINE__), before);  \
     static void HALFWAY_SHOT_CAT(shot_fn_, __LINE__)(ShotRun & run)

@@ -23,9 +23,13 @@ void ShotRun::play(double seconds) {
 
 namespace {
 
-engine::Button* visible_button(CityGame& game, const std::string& caption) {
-    engine::Button* b = engine::find_button(*game.hud->root, caption);
-    return b != nullptr && b->visible_in_tree() ? b : nullptr;
+// The compliance gate's top layer first, then the HUD.
+engine::Button* visible_button(engine::App& app, CityGame& game, const std::string& caption) {
+    for (engine::Control* root : {&app.top_layer().root(), game.hud->root}) {
+        engine::Button* b = engine::find_button(*root, caption);
+        if (b != nullptr && b->visible_in_tree()) return b;
+    }
+    return nullptr;
 }
 
 // Pointer events go through the SDL backend's own queue, as a player's would.
@@ -51,7 +55,7 @@ void push_mouse(engine::App& app, Uint32 type, Vec2 canvas_point) {
 }  // namespace
 
 bool ShotRun::press(const std::string& caption) {
-    engine::Button* b = visible_button(game, caption);
+    engine::Button* b = visible_button(app, game, caption);
     if (b == nullptr) return false;
     Vec2 at = b->global_rect().center();
     push_mouse(app, SDL_MOUSEMOTION, at);
@@ -62,7 +66,7 @@ bool ShotRun::press(const std::string& caption) {
 }
 
 bool ShotRun::hover(const std::string& caption) {
-    engine::Button* b = visible_button(game, caption);
+    engine::Button* b = visible_button(app, game, caption);
     if (b == nullptr) return false;
     push_mouse(app, SDL_MOUSEMOTION, b->global_rect().center());
     app.step(1.0 / 60.0);
@@ -106,7 +110,7 @@ int main(int argc, char** argv) {
         }
         {
             engine::App app(*backend, engine::Platform(std::vector<std::string>{}));
-            CityGame game(app, GameOptions{home, 42});
+            CityGame game(app, GameOptions{home, 42, shot.before_start});
             game.start();
             ShotRun run{app, game};
             app.step(1.0 / 60.0);  // lays the canvas into the window before any press

@@ -1,0 +1,61 @@
+#include "ui/gate_screen.h"
+
+#include <algorithm>
+
+#include "engine/canvas.h"
+#include "engine/controls.h"
+#include "ui/hud.h"
+#include "ui/theme.h"
+
+namespace {
+
+constexpr Rect CANVAS{0, 0, 1280, 720};
+constexpr double PANEL_WIDTH = 820.0;
+constexpr double MARGIN = 40.0;
+constexpr double BODY_TOP = 146.0;
+constexpr double BODY_SIZE = 23.0;
+constexpr double BODY_MAX = 250.0;  // a longer body still fits four buttons on the canvas
+constexpr double BUTTON_HEIGHT = 58.0;
+constexpr double BUTTON_GAP = 10.0;
+
+const Color VEIL = Color::hex("0e231e").with_alpha(0.88f);
+const Color HEADING = Color::hex("f2d896");
+
+engine::Label* centred(const std::string& value, double y, double size, engine::Control* p) {
+    engine::Label* l = CityHUD::text(value, {0, y}, size, p);
+    l->set_rect({0, y, PANEL_WIDTH, size * 1.5});
+    l->align = engine::Align::Center;
+    return l;
+}
+
+}  // namespace
+
+engine::Control* CityGateScreen::build(engine::Control& parent, const Page& page,
+                                       const engine::Canvas& canvas) {
+    auto* veil = parent.add<engine::Veil>(VEIL);
+    veil->set_rect(CANVAS);
+    veil->set_name("gate");
+    const double w = PANEL_WIDTH - 2 * MARGIN;
+    const double body = std::min(BODY_MAX, canvas.measure_text(page.body, BODY_SIZE, w).y);
+    const double buttons = static_cast<double>(page.buttons.size() + 1);
+    const double height =
+        BODY_TOP + body + 28 + buttons * BUTTON_HEIGHT + (buttons - 1) * BUTTON_GAP + 30;
+    engine::Panel* p = CityHUD::panel(
+        {(CANVAS.w - PANEL_WIDTH) / 2, std::max(8.0, (CANVAS.h - height) / 2), PANEL_WIDTH, height},
+        theme::PANEL, veil);
+    p->set_mouse_filter(engine::MouseFilter::Stop);  // nothing reaches the game through it
+
+    centred(TITLE, 20, 44, p);
+    centred(page.heading, 88, 30, p)->color = HEADING;
+    CityHUD::paragraph(page.body, {MARGIN, BODY_TOP, w, body}, BODY_SIZE, p);
+
+    double y = BODY_TOP + body + 28;
+    engine::Button* policy =
+        CityHUD::button(POLICY, {MARGIN, y, w, BUTTON_HEIGHT}, page.read_policy, p);
+    policy->set_disabled(!page.policy_enabled);
+    for (const auto& [caption, pressed] : page.buttons) {
+        y += BUTTON_HEIGHT + BUTTON_GAP;
+        CityHUD::button(caption, {MARGIN, y, w, BUTTON_HEIGHT}, pressed, p);
+    }
+    return veil;
+}
