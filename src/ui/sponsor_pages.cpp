@@ -88,7 +88,7 @@ Panel* CitySponsorPages::board(CityHUD& h, const Board& page) {
 Panel* CitySponsorPages::settlement(CityHUD& h, const Settlement& page) {
     Panel* p = h.base_panel(page.title);
     CityHUD::text("本单收益已结算", {MARGIN, 86}, 24, p);
-    engine::Label* amount = CityHUD::text(CityEconomy::money(page.amount), {MARGIN, 118}, 46, p);
+    engine::Label* amount = CityHUD::text(CityEconomy::money(page.amount), {MARGIN, 122}, 46, p);
     amount->color = GOLD;
     auto* detail = p->add<engine::ScrollBox>(Rect{MARGIN, 190, INNER, 100});
     double height = 100;

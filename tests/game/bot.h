@@ -70,6 +70,25 @@ class Bot {
         for (const auto& child : c.children()) visit(*child, f);
     }
 
+    // The open panel's title, "" when none is open; and whether any text on it holds `piece`.
+    std::string panel_title() {
+        CityHUD& hud = *game().hud;
+        if (!hud.panel_open || hud.overlay == nullptr) return "";
+        for (const auto& panel : hud.overlay->children())
+            for (const auto& child : panel->children())
+                if (auto* l = dynamic_cast<engine::Label*>(child.get())) return l->text;
+        return "";
+    }
+    bool panel_shows(const std::string& piece) {
+        bool found = false;
+        if (game().hud->overlay != nullptr)
+            visit(*game().hud->overlay, [&](engine::Control& c) {
+                if (auto* l = dynamic_cast<engine::Label*>(&c))
+                    found = found || l->text.find(piece) != std::string::npos;
+            });
+        return found;
+    }
+
     void key(SDL_Scancode k) {
         run.backend.tap_key(k);
         step();

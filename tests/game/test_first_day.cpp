@@ -50,7 +50,11 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_NEAR(e->minute, minute + 60, 0.5);  // and the few frames since
     EXPECT_EQ(e->dishes, 1);
     EXPECT_EQ(g.jobs->today_jobs, 1);
-    EXPECT_EQ(g.last_toast(), "三只碗洗干净了，收入 +90 元。");
+    // The settlement page offers the doubling; on a desktop there is no advert to watch.
+    EXPECT_EQ(bot.panel_title(), "洗碗结算");
+    EXPECT_TRUE(bot.panel_shows("三只碗洗干净了，收入 +90 元。"));
+    EXPECT_FALSE(bot.can_press("广告暂不可用"));
+    ASSERT_TRUE(bot.press("继续游戏"));
     EXPECT_EQ(first_line(g.objective), "老陈面馆 · 选外卖订单 / 后厨洗碗");
 
     // A delivery from the counter.
@@ -91,7 +95,12 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
         } else {
             EXPECT_EQ(e->cash, cash);  // a first stop of two pays nothing yet
         }
+        bool paid = g.transition->kind == "delivery";
         ASSERT_TRUE(bot.watch_scene());
+        if (paid) {
+            EXPECT_EQ(bot.panel_title(), "外卖结算");
+            ASSERT_TRUE(bot.press("继续游戏"));
+        }
     }
     EXPECT_EQ(e->deliveries, 1);
     EXPECT_EQ(g.jobs->today_jobs, 2);
@@ -124,7 +133,9 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(e->ledger[1].amount, fare.total);
     EXPECT_DOUBLE_EQ(e->energy, energy - 10);
     EXPECT_EQ(g.jobs->today_jobs, 3);
-    EXPECT_EQ(g.last_toast(), "车费已结算 +" + CityEconomy::money(fare.total));
+    EXPECT_EQ(bot.panel_title(), "载客结算");
+    EXPECT_TRUE(bot.can_press("继续接客"));  // the next passenger, from the dispatch
+    ASSERT_TRUE(bot.press("回到街区"));
     ASSERT_TRUE(bot.go_to("taxi"));
     bot.interact();
     EXPECT_FALSE(g.player->driving());
@@ -151,6 +162,8 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(newest(g).label, errand.name);
     EXPECT_DOUBLE_EQ(e->energy, energy - 6);
     EXPECT_EQ(g.jobs->today_jobs, 4);
+    EXPECT_EQ(bot.panel_title(), "街坊委托结算");
+    ASSERT_TRUE(bot.press("继续游戏"));
 
     // Home: two hours' rest, then the night.
     ASSERT_TRUE(bot.go_to("home"));

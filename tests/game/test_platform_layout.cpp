@@ -1,7 +1,7 @@
 // Every gate screen and every sponsor page fits its text: each label, paragraph and button
 // caption measured with the game font at its size stays inside its rect and its parent.
 #include "sim_fixture.h"
-#include "ui/panel_layout_check.h"
+#include "ui/layout_check.h"
 
 using namespace simfx;
 
@@ -18,7 +18,8 @@ void post(GameRun& run, const char* kind, int64_t code) {
 void expect_fits(const engine::Control* top, const engine::Canvas& canvas,
                  const std::string& what) {
     ASSERT_NE(top, nullptr) << what;
-    for (const std::string& p : layout_check::problems(*top, canvas))
+    // The check sizes the texts first, as a frame would, so it needs the control itself.
+    for (const std::string& p : layout_check::problems(const_cast<engine::Control&>(*top), canvas))
         ADD_FAILURE() << what << ": " << p;
 }
 
