@@ -261,7 +261,14 @@ Vec2 Label::text_size(const Canvas& c) const {
 }
 
 void Label::fit(const Canvas& c) {
-    if (auto_size) set_size(text_size(c));
+    if (!auto_size) return;
+    Vec2 t = text_size(c);
+    // A label placed by its centre or its far edge keeps the box it is aligned in, and only
+    // grows when its text needs more.
+    if (align == Align::Left && valign == VAlign::Top)
+        set_size(t);
+    else
+        set_size({std::max(rect().w, t.x), std::max(rect().h, t.y)});
 }
 
 void Label::draw(Canvas& c) {
