@@ -79,6 +79,8 @@ class CityGame : public engine::Processor {
     bool _save();
     void _queue_save();
     void _restore();
+    // Each frame: tells the player of queued saves that failed.
+    void _report_saves();
 
     void _back();
     void _show_intro();
@@ -127,6 +129,9 @@ class CityGame : public engine::Processor {
     void _create_actions();
     void _on_pause();
     void _on_close();
+    // Quits once the save is written; when it is not, a window close asks the player and a
+    // termination signal exits with status 1.
+    void _close_with_save(bool signalled);
     void _drain_notices();
     void _drain_energy(double delta);
     void _guide();
@@ -136,4 +141,5 @@ class CityGame : public engine::Processor {
     GameOptions options_;
     bool started_ = false;
     bool closing_ = false;
+    bool close_answers_ = false;  // the close dialog's answers are connected
 };

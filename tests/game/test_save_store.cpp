@@ -129,10 +129,12 @@ TEST(CitySave, FailedWritesKeepThePreviousSave) {
         TempDir t;
         put(t.file("plain"), "x");
         CitySave store(t.file("plain") + "/city-save.json");
+        store.load_data();
         EXPECT_FALSE(store.write(small_save(1)));
     } else {
         TempDir t;
         CitySave store(t.file("city-save.json"));
+        store.load_data();
         ASSERT_TRUE(store.write(small_save(1)));
         fs::permissions(t.dir, fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(store.write(small_save(2)));
@@ -142,6 +144,7 @@ TEST(CitySave, FailedWritesKeepThePreviousSave) {
     // A rename onto a directory fails: the old save stays, the temporary file holds the new.
     TempDir t;
     CitySave store(t.file("city-save.json"));
+    store.load_data();
     fs::create_directory(store.path);
     EXPECT_FALSE(store.write(small_save(5)));
     EXPECT_EQ(json::parse(slurp(store.tmp_path()))["economy"]["cash"], 5);
@@ -150,6 +153,7 @@ TEST(CitySave, FailedWritesKeepThePreviousSave) {
 TEST(CitySave, NonFiniteNumbersNeverReachTheFile) {
     TempDir t;
     CitySave store(t.file("city-save.json"));
+    store.load_data();
     ASSERT_TRUE(store.write(small_save(1)));
     json bad = small_save(2);
     bad["position"] = {NAN, 3.0};
@@ -165,6 +169,7 @@ TEST(CitySave, KilledWriterNeverLeavesATornFile) {
     const std::string path = t.file("city-save.json");
     {
         CitySave first(path);
+        first.load_data();
         ASSERT_TRUE(first.write(small_save(0)));
         ASSERT_TRUE(first.write(small_save(1)));
     }
@@ -175,6 +180,7 @@ TEST(CitySave, KilledWriterNeverLeavesATornFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             CitySave store(path);
+            store.load_data();
             for (int n = 2;; ++n) store.write(small_save(n * 997 + round));
         }
         usleep(static_cast<useconds_t>(wait_us(gen)));
