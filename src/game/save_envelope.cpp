@@ -233,7 +233,9 @@ void CityGame::_restore() {
     if (data.empty()) return;
     auto restored = save_envelope::check(data);
     if (!restored) {
+        // A refused backup is refused like the save: the start-up toast tells it.
         store.blocked = true;
+        store.from_backup = false;
         return;
     }
     ads->state = std::move(restored->rewards);

@@ -27,8 +27,8 @@ class CitySave {
 
     std::string path;
     bool blocked = false;
-    // The save file was missing and its backup was read instead: the player is told, and
-    // the first write makes the save file again without touching the backup.
+    // The save file was missing and its backup was read instead (the game clears it once
+    // the player is told); the first write makes the save file again and leaves the backup.
     bool from_backup = false;
 
     // The parsed object, or an empty object when there is no file or it was refused

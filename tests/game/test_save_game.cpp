@@ -204,4 +204,16 @@ TEST(SaveGame, AVanishedSaveComesBackFromItsBackupAndThePlayerIsTold) {
     EXPECT_EQ(run.game.last_toast(), "存档文件不见了，已从备份恢复进度。");
     ASSERT_TRUE(run.game._save());
     EXPECT_EQ(saved_cash(t.save_path() + ".bak"), 777777);
+
+    // A backup the game cannot restore is kept like a refused save.
+    TempFolder u;
+    const std::string bad = R"({"version":2,"economy":{"cash":-1}})";
+    std::ofstream(u.save_path() + ".bak") << bad;
+    GameRun refused(u.dir.string());
+    refused.app.step(1.0 / 60.0);
+    EXPECT_TRUE(refused.game.store.blocked);
+    EXPECT_EQ(refused.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。");
+    EXPECT_FALSE(refused.game._save());
+    EXPECT_EQ(slurp(u.save_path() + ".bak"), bad);
+    EXPECT_FALSE(fs::exists(u.save_path()));
 }
