@@ -197,9 +197,11 @@ void CityGame::_close_with_save(bool signalled) {
     }
     if (signalled || !hud) {
         // Nobody can answer a dialog: say it where a launcher or a terminal sees it.
-        std::fprintf(stderr,
-                     "halfway: the save could not be written to %s; the last save is kept\n",
-                     store.target().c_str());
+        const char* why = store.blocked ? "halfway: %s was refused at start and is kept; this "
+                                          "session is not saved\n"
+                                        : "halfway: the save could not be written to %s; the "
+                                          "last save is kept\n";
+        std::fprintf(stderr, why, store.target().c_str());
         closing_ = true;
         app.quit(1);
         return;
