@@ -3,7 +3,7 @@
 # coverage, and runs each for the given seconds (default 30), with the dictionary of the
 # save's keys, on its corpus (fuzz/corpus/<target>), its seeds and the JSON parsing suite.
 #   scripts/fuzz.sh [SECONDS] [libFuzzer options...]   e.g. scripts/fuzz.sh 600 -jobs=8 -workers=8
-# With MERGE=1 the grown corpus is minimised (-merge=1) back into fuzz/corpus/<target>.
+# With MERGE=1 the grown corpus is minimised (-merge=1, by edges) back into fuzz/corpus/<target>.
 # TARGETS="fuzz_records" runs only those.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,7 +48,9 @@ for target in $targets; do
     merged="$build/merged/$target"
     rm -rf "$merged"
     mkdir -p "$merged"
-    ASAN_OPTIONS=detect_leaks=0 "$build/$target" -merge=1 -max_len=65536 "$merged" "$work" 2>&1 |
+    # Edges only (no hit counts, no value profile): the kept corpus stays small.
+    ASAN_OPTIONS=detect_leaks=0 "$build/$target" -merge=1 -use_counters=0 -use_value_profile=0 \
+      -max_len=65536 "$merged" "$work" 2>&1 |
       grep -E "MERGE-OUTER: [0-9]+ new files" || true
     rm -rf "fuzz/corpus/$target"
     mkdir -p "fuzz/corpus/$target"

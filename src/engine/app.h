@@ -187,10 +187,10 @@ class App {
     Signal<> paused;
     Signal<> resumed;
     Signal<> close_requested;  // window close, quit request, SIGTERM, SIGINT
+    Signal<> back_requested;   // the platform's back button
     // True from the first SIGTERM or SIGINT on: the close being answered cannot wait for
     // the player (no dialog can be shown to a signal).
     bool termination_requested() const { return terminating_; }
-    Signal<> back_requested;  // the platform's back button
     // On by default: a close or back request quits by itself. The game switches it off
     // and answers the notifications itself.
     void set_auto_quit(bool on) { auto_quit_ = on; }

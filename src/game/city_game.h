@@ -81,6 +81,10 @@ class CityGame : public engine::Processor {
     void _restore();
     // Each frame: tells the player of queued saves that failed.
     void _report_saves();
+    // Quits once the save is written (the window close, and the `quit` action with false);
+    // when it is not, the player is asked to try again or to quit without saving, and a
+    // termination signal, which nobody can answer, exits with status 1.
+    void _close_with_save(bool signalled);
 
     void _back();
     void _show_intro();
@@ -129,9 +133,6 @@ class CityGame : public engine::Processor {
     void _create_actions();
     void _on_pause();
     void _on_close();
-    // Quits once the save is written; when it is not, a window close asks the player and a
-    // termination signal exits with status 1.
-    void _close_with_save(bool signalled);
     void _drain_notices();
     void _drain_energy(double delta);
     void _guide();

@@ -160,24 +160,25 @@ namespace {
 constexpr const char* SAVE_FAILED = "存档未写入，请检查存储空间，稍后会自动重试。";
 constexpr const char* FROM_BACKUP = "存档文件不见了，已从备份恢复进度。";
 
+// This moment of the game, for the writer.
+CitySave::Build save_of(CityGame& g) {
+    save_envelope::RootFields root{g.player->position(),  g.room,        g.delivery,
+                                   g.taxi_stage,          g.intro_seen,  g.reduced_motion,
+                                   g.tracked_destination, g.careful_mode};
+    return save_envelope::snapshot(*g.economy, *g.jobs, *g.explore->state, *g.ads->state, root);
+}
+
 }  // namespace
 
 bool CityGame::_save() {
     // During shutdown the body may already be gone.
     if (!player || !hud) return false;
-    save_envelope::RootFields root{player->position(),  room,        delivery,
-                                   taxi_stage,          intro_seen,  reduced_motion,
-                                   tracked_destination, careful_mode};
-    return store.save_now(
-        save_envelope::snapshot(*economy, *jobs, *explore->state, *ads->state, root));
+    return store.save_now(save_of(*this));
 }
 
 void CityGame::_queue_save() {
     if (!player || !hud) return;
-    save_envelope::RootFields root{player->position(),  room,        delivery,
-                                   taxi_stage,          intro_seen,  reduced_motion,
-                                   tracked_destination, careful_mode};
-    store.queue(save_envelope::snapshot(*economy, *jobs, *explore->state, *ads->state, root));
+    store.queue(save_of(*this));
 }
 
 void CityGame::_report_saves() {
