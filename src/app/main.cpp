@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
         // how fast the machine draws.
         int frames = static_cast<int>(std::lround(opt.after * 60.0));
         for (int i = 0; i < frames && !app.quit_requested(); ++i) app.step(1.0 / 60.0);
+        // A termination signal ends the run as it would any other: no picture, its status.
+        if (app.quit_requested()) return app.exit_code();
         app.step(1.0 / 60.0);
         if (!app.screenshot(opt.screenshot)) {
             std::fprintf(stderr, "halfway: could not write the screenshot to %s\n",
@@ -119,5 +121,6 @@ int main(int argc, char** argv) {
         std::printf("SCREENSHOT %s\n", opt.screenshot.c_str());
         return 0;
     }
+    // 0, or 1 when a termination signal came and the save could not be written.
     return app.run();
 }

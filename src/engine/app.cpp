@@ -192,6 +192,7 @@ void App::step(double delta) {
 
 void App::read_events() {
     bool close = take_termination_request();
+    if (close) terminating_ = true;
     bool back = false;
     BackendEvent ev;
     while (backend_.poll_event(ev)) {

@@ -188,6 +188,9 @@ class App {
     Signal<> resumed;
     Signal<> close_requested;  // window close, quit request, SIGTERM, SIGINT
     Signal<> back_requested;   // the platform's back button
+    // True from the first SIGTERM or SIGINT on: the close being answered cannot wait for
+    // the player (no dialog can be shown to a signal).
+    bool termination_requested() const { return terminating_; }
     // On by default: a close or back request quits by itself. The game switches it off
     // and answers the notifications itself.
     void set_auto_quit(bool on) { auto_quit_ = on; }
@@ -238,6 +241,7 @@ class App {
     bool quit_requested_ = false;
     int exit_code_ = 0;
     bool auto_quit_ = true;
+    bool terminating_ = false;
     bool paused_state_ = false;
 };
 

@@ -62,7 +62,8 @@ class Platform {
 };
 
 // SIGTERM and SIGINT only set a flag; the App turns it into the close notification on the
-// main thread, so the game saves as on a window close. Installing twice is harmless.
+// main thread, so the game saves as on a window close, and marks the close as a
+// termination (App::termination_requested). Installing twice is harmless.
 void install_termination_handlers();
 // True once per received signal burst: reading clears the flag.
 bool take_termination_request();

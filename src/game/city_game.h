@@ -84,6 +84,12 @@ class CityGame : public engine::Processor {
     bool _save();
     void _queue_save();
     void _restore();
+    // Each frame: tells the player of queued saves that failed.
+    void _report_saves();
+    // Quits once the save is written (the window close, and the `quit` action with false);
+    // when it is not, the player is asked to try again or to quit without saving, and a
+    // termination signal, which nobody can answer, exits with status 1.
+    void _close_with_save(bool signalled);
 
     void _back();
     void _show_intro();
@@ -142,4 +148,5 @@ class CityGame : public engine::Processor {
     GameOptions options_;
     bool started_ = false;
     bool closing_ = false;
+    bool close_answers_ = false;  // the close dialog's answers are connected
 };

@@ -220,6 +220,7 @@ void CityGame::process(double delta) {
         auto_save = 0.0;
         _queue_save();
     }
+    _report_saves();
 }
 
 void CityGame::_drain_notices() {
@@ -303,7 +304,10 @@ void CityGame::_screenshot_key() {
 
 void CityGame::_on_pause() {
     _finish_transition();
-    _save();
+    // The system may end a paused app at any moment: the write is waited for, and a failure
+    // is told when the player comes back.
+    _queue_save();
+    store.flush();
     if (hud) {
         hud->stick.reset();
         hud->brake.reset();
@@ -312,14 +316,12 @@ void CityGame::_on_pause() {
 
 void CityGame::_on_close() {
     if (closing_) return;
-    closing_ = true;
     _finish_transition();
-    _save();
     if (hud) {
         hud->stick.reset();
         hud->brake.reset();
     }
-    app.quit();
+    _close_with_save(app.termination_requested());
 }
 
 void CityGame::_back() {

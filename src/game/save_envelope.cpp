@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "game/city_game.h"
@@ -65,6 +66,27 @@ json build(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisur
         {"exploration", leisure.dump()},
         {"reward_ads", rewards.dump()},
     };
+}
+
+namespace {
+
+// Everything one save holds, copied on the game thread: the writer builds the envelope from
+// these while the game plays on.
+struct Snapshot {
+    CityEconomy economy;
+    CityJobs jobs;
+    CityLeisure leisure;
+    CityRewardState rewards;
+    RootFields root;
+};
+
+}  // namespace
+
+CitySave::Build snapshot(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisure,
+                         const CityRewardState& rewards, const RootFields& root) {
+    economy.debt_plan.sync(economy);
+    auto s = std::make_shared<Snapshot>(Snapshot{economy, jobs, leisure, rewards, root});
+    return [s] { return build(s->economy, s->jobs, s->leisure, s->rewards, s->root); };
 }
 
 std::optional<Restored> check(const json& data) {
@@ -133,17 +155,80 @@ std::optional<Restored> check(const json& data) {
 
 // ---- the root's saving and restoring ----
 
+namespace {
+
+constexpr const char* SAVE_FAILED = "存档未写入，请检查存储空间，稍后会自动重试。";
+constexpr const char* FROM_BACKUP = "存档文件不见了，已从备份恢复进度。";
+
+// This moment of the game, for the writer.
+CitySave::Build save_of(CityGame& g) {
+    save_envelope::RootFields root{g.player->position(),  g.room,        g.delivery,
+                                   g.taxi_stage,          g.intro_seen,  g.reduced_motion,
+                                   g.tracked_destination, g.careful_mode};
+    return save_envelope::snapshot(*g.economy, *g.jobs, *g.explore->state, *g.ads->state, root);
+}
+
+}  // namespace
+
 bool CityGame::_save() {
     // During shutdown the body may already be gone.
     if (!player || !hud) return false;
-    save_envelope::RootFields root{player->position(),  room,        delivery,
-                                   taxi_stage,          intro_seen,  reduced_motion,
-                                   tracked_destination, careful_mode};
-    return store.write(save_envelope::build(*economy, *jobs, *explore->state, *ads->state, root));
+    return store.save_now(save_of(*this));
 }
 
 void CityGame::_queue_save() {
-    _save();
+    if (!player || !hud) return;
+    store.queue(save_of(*this));
+}
+
+void CityGame::_report_saves() {
+    if (!hud) return;
+    if (store.from_backup) {
+        store.from_backup = false;
+        hud->toast(FROM_BACKUP);
+    }
+    if (store.take_failures() > 0) hud->toast(SAVE_FAILED);
+}
+
+void CityGame::_close_with_save(bool signalled) {
+    if (_save()) {
+        closing_ = true;
+        app.quit(0);
+        return;
+    }
+    if (signalled || !hud) {
+        // Nobody can answer a dialog: say it where a launcher or a terminal sees it.
+        const char* why = store.blocked ? "halfway: %s was refused at start and is kept; this "
+                                          "session is not saved\n"
+                                        : "halfway: the save could not be written to %s; the "
+                                          "last save is kept\n";
+        std::fprintf(stderr, why, store.target().c_str());
+        closing_ = true;
+        app.quit(1);
+        return;
+    }
+    if (!close_answers_) {
+        close_answers_ = true;
+        hud->action.connect([this](const std::string& id) {
+            if (id == "save_retry") {
+                _close_with_save(app.termination_requested());
+            } else if (id == "quit_unsaved") {
+                closing_ = true;
+                app.quit(0);
+            }
+        });
+    }
+    if (store.blocked) {
+        hud->dialog("这次的进度不会保存",
+                    "原存档异常，已保留文件，本次临时游玩不会覆盖它。\n"
+                    "现在退出，这次玩的进度不会留下。",
+                    {{"退出游戏", "quit_unsaved"}, {"继续逛街", "continue"}});
+        return;
+    }
+    hud->dialog("存档没有写入",
+                "刚才的进度没能写进存档，可能是存储空间不足。\n"
+                "可以腾出空间后再试一次；不保存直接退出，下次会从上一次成功保存的进度继续。",
+                {{"再试一次", "save_retry"}, {"不保存，直接退出", "quit_unsaved"}});
 }
 
 void CityGame::_restore() {
@@ -151,7 +236,9 @@ void CityGame::_restore() {
     if (data.empty()) return;
     auto restored = save_envelope::check(data);
     if (!restored) {
+        // A refused backup is refused like the save: the start-up toast tells it.
         store.blocked = true;
+        store.from_backup = false;
         return;
     }
     ads->state = std::move(restored->rewards);

@@ -5,6 +5,7 @@
 
 #include "core/geometry.h"
 #include "core/json_util.h"
+#include "game/save_store.h"
 #include "model/city_jobs.h"
 #include "model/economy.h"
 #include "model/leisure.h"
@@ -49,6 +50,12 @@ struct RootFields {
 // Builds the envelope that the save file holds.
 json build(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisure,
            const CityRewardState& rewards, const RootFields& root);
+
+// A save of this moment for the writer: copies of the models and the root's fields, built
+// into the envelope on the writer's thread. The live debt plan is synced first, as a dump
+// of the economy always does.
+CitySave::Build snapshot(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisure,
+                         const CityRewardState& rewards, const RootFields& root);
 
 // Every check of a loaded file in order; nothing when any of them refuses.
 std::optional<Restored> check(const json& data);

@@ -91,11 +91,7 @@ struct Reader {
                                  std::optional<int64_t> fallback = std::nullopt) const {
         const json* v = at(key);
         if (!v) return fallback;
-        auto n = jsonr::number(*v);
-        if (!n || *n < 0.0) return std::nullopt;
-        auto i = jsonr::integer(*v);
-        if (!i || *i > hi) return std::nullopt;
-        return i;
+        return jsonr::whole(*v, 0, hi);
     }
     std::optional<bool> flag(const char* key, std::optional<bool> fallback = std::nullopt) const {
         const json* v = at(key);
@@ -105,7 +101,6 @@ struct Reader {
     }
 };
 
-constexpr int64_t ANY = std::numeric_limits<int64_t>::max();
 constexpr double ANY_REAL = std::numeric_limits<double>::max();
 
 constexpr double MAX_TIP_BONUS = 10000.0;
@@ -117,9 +112,7 @@ bool nonempty_map(const json& v) {
 // An errand id is judged by its whole part alone.
 std::optional<int64_t> errand_id(const json* v) {
     if (!v) return std::nullopt;
-    auto i = jsonr::integer(*v);
-    if (!i || *i < 0 || *i >= static_cast<int64_t>(CityJobs::ERRANDS.size())) return std::nullopt;
-    return i;
+    return jsonr::whole(*v, 0, static_cast<int64_t>(CityJobs::ERRANDS.size()) - 1);
 }
 
 }  // namespace
@@ -398,9 +391,9 @@ bool CityJobs::restore(const json& d) {
     const json* done_in = in.at("completed_errands");
     if (!done_in || !done_in->is_array() || done_in->size() > ERRANDS.size()) return false;
 
-    auto count_in = in.whole("errands_count", ANY);
-    auto stamp_in = in.whole("day_stamp", ANY);
-    auto today_in = in.whole("today_jobs", ANY);
+    auto count_in = in.whole("errands_count", jsonr::MAX_COUNT);
+    auto stamp_in = in.whole("day_stamp", jsonr::MAX_DAY);
+    auto today_in = in.whole("today_jobs", jsonr::MAX_COUNT);
     if (!count_in || !stamp_in || !today_in) return false;
 
     auto bonus_in = in.flag("daily_bonus");
@@ -414,8 +407,9 @@ bool CityJobs::restore(const json& d) {
         Reader f{*food_in};
         auto id = f.whole("id", static_cast<int64_t>(DELIVERY.size()) - 1);
         auto elapsed = f.real("elapsed", ANY_REAL);
-        auto step = f.whole("step", ANY);
-        if (!id || !elapsed || !step || *step >= DELIVERY[*id].stop_count) return false;
+        if (!id) return false;
+        auto step = f.whole("step", DELIVERY[*id].stop_count - 1);
+        if (!elapsed || !step) return false;
         auto integrity = f.real("integrity", 100.0, 100.0);
         auto extra = f.real("extra_seconds", INSULATED_EXTRA, 0.0);
         auto tip_bonus = f.real("tip_bonus", MAX_TIP_BONUS, 0.0);

@@ -83,9 +83,8 @@ bool CityProgress::restore(const json& data) {
     if (!data.is_object()) return false;
     int64_t total = 0;
     if (const json* v = jsonr::get(data, "repaid")) {
-        auto number = jsonr::number(*v);
-        auto whole = jsonr::integer(*v);
-        if (!number || *number < 0 || !whole) return false;
+        auto whole = jsonr::whole(*v, 0, jsonr::MAX_MONEY);
+        if (!whole) return false;
         total = *whole;
     }
     bool values[5] = {};

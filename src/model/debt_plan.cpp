@@ -135,13 +135,9 @@ bool CityDebtPlan::restore(const json& data, int64_t debt, double now) {
     int64_t values[3] = {};
     const char* keys[3] = {"next_due", "prepaid", "arrears"};
     for (int i = 0; i < 3; ++i) {
-        const json* v = jsonr::get(data, keys[i]);
+        auto v = jsonr::whole_at(data, keys[i], 0, RECORD_LIMIT, jsonr::Fraction::refuse);
         if (!v) return false;
-        auto number = jsonr::number(*v);
-        if (!number || *number < 0 || *number != std::trunc(*number) ||
-            *number > static_cast<double>(RECORD_LIMIT))
-            return false;
-        values[i] = static_cast<int64_t>(*number);
+        values[i] = *v;
     }
     auto [due, credit, overdue] = values;
     if (overdue > debt) return false;

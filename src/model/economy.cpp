@@ -14,17 +14,21 @@ namespace {
 constexpr double EPS = 0.000001;
 constexpr int N = CityEconomy::COMPANY_COUNT;
 
-// A saved number that is at least `lo`, truncated to an integer; nothing when it is missing,
-// not numeric, below `lo` or beyond 64 bits.
-std::optional<int64_t> int_at_least(const json* v, double lo) {
+using jsonr::MAX_COUNT;
+using jsonr::MAX_DAY;
+using jsonr::MAX_DAY_AHEAD;
+using jsonr::MAX_MONEY;
+constexpr int64_t PRICE_FLOOR = CityEconomy::PRICE_FLOOR;
+
+// A saved whole number within [lo, hi], its fraction dropped; nothing when it is missing,
+// not numeric or out of bounds.
+std::optional<int64_t> int_in(const json* v, int64_t lo, int64_t hi) {
     if (!v) return std::nullopt;
-    auto n = jsonr::number(*v);
-    if (!n || *n < lo) return std::nullopt;
-    return jsonr::integer(*v);
+    return jsonr::whole(*v, lo, hi);
 }
 
-std::optional<int64_t> int_at_least(const json& obj, const char* key, double lo) {
-    return int_at_least(jsonr::get(obj, key), lo);
+std::optional<int64_t> int_in(const json& obj, const char* key, int64_t lo, int64_t hi) {
+    return int_in(jsonr::get(obj, key), lo, hi);
 }
 
 // A saved real; false when it is missing or not numeric.
@@ -33,12 +37,6 @@ bool real_at(const json& obj, const char* key, double& out) {
     if (!v || !numeric(*v)) return false;
     out = v->get<double>();
     return true;
-}
-
-// Any saved number, truncated to an integer.
-std::optional<int64_t> any_int(const json* v) {
-    if (!v) return std::nullopt;
-    return jsonr::integer(*v);
 }
 
 bool string_list(const json* v, size_t max, std::vector<std::string>& out) {
@@ -88,20 +86,21 @@ bool read_companies(const json& d, MarketRecord& m) {
         m.candles[i] = {Candle{b, b, b, b}};
     }
     for (size_t i = 0; i < n; ++i) {
-        auto price = int_at_least(&(*prices)[i], 100);
-        auto held = int_at_least(&(*holdings)[i], 0);
+        auto price = int_in(&(*prices)[i], PRICE_FLOOR, MAX_MONEY);
+        auto held = int_in(&(*holdings)[i], 0, MAX_MONEY);
         const json& h = (*history)[i];
         if (!price || !held || !h.is_array() || h.empty() || h.size() > CityEconomy::MAX_QUOTES)
             return false;
         std::vector<int64_t> closes;
         for (const json& c : h) {
-            auto close = int_at_least(&c, 100);
+            auto close = int_in(&c, PRICE_FLOOR, MAX_MONEY);
             if (!close) return false;
             closes.push_back(*close);
         }
-        // A market value beyond 64 bits is no game we ever saved.
+        // A position's value stays within the money bound, so the sums of the market's
+        // values (net worth, floating gains) cannot overflow.
         int64_t value = 0;
-        if (__builtin_mul_overflow(*price, *held, &value)) return false;
+        if (__builtin_mul_overflow(*price, *held, &value) || value > MAX_MONEY) return false;
         m.prices[i] = *price;
         m.holdings[i] = *held;
         // An older record knows no cost basis: the market value stands in for it.
@@ -117,10 +116,10 @@ bool read_companies(const json& d, MarketRecord& m) {
 
 bool read_candle(const json& v, Candle& out) {
     if (!v.is_object()) return false;
-    auto o = int_at_least(v, "o", 100);
-    auto h = int_at_least(v, "h", 100);
-    auto l = int_at_least(v, "l", 100);
-    auto c = int_at_least(v, "c", 100);
+    auto o = int_in(v, "o", PRICE_FLOOR, MAX_MONEY);
+    auto h = int_in(v, "h", PRICE_FLOOR, MAX_MONEY);
+    auto l = int_in(v, "l", PRICE_FLOOR, MAX_MONEY);
+    auto c = int_in(v, "c", PRICE_FLOOR, MAX_MONEY);
     if (!o || !h || !l || !c) return false;
     out = Candle{*o, *h, *l, *c};
     return true;
@@ -132,13 +131,13 @@ bool read_order(const json& v, StockOrder& out) {
     if (!kind || !kind->is_string()) return false;
     std::string k = kind->get<std::string>();
     if (k != "buy" && k != "sell" && k != "stop") return false;
-    auto id = any_int(jsonr::get(v, "id"));
-    auto stock = any_int(jsonr::get(v, "stock"));
-    auto qty = int_at_least(v, "qty", 1);
-    auto price = int_at_least(v, "price", 100);
-    auto expires = any_int(jsonr::get(v, "expires"));
+    // The same limits as placing an order, so the cash an order reserves stays small.
+    auto id = int_in(v, "id", 0, MAX_COUNT);
+    auto stock = int_in(v, "stock", 0, N - 1);
+    auto qty = int_in(v, "qty", 1, CityEconomy::MAX_QTY);
+    auto price = int_in(v, "price", PRICE_FLOOR, CityEconomy::MAX_TRIGGER);
+    auto expires = int_in(v, "expires", 0, MAX_DAY_AHEAD);
     if (!id || !stock || !qty || !price || !expires) return false;
-    if (*stock < 0 || *stock >= N) return false;
     out = StockOrder{*id, *stock, *qty, *price, k, *expires};
     return true;
 }
@@ -152,8 +151,8 @@ bool read_current_market(const json& d, MarketRecord& m) {
     for (const json* list : {costs, legacy, candles, day_open})
         if (!list || !list->is_array() || list->size() != static_cast<size_t>(N)) return false;
     for (size_t i = 0; i < N; ++i) {
-        auto cost = int_at_least(&(*costs)[i], 0);
-        auto open = int_at_least(&(*day_open)[i], 100);
+        auto cost = int_in(&(*costs)[i], 0, MAX_MONEY);
+        auto open = int_in(&(*day_open)[i], PRICE_FLOOR, MAX_MONEY);
         const json& flag = (*legacy)[i];
         const json& list = (*candles)[i];
         if (!cost || !open || !flag.is_boolean() || !list.is_array() || list.empty() ||
@@ -170,11 +169,11 @@ bool read_current_market(const json& d, MarketRecord& m) {
         m.legacy_basis[i] = flag.get<bool>();
         m.candles[i] = std::move(read);
     }
-    auto realized = any_int(jsonr::get(d, "realized"));
-    auto dividends = any_int(jsonr::get(d, "dividends"));
+    auto realized = int_in(d, "realized", -MAX_MONEY, MAX_MONEY);
+    auto dividends = int_in(d, "dividends", -MAX_MONEY, MAX_MONEY);
     const json* sentiment = jsonr::get(d, "sentiment");
     auto mood = sentiment ? jsonr::number(*sentiment) : std::nullopt;
-    auto next_id = any_int(jsonr::get(d, "next_order_id"));
+    auto next_id = int_in(d, "next_order_id", 0, MAX_COUNT);
     if (!realized || !dividends || !mood || !next_id) return false;
     const json* orders = jsonr::get(d, "orders");
     if (!orders || !orders->is_array() || orders->size() > CityEconomy::MAX_ORDERS) return false;
@@ -197,20 +196,21 @@ bool read_quote_keys(const json& d, int64_t day, MarketRecord& m) {
     struct Key {
         const char* name;
         int64_t* target;
+        int64_t hi;
     };
-    for (const Key& k :
-         {Key{"last_quote_day", &m.last_quote_day}, Key{"last_quote_minute", &m.last_quote_minute},
-          Key{"quote_revision", &m.quote_revision}}) {
+    for (const Key& k : {Key{"last_quote_day", &m.last_quote_day, day},
+                         Key{"last_quote_minute", &m.last_quote_minute, 1439},
+                         Key{"quote_revision", &m.quote_revision, MAX_COUNT}}) {
         const json* v = jsonr::get(d, k.name);
         if (!v) {
             *k.target = 0;
             continue;
         }
-        auto read = int_at_least(v, 0);
+        auto read = int_in(v, 0, k.hi);
         if (!read) return false;
         *k.target = *read;
     }
-    return m.last_quote_day <= day && m.last_quote_minute < 1440;
+    return true;
 }
 
 json candle_json(const Candle& c) {
@@ -456,19 +456,19 @@ bool CityEconomy::restore(const json& d) {
     double new_minute = 0.0;
     double new_energy = 0.0;
     bool have_reals = real_at(d, "minute", new_minute) && real_at(d, "energy", new_energy);
-    auto new_cash = int_at_least(d, "cash", 0);
-    auto new_debt = int_at_least(d, "debt", 0);
-    auto new_day = int_at_least(d, "day", 0);
-    auto new_wages = int_at_least(d, "wages", 0);
-    auto new_expenses = int_at_least(d, "expenses", 0);
-    auto new_deliveries = int_at_least(d, "deliveries", 0);
-    auto new_dishes = int_at_least(d, "dishes", 0);
-    auto new_rides = int_at_least(d, "rides", 0);
+    auto new_cash = int_in(d, "cash", 0, MAX_MONEY);
+    auto new_debt = int_in(d, "debt", 0, MAX_MONEY);
+    auto new_day = int_in(d, "day", 1, MAX_DAY);
+    auto new_wages = int_in(d, "wages", 0, MAX_MONEY);
+    auto new_expenses = int_in(d, "expenses", 0, MAX_MONEY);
+    auto new_deliveries = int_in(d, "deliveries", 0, MAX_COUNT);
+    auto new_dishes = int_in(d, "dishes", 0, MAX_COUNT);
+    auto new_rides = int_in(d, "rides", 0, MAX_COUNT);
     if (!have_reals || !new_cash || !new_debt || !new_day || !new_wages || !new_expenses ||
         !new_deliveries || !new_dishes || !new_rides)
         return false;
     if (new_minute < 0.0 || new_energy < 0.0) return false;
-    if (new_energy > 100.0 || *new_day < 1 || new_minute >= 1440.0) return false;
+    if (new_energy > 100.0 || new_minute >= 1440.0) return false;
 
     // 5, 6: supplies and the debt plan.
     CitySupplies new_supplies;
@@ -495,8 +495,8 @@ bool CityEconomy::restore(const json& d) {
         if (!e.is_object()) return false;
         const json* label = jsonr::get(e, "label");
         const json* time = jsonr::get(e, "time");
-        auto amount = any_int(jsonr::get(e, "amount"));
-        auto entry_day = any_int(jsonr::get(e, "day"));
+        auto amount = int_in(e, "amount", -MAX_MONEY, MAX_MONEY);
+        auto entry_day = int_in(e, "day", 0, MAX_DAY);
         if (!label || !label->is_string() || !time || !time->is_string() || !amount || !entry_day)
             return false;
         new_ledger.push_back(
@@ -510,13 +510,13 @@ bool CityEconomy::restore(const json& d) {
     std::vector<std::string> new_visited;
     if (current) {
         if (!read_current_market(d, m)) return false;
-        auto news = any_int(jsonr::get(d, "news_id"));
-        if (!news || *news < 0 || *news >= MarketData::EVENT_COUNT) return false;
+        auto news = int_in(d, "news_id", 0, MarketData::EVENT_COUNT - 1);
+        if (!news) return false;
         new_news_id = *news;
         new_next_news_id = 1;
         if (const json* next = jsonr::get(d, "next_news_id")) {
-            auto n = any_int(next);
-            if (!n || *n < 0 || *n >= MarketData::EVENT_COUNT) return false;
+            auto n = int_in(next, 0, MarketData::EVENT_COUNT - 1);
+            if (!n) return false;
             new_next_news_id = *n;
         }
         if (!string_list(jsonr::get(d, "street_notes"), MAX_NOTES, new_notes)) return false;

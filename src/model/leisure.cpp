@@ -43,13 +43,13 @@ bool is_species(std::string_view name) {
     return false;
 }
 
-// A number within [lo, hi], kept truncated toward zero: a JSON reader gives every number
-// back as a real.
-bool read_int(const json* v, double lo, double hi, int64_t& out) {
+// A whole-valued number within [lo, hi]: the file gives whole numbers back as reals, and
+// a fraction is no value the record ever held.
+bool read_int(const json* v, int64_t lo, int64_t hi, int64_t& out) {
     if (v == nullptr) return false;
-    auto n = jsonr::number(*v);
-    if (!n || *n < lo || *n > hi) return false;
-    out = arith::trunc(*n);
+    auto n = jsonr::whole(*v, lo, hi, jsonr::Fraction::refuse);
+    if (!n) return false;
+    out = *n;
     return true;
 }
 
@@ -426,8 +426,7 @@ bool CityLeisure::restore(const json& data) {
     const json& tries = *at("attempts");
     if (!tries.is_object()) return false;
     for (const char* kind : {"fish", "cargo", "race"})
-        if (!read_int(jsonr::get(tries, kind), 0, static_cast<double>(limit(kind)),
-                      *next.attempts.find(kind)))
+        if (!read_int(jsonr::get(tries, kind), 0, limit(kind), *next.attempts.find(kind)))
             return false;
 
     if (!read_indexes(at("picked"), static_cast<int>(SALVAGE.size()) - 1, next.picked))

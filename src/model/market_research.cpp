@@ -24,9 +24,8 @@ bool read_prices(const json& v, std::vector<int64_t>& out) {
     if (!v.is_array() || v.size() != static_cast<size_t>(N)) return false;
     std::vector<int64_t> list;
     for (const json& p : v) {
-        auto n = jsonr::number(p);
-        auto i = jsonr::integer(p);
-        if (!n || !i || *n < 100) return false;
+        auto i = jsonr::whole(p, 100, jsonr::MAX_MONEY);
+        if (!i) return false;
         list.push_back(*i);
     }
     out = std::move(list);
@@ -42,17 +41,21 @@ bool read_lead(const json& v, MarketLead& out) {
     struct Field {
         const char* key;
         int64_t* target;
+        int64_t lo, hi;
     };
-    const Field fields[] = {{"day", &lead.day},       {"expected_day", &lead.expected_day},
-                            {"event", &lead.event},   {"verified_day", &lead.verified_day},
-                            {"actual", &lead.actual}, {"quote_day", &lead.quote_day}};
+    const Field fields[] = {
+        {"day", &lead.day, 0, jsonr::MAX_DAY},
+        {"expected_day", &lead.expected_day, 0, jsonr::MAX_DAY_AHEAD},
+        {"event", &lead.event, 0, MarketData::EVENT_COUNT - 1},
+        {"verified_day", &lead.verified_day, 0, jsonr::MAX_DAY},
+        {"actual", &lead.actual, -1, MarketData::EVENT_COUNT - 1},
+        {"quote_day", &lead.quote_day, 0, jsonr::MAX_DAY},
+    };
     for (const Field& f : fields) {
-        const json* x = jsonr::get(v, f.key);
-        auto i = x ? jsonr::integer(*x) : std::nullopt;
+        auto i = jsonr::whole_at(v, f.key, f.lo, f.hi);
         if (!i) return false;
         *f.target = *i;
     }
-    if (lead.event < 0 || lead.event > 9 || lead.actual < -1 || lead.actual > 9) return false;
     const json* before = jsonr::get(v, "before");
     const json* after = jsonr::get(v, "after");
     if (!before || !after || !read_prices(*before, lead.before)) return false;

@@ -60,21 +60,17 @@ bool fits(const std::string& text, size_t max_chars) {
     return n && *n <= max_chars;
 }
 
-// A whole, non-negative number that fits in 64 bits; whole-valued reals are taken as
-// integers.
-std::optional<int64_t> count_of(const json& v) {
-    if (!CityRewardState::whole(v)) return std::nullopt;
-    auto n = jsonr::integer(v);
-    if (!n || *n < 0) return std::nullopt;
-    return n;
+// A whole number from 0 to hi; whole-valued reals are taken as integers.
+std::optional<int64_t> count_of(const json& v, int64_t hi) {
+    return jsonr::whole(v, 0, hi, jsonr::Fraction::refuse);
 }
 
 // Each reader leaves `out` alone when the key is absent and fails on a value of the wrong
 // kind.
-bool read_count(const json& data, const char* key, int64_t& out) {
+bool read_count(const json& data, const char* key, int64_t hi, int64_t& out) {
     const json* v = jsonr::get(data, key);
     if (!v) return true;
-    auto n = count_of(*v);
+    auto n = count_of(*v, hi);
     if (!n) return false;
     out = *n;
     return true;
@@ -107,8 +103,8 @@ std::optional<SettlementOffer> offer_of(const json& o) {
     const json* next = jsonr::get(o, "next_action");
     if (!id || !amount || !claimed || !title || !detail || !next) return std::nullopt;
     if (!id->is_string() || !CityRewardState::valid_id(id->get<std::string>())) return std::nullopt;
-    auto fen = count_of(*amount);
-    if (!fen || *fen <= 0 || *fen > CityRewardState::MAX_SETTLEMENT) return std::nullopt;
+    auto fen = count_of(*amount, CityRewardState::MAX_SETTLEMENT);
+    if (!fen || *fen <= 0) return std::nullopt;
     if (!claimed->is_boolean()) return std::nullopt;
     if (!title->is_string() || !detail->is_string() || !next->is_string()) return std::nullopt;
     offer.id = id->get<std::string>();
@@ -237,13 +233,13 @@ bool CityRewardState::restore(const json& data) {
     const json* offer_v = jsonr::get(data, "offer");
     if (offer_v && !offer_v->is_object()) return false;
 
-    if (!read_count(data, "day", next.day) || !read_count(data, "claimed", next.claimed) ||
-        !read_count(data, "pending_day", next.pending_day) ||
-        !read_count(data, "settlement_claimed", next.settlement_claimed) ||
-        !read_count(data, "pending_amount", next.pending_amount))
+    if (!read_count(data, "day", jsonr::MAX_DAY, next.day) ||
+        !read_count(data, "claimed", DAILY_LIMIT, next.claimed) ||
+        !read_count(data, "pending_day", jsonr::MAX_DAY, next.pending_day) ||
+        !read_count(data, "settlement_claimed", SETTLEMENT_LIMIT, next.settlement_claimed) ||
+        !read_count(data, "pending_amount", MAX_SETTLEMENT, next.pending_amount))
         return false;
-    if (next.day < 1 || next.claimed > DAILY_LIMIT || next.settlement_claimed > SETTLEMENT_LIMIT)
-        return false;
+    if (next.day < 1) return false;
     if (receipts_v && receipts_v->size() > MAX_RECEIPTS) return false;
 
     if (!read_string(data, "pending", next.pending) ||

@@ -143,11 +143,10 @@ bool CitySupplies::restore(const json& data) {
     if (pack->size() != 3 || gear->size() != 3) return false;
     std::map<std::string, int64_t> counts;
     for (std::string_view id : PACK_IDS) {
-        const json* v = jsonr::get(*pack, std::string(id).c_str());
-        auto count = v ? jsonr::number(*v) : std::nullopt;
-        if (!count || *count != std::trunc(*count) || *count < 0 || *count > MAX_STACK)
-            return false;
-        counts[std::string(id)] = static_cast<int64_t>(*count);
+        auto count =
+            jsonr::whole_at(*pack, std::string(id).c_str(), 0, MAX_STACK, jsonr::Fraction::refuse);
+        if (!count) return false;
+        counts[std::string(id)] = *count;
     }
     std::map<std::string, bool> owned;
     for (const char* id : {"shoes", "rack", "cushion"}) {

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "engine/app.h"
 #include "engine/files.h"
+#include "engine/sdl/sdl_backend.h"
 
 namespace files = engine::files;
 
@@ -81,6 +84,67 @@ TEST_F(FilesTest, MakeDirsCreatesParents) {
     EXPECT_TRUE(files::write_all(files::join(deep, "f"), "1"));
     ASSERT_TRUE(files::write_all(at("plain"), "1"));
     EXPECT_FALSE(files::make_dirs(at("plain")));  // a file stands in the way
+}
+
+TEST_F(FilesTest, OddEntriesAreToldApartAndNeverBlockOrWriteThrough) {
+    const std::string fifo = at("fifo"), link = at("link"), loop = at("loop");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_TRUE(files::write_all(at("real"), "data"));
+    ASSERT_EQ(::symlink(at("real").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    EXPECT_EQ(files::probe(at("missing")), files::Entry::missing);
+    EXPECT_EQ(files::probe(at("real")), files::Entry::file);
+    EXPECT_EQ(files::probe(link), files::Entry::link);
+    EXPECT_EQ(files::probe(fifo), files::Entry::other);
+    EXPECT_EQ(files::probe(dir), files::Entry::other);
+    EXPECT_EQ(files::probe(at("real/below")), files::Entry::error);  // ENOTDIR is no "missing"
+
+    std::string out;
+    EXPECT_EQ(files::read_file(fifo, 100, out), files::Read::refused);  // at once, no writer
+    EXPECT_EQ(files::read_file(at("missing"), 100, out), files::Read::missing);
+    EXPECT_EQ(files::read_file(loop, 100, out), files::Read::refused);
+    EXPECT_EQ(files::read_file(link, 100, out), files::Read::ok);
+    EXPECT_EQ(out, "data");
+    EXPECT_EQ(files::resolve(link), files::resolve(at("real")));
+    EXPECT_FALSE(files::resolve(loop).has_value());
+
+    // Writing refuses what is not a plain file rather than writing through it.
+    EXPECT_FALSE(files::write_all(fifo, "x"));
+    EXPECT_FALSE(files::write_all(link, "x"));
+    EXPECT_EQ(files::read_all(at("real"), 100), "data");
+    EXPECT_FALSE(files::copy(fifo, at("copy")));
+}
+
+TEST_F(FilesTest, InjectedFaultsFailTheirCallOnly) {
+    const std::string p = at("f.json");
+    files::inject_fault({files::Op::write, ".json", ENOSPC, 1, 1});
+    EXPECT_TRUE(files::write_all(p, "first"));  // let through
+    EXPECT_FALSE(files::write_all(p, "second"));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_TRUE(files::write_all(p, "third"));  // spent
+    EXPECT_EQ(files::faults_fired(), 1);
+    files::inject_fault({files::Op::stat, "f.json", EIO});
+    EXPECT_EQ(files::probe(p), files::Entry::error);
+    files::clear_faults();
+    EXPECT_EQ(files::probe(p), files::Entry::file);
+}
+
+// A screenshot on a full disk is reported as failed, not as written.
+TEST_F(FilesTest, AScreenshotThatCannotBeWrittenIsAFailure) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    auto backend = engine::SdlBackend::create(error, 320, 180);
+    ASSERT_NE(backend, nullptr) << error;
+    engine::App app(*backend);
+    app.step(0.0);
+    const std::string png = at("shot.png");
+    for (files::Op op : {files::Op::open, files::Op::write, files::Op::fsync}) {
+        files::inject_fault({op, "shot.png", ENOSPC});
+        EXPECT_FALSE(app.screenshot(png));
+        files::clear_faults();
+    }
+    ASSERT_TRUE(app.screenshot(png));
+    EXPECT_EQ(files::read_all(png, 1 << 20)->substr(1, 3), "PNG");
 }
 
 TEST(FilesPathTest, ParentDirAndJoin) {

@@ -46,6 +46,7 @@ TEST(GameRoot, SavesEveryFifteenSecondsAlsoWhileBlockedRestartingTheCountAtZero)
     run.play(14.9);
     EXPECT_FALSE(std::filesystem::exists(t.save_path()));
     run.app.step(0.5);
+    run.game.store.flush();  // the periodic save is written off the frame
     ASSERT_TRUE(std::filesystem::exists(t.save_path()));
     EXPECT_DOUBLE_EQ(run.game.auto_save, 0.0);
     run.app.step(0.25);

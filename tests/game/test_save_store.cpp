@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "engine/files.h"
 #include "game/save_store.h"
@@ -129,10 +133,12 @@ TEST(CitySave, FailedWritesKeepThePreviousSave) {
         TempDir t;
         put(t.file("plain"), "x");
         CitySave store(t.file("plain") + "/city-save.json");
+        store.load_data();
         EXPECT_FALSE(store.write(small_save(1)));
     } else {
         TempDir t;
         CitySave store(t.file("city-save.json"));
+        store.load_data();
         ASSERT_TRUE(store.write(small_save(1)));
         fs::permissions(t.dir, fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(store.write(small_save(2)));
@@ -142,6 +148,7 @@ TEST(CitySave, FailedWritesKeepThePreviousSave) {
     // A rename onto a directory fails: the old save stays, the temporary file holds the new.
     TempDir t;
     CitySave store(t.file("city-save.json"));
+    store.load_data();
     fs::create_directory(store.path);
     EXPECT_FALSE(store.write(small_save(5)));
     EXPECT_EQ(json::parse(slurp(store.tmp_path()))["economy"]["cash"], 5);
@@ -150,6 +157,7 @@ TEST(CitySave, FailedWritesKeepThePreviousSave) {
 TEST(CitySave, NonFiniteNumbersNeverReachTheFile) {
     TempDir t;
     CitySave store(t.file("city-save.json"));
+    store.load_data();
     ASSERT_TRUE(store.write(small_save(1)));
     json bad = small_save(2);
     bad["position"] = {NAN, 3.0};
@@ -165,6 +173,7 @@ TEST(CitySave, KilledWriterNeverLeavesATornFile) {
     const std::string path = t.file("city-save.json");
     {
         CitySave first(path);
+        first.load_data();
         ASSERT_TRUE(first.write(small_save(0)));
         ASSERT_TRUE(first.write(small_save(1)));
     }
@@ -175,6 +184,7 @@ TEST(CitySave, KilledWriterNeverLeavesATornFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             CitySave store(path);
+            store.load_data();
             for (int n = 2;; ++n) store.write(small_save(n * 997 + round));
         }
         usleep(static_cast<useconds_t>(wait_us(gen)));
@@ -188,4 +198,351 @@ TEST(CitySave, KilledWriterNeverLeavesATornFile) {
         ASSERT_TRUE(fs::exists(path + ".bak"));
         ASSERT_FALSE(json::parse(slurp(path + ".bak"), nullptr, false).is_discarded());
     }
+}
+
+// ---- a hostile disk ----
+
+namespace {
+
+namespace files = engine::files;
+using files::Op;
+
+double cash_in(const std::string& path) {
+    json data = json::parse(slurp(path), nullptr, false);
+    if (data.is_discarded()) return -1;
+    return data["economy"]["cash"].get<double>();
+}
+
+// A folder with a save of state 1 whose backup holds state 0, read by a fresh store.
+struct Saved {
+    TempDir t;
+    CitySave store{t.file("city-save.json")};
+    Saved() {
+        {
+            CitySave first(store.path);
+            first.load_data();
+            EXPECT_TRUE(first.write(small_save(0)));
+            EXPECT_TRUE(first.write(small_save(1)));
+        }
+        store.load_data();
+        EXPECT_FALSE(store.blocked);
+    }
+    ~Saved() { files::clear_faults(); }
+};
+
+}  // namespace
+
+TEST(CitySaveFaults, EveryFailedStepIsReportedAndLosesNothing) {
+    struct Case {
+        const char* what;
+        files::Fault fault;
+        double file_after;  // the save's state after the failed write of state 2
+        double bak_after;   // and its backup's
+    };
+    const Case cases[] = {
+        {"look at the save", {Op::stat, "city-save.json", EIO}, 1, 0},
+        {"open the temporary file", {Op::open, ".json.tmp", EACCES}, 1, 0},
+        {"write the temporary file", {Op::write, ".json.tmp", ENOSPC}, 1, 0},
+        {"flush the temporary file", {Op::fsync, ".json.tmp", EIO}, 1, 0},
+        {"read the save for the backup", {Op::read, "city-save.json", EIO}, 1, 0},
+        {"open the backup copy", {Op::open, ".bak.tmp", ENOSPC}, 1, 0},
+        {"write the backup copy", {Op::write, ".bak.tmp", ENOSPC}, 1, 0},
+        {"flush the backup copy", {Op::fsync, ".bak.tmp", EIO}, 1, 0},
+        {"rename the backup", {Op::rename, ".bak", EIO}, 1, 0},
+        // The backup was refreshed first: it is the save as it still is.
+        {"rename the save", {Op::rename, "city-save.json", EIO}, 1, 1},
+        // The rename has happened, but nobody can say it will survive a power cut.
+        {"open the folder", {Op::sync_dir, "", EACCES}, 2, 1},
+        {"flush the folder", {Op::sync_dir, "", EIO, 1}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool queued : {false, true}) {
+            Saved s;
+            files::inject_fault(c.fault);
+            if (queued) {
+                ASSERT_TRUE(s.store.queue([] { return small_save(2); }));
+                s.store.flush();
+                EXPECT_EQ(s.store.take_failures(), 1) << c.what;
+                EXPECT_EQ(s.store.take_failures(), 0) << c.what;  // told once
+            } else {
+                EXPECT_FALSE(s.store.write(small_save(2))) << c.what;
+            }
+            EXPECT_EQ(files::faults_fired(), 1) << c.what;
+            files::clear_faults();
+            // The old save, or the new one in full, and a whole backup.
+            EXPECT_EQ(cash_in(s.store.path), c.file_after) << c.what;
+            EXPECT_EQ(cash_in(s.store.bak_path()), c.bak_after) << c.what;
+            CitySave reader(s.store.path);
+            reader.load_data();
+            EXPECT_FALSE(reader.blocked) << c.what;
+            // The disk is well again: the next save goes through.
+            ASSERT_TRUE(s.store.write(small_save(3))) << c.what;
+            EXPECT_EQ(cash_in(s.store.path), 3) << c.what;
+            EXPECT_EQ(cash_in(s.store.bak_path()), c.file_after) << c.what;
+        }
+    }
+}
+
+TEST(CitySaveFaults, AFileThatCannotBeReadAtStartIsRefusedNotReplaced) {
+    struct Case {
+        const char* what;
+        files::Fault fault;
+    };
+    const Case cases[] = {
+        {"look: I/O error", {Op::stat, "city-save.json", EIO}},
+        {"look: link loop", {Op::stat, "city-save.json", ELOOP}},
+        {"look: no permission", {Op::stat, "city-save.json", EACCES}},
+        {"open: no permission", {Op::open, "city-save.json", EACCES}},
+        {"read: I/O error", {Op::read, "city-save.json", EIO}},
+    };
+    for (const Case& c : cases) {
+        Saved s;
+        CitySave store(s.store.path);
+        files::inject_fault(c.fault);
+        EXPECT_TRUE(store.load_data().empty()) << c.what;
+        EXPECT_TRUE(store.blocked) << c.what;
+        files::clear_faults();
+        EXPECT_FALSE(store.write(small_save(7))) << c.what;
+        EXPECT_FALSE(store.queue([] { return small_save(8); })) << c.what;
+        store.flush();
+        EXPECT_EQ(cash_in(store.path), 1) << c.what;
+        EXPECT_EQ(cash_in(store.bak_path()), 0) << c.what;
+        EXPECT_FALSE(fs::exists(store.tmp_path())) << c.what;
+    }
+}
+
+TEST(CitySaveOddFiles, AFifoIsRefusedAtOnce) {
+    TempDir t;
+    const std::string path = t.file("city-save.json");
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    // In a child, so that a load that waits for a writer fails the test instead of hanging it.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CitySave store(path);
+        bool refused = store.load_data().empty() && store.blocked && !store.write(small_save(1));
+        _exit(refused ? 0 : 1);
+    }
+    int status = -1;
+    for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "reading a FIFO hangs";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+
+TEST(CitySaveOddFiles, JunkAfterTheSaveRefusesIt) {
+    const std::string good = small_save(1).dump();
+    const std::string cases[] = {
+        good + std::string(1, '\0') + "junk",
+        good + std::string(1, '\0'),
+        good.substr(0, 10) + std::string(1, '\0') + good.substr(10),
+        good + " {}",
+        good + "x",
+    };
+    for (const std::string& bytes : cases) {
+        TempDir t;
+        CitySave store(t.file("city-save.json"));
+        put(store.path, bytes);
+        EXPECT_TRUE(store.load_data().empty());
+        EXPECT_TRUE(store.blocked);
+        EXPECT_FALSE(store.write(small_save(2)));
+        EXPECT_EQ(slurp(store.path), bytes);
+    }
+    // Whitespace after the object is still one JSON text.
+    TempDir t;
+    CitySave store(t.file("city-save.json"));
+    put(store.path, good + " \n");
+    EXPECT_FALSE(store.load_data().empty());
+}
+
+TEST(CitySaveOddFiles, LinksAreFollowedToAFileOrRefused) {
+    // A loop, a link to nowhere and a folder: refused, and left as they are.
+    {
+        TempDir t;
+        const std::string path = t.file("city-save.json");
+        fs::create_symlink(t.file("other"), path);
+        fs::create_symlink(path, t.file("other"));
+        CitySave store(path);
+        store.load_data();
+        EXPECT_TRUE(store.blocked);
+        EXPECT_FALSE(store.write(small_save(1)));
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(t.file("city-save.json.tmp"))));
+    }
+    {
+        TempDir t;
+        const std::string path = t.file("city-save.json");
+        fs::create_symlink(t.file("gone.json"), path);
+        CitySave store(path);
+        store.load_data();
+        EXPECT_TRUE(store.blocked);
+        EXPECT_FALSE(store.write(small_save(1)));
+        EXPECT_FALSE(fs::exists(t.file("gone.json")));
+    }
+    {
+        TempDir t;
+        CitySave store(t.file("city-save.json"));
+        fs::create_directory(store.path);
+        store.load_data();
+        EXPECT_TRUE(store.blocked);
+    }
+    // A linked save is the player's file: it is written through, and stays a link.
+    TempDir t, elsewhere;
+    const std::string real = elsewhere.file("my-save.json");
+    {
+        CitySave first(real);
+        first.load_data();
+        ASSERT_TRUE(first.write(small_save(1)));
+    }
+    const std::string link = t.file("city-save.json");
+    fs::create_symlink(real, link);
+    CitySave store(link);
+    EXPECT_EQ(store.load_data()["economy"]["cash"], 1.0);
+    ASSERT_FALSE(store.blocked);
+    ASSERT_TRUE(store.write(small_save(2)));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(cash_in(real), 2);
+    EXPECT_EQ(cash_in(real + ".bak"), 1);
+    EXPECT_FALSE(fs::exists(link + ".bak"));
+    EXPECT_FALSE(fs::exists(link + ".tmp"));
+}
+
+TEST(CitySaveOddFiles, TheBackupOfAVanishedSaveIsReadNotOverwritten) {
+    Saved s;
+    fs::remove(s.store.path);
+    CitySave store(s.store.path);
+    json data = store.load_data();
+    EXPECT_FALSE(store.blocked);
+    EXPECT_TRUE(store.from_backup);
+    EXPECT_EQ(data["economy"]["cash"], 0.0);
+    // The first write makes the save again and leaves the backup; only the second moves on.
+    ASSERT_TRUE(store.write(small_save(5)));
+    EXPECT_EQ(cash_in(store.path), 5);
+    EXPECT_EQ(cash_in(store.bak_path()), 0);
+    ASSERT_TRUE(store.write(small_save(6)));
+    EXPECT_EQ(cash_in(store.bak_path()), 5);
+
+    // A damaged backup without its save is refused like a damaged save.
+    TempDir t;
+    CitySave damaged(t.file("city-save.json"));
+    put(damaged.bak_path(), "{\"version\":2,");
+    damaged.load_data();
+    EXPECT_TRUE(damaged.blocked);
+    EXPECT_FALSE(damaged.write(small_save(1)));
+    EXPECT_EQ(slurp(damaged.bak_path()), "{\"version\":2,");
+}
+
+// ---- the writer ----
+
+namespace {
+
+// Holds the writer inside a build until released, to line saves up behind it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool entered = false, open = false;
+    void wait_inside() {
+        std::unique_lock<std::mutex> hold(lock);
+        entered = true;
+        cv.notify_all();
+        cv.wait(hold, [this] { return open; });
+    }
+    void wait_entered() {
+        std::unique_lock<std::mutex> hold(lock);
+        cv.wait(hold, [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+}  // namespace
+
+TEST(CitySaveWriter, ANewerSaveReplacesTheWaitingOneAndWritesKeepTheirOrder) {
+    TempDir t;
+    CitySave store(t.file("city-save.json"));
+    store.load_data();
+    Gate gate;
+    std::vector<int> built;  // only the writer touches it while saves are in flight
+    auto save = [&](int n, bool hold) {
+        return [&, n, hold] {
+            if (hold) gate.wait_inside();
+            built.push_back(n);
+            return small_save(n);
+        };
+    };
+    ASSERT_TRUE(store.queue(save(1, true)));
+    gate.wait_entered();  // 1 is on its way to the disk
+    ASSERT_TRUE(store.queue(save(2, false)));
+    ASSERT_TRUE(store.queue(save(3, false)));  // replaces 2, still waiting
+    gate.release();
+    store.flush();
+    EXPECT_EQ(built, (std::vector<int>{1, 3}));
+    EXPECT_EQ(cash_in(store.path), 3);
+    EXPECT_EQ(cash_in(store.bak_path()), 1);
+    EXPECT_EQ(store.take_failures(), 0);
+
+    // A save the caller waits for comes after the one on its way, and its answer is its own.
+    Gate second;
+    ASSERT_TRUE(store.queue([&] {
+        second.wait_inside();
+        return small_save(4);
+    }));
+    second.wait_entered();
+    std::thread opener([&] { second.release(); });
+    EXPECT_TRUE(store.write(small_save(6)));
+    opener.join();
+    EXPECT_EQ(cash_in(store.path), 6);
+    EXPECT_EQ(cash_in(store.bak_path()), 4);
+}
+
+TEST(CitySaveWriter, QuittingWaitsForTheLastWrite) {
+    TempDir t;
+    const std::string path = t.file("city-save.json");
+    {
+        CitySave store(path);
+        store.load_data();
+        ASSERT_TRUE(store.queue([] {
+            usleep(50000);  // a slow disk
+            return small_save(1);
+        }));
+        ASSERT_TRUE(store.queue([] { return small_save(2); }));
+    }
+    EXPECT_EQ(cash_in(path), 2);
+}
+
+TEST(CitySaveWriter, FailuresAreCountedAndABlockedOrUnreadStoreNeverWrites) {
+    TempDir t;
+    CitySave store(t.file("city-save.json"));
+    // Not read yet: a save now could overwrite the player's file unread.
+    put(store.path, small_save(1).dump());
+    EXPECT_FALSE(store.queue([] { return small_save(9); }));
+    EXPECT_FALSE(store.write(small_save(9)));
+    store.load_data();
+    // Values JSON cannot hold fail the write, reported like a disk error.
+    ASSERT_TRUE(store.queue([] { return json{{"version", 2}, {"x", NAN}}; }));
+    store.flush();
+    ASSERT_TRUE(store.queue([] { return json{{"version", 2}, {"x", "\xff"}}; }));
+    store.flush();
+    EXPECT_EQ(store.take_failures(), 2);
+    EXPECT_EQ(cash_in(store.path), 1);
+
+    TempDir b;
+    CitySave blocked(b.file("city-save.json"));
+    put(blocked.path, "not json");
+    blocked.load_data();
+    ASSERT_TRUE(blocked.blocked);
+    EXPECT_FALSE(blocked.queue([] { return small_save(1); }));
+    EXPECT_FALSE(blocked.write(small_save(1)));
+    blocked.flush();
+    EXPECT_EQ(slurp(blocked.path), "not json");
+    EXPECT_FALSE(fs::exists(blocked.tmp_path()));
+    EXPECT_FALSE(fs::exists(blocked.bak_path()));
 }

@@ -409,19 +409,27 @@ TEST(LeisureSave, PlayedStateSurvivesJsonTextWithRealNumbers) {
     EXPECT_TRUE(again.restore(json::parse(restored.dump().dump())));
 }
 
-TEST(LeisureSave, EmptyRecordIsAFreshStateAndRealsAreTruncated) {
+TEST(LeisureSave, EmptyRecordIsAFreshStateAndWholeRealsAreIntegers) {
     CityLeisure l = played();
     ASSERT_TRUE(l.restore(json::object()));
     EXPECT_EQ(l.dump(), CityLeisure{}.dump());
 
     json record = played().dump();
-    record["scrap"] = 2.9;
-    record["picked"] = json::array({4.5, 9.0});
-    record["attempts"]["fish"] = 1.99;
+    record["scrap"] = 2.0;
+    record["picked"] = json::array({4.0, 9.0});
+    record["attempts"]["fish"] = 1.0;
     ASSERT_TRUE(l.restore(record));
     EXPECT_EQ(l.scrap, 2);
     EXPECT_EQ(l.picked, (std::vector<int>{4, 9}));
     EXPECT_EQ(l.attempts.fish, 1);
+    // A fraction is no count the record ever held.
+    for (const char* key : {"scrap", "day", "hits"}) {
+        json fraction = record;
+        fraction[key] = 1.5;
+        EXPECT_FALSE(l.restore(fraction)) << key;
+    }
+    record["picked"] = json::array({4.5});
+    EXPECT_FALSE(l.restore(record));
 }
 
 TEST(LeisureSave, RefusedRecordsChangeNothing) {

@@ -3,13 +3,74 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
+#include <string>
+
+#include "engine/files.h"
 #include "engine/sdl/sdl_canvas.h"
 
 namespace engine {
 
 namespace {
 constexpr const char* WINDOW_TITLE = "半程重来";
+
+// An SDL stream into a string, so that the PNG is written to the disk by the file layer,
+// which checks every write and flushes it, rather than by stdio, whose failure on a full
+// disk the image library never hears of.
+struct PngBuffer {
+    std::string bytes;
+    size_t at = 0;
+};
+
+Sint64 buffer_size(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<PngBuffer*>(rw->hidden.unknown.data1)->bytes.size());
 }
+
+Sint64 buffer_seek(SDL_RWops* rw, Sint64 offset, int whence) {
+    auto* b = static_cast<PngBuffer*>(rw->hidden.unknown.data1);
+    Sint64 base = whence == RW_SEEK_SET   ? 0
+                  : whence == RW_SEEK_CUR ? static_cast<Sint64>(b->at)
+                                          : static_cast<Sint64>(b->bytes.size());
+    Sint64 to = base + offset;
+    if (to < 0 || to > static_cast<Sint64>(b->bytes.size())) return -1;
+    b->at = static_cast<size_t>(to);
+    return to;
+}
+
+size_t buffer_read(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
+
+size_t buffer_write(SDL_RWops* rw, const void* data, size_t size, size_t num) {
+    auto* b = static_cast<PngBuffer*>(rw->hidden.unknown.data1);
+    size_t n = size * num;
+    if (b->at + n > b->bytes.size()) b->bytes.resize(b->at + n);
+    std::memcpy(b->bytes.data() + b->at, data, n);
+    b->at += n;
+    return num;
+}
+
+int buffer_close(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+bool encode_png(SDL_Surface* shot, std::string& out) {
+    PngBuffer buffer;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->size = buffer_size;
+    rw->seek = buffer_seek;
+    rw->read = buffer_read;
+    rw->write = buffer_write;
+    rw->close = buffer_close;
+    rw->hidden.unknown.data1 = &buffer;
+    if (IMG_SavePNG_RW(shot, rw, 1) != 0) return false;
+    out = std::move(buffer.bytes);
+    return !out.empty();
+}
+
+}  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, int height) {
     // Our own SIGTERM/SIGINT handlers turn those into the close notification.
@@ -88,11 +149,12 @@ bool SdlBackend::screenshot(const std::string& png_path) {
     if (s.w <= 0 || s.h <= 0) return false;
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!shot) return false;
+    std::string png;
     bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
                                    shot->pitch) == 0 &&
-              IMG_SavePNG(shot, png_path.c_str()) == 0;
+              encode_png(shot, png);
     SDL_FreeSurface(shot);
-    return ok;
+    return ok && files::write_all(png_path, png);
 }
 
 double SdlBackend::now() {

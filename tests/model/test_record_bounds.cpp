@@ -1,0 +1,274 @@
+// Every whole-number field of every saved record, at its bounds and just past them: what a
+// restore accepts the model holds exactly and dumps again; nothing wraps, nothing drifts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/json_util.h"
+#include "model/city_jobs.h"
+#include "model/city_progress.h"
+#include "model/debt_plan.h"
+#include "model/economy.h"
+#include "model/leisure.h"
+#include "model/market_research.h"
+#include "model/reward_state.h"
+#include "model/supplies.h"
+
+namespace {
+
+using jsonr::Fraction;
+using jsonr::MAX_COUNT;
+using jsonr::MAX_DAY;
+using jsonr::MAX_DAY_AHEAD;
+using jsonr::MAX_MONEY;
+
+// The dump of the model that accepted the record, or null when it refused.
+using Restore = std::function<json(const json&)>;
+
+template <class Model>
+Restore plain() {
+    return [](const json& r) {
+        Model m;
+        return m.restore(r) ? json(m.dump()) : json();
+    };
+}
+
+json economy_dump(const json& r) {
+    CityEconomy e(5);
+    return e.restore(r) ? e.dump() : json();
+}
+
+// A large debt and a late moment, so that the plan's own limit is the one under test.
+json debt_plan_dump(const json& r) {
+    CityDebtPlan p;
+    return p.restore(r, MAX_MONEY, 1e11) ? p.dump() : json();
+}
+
+// An economy on a trading morning with an order, a ledger entry, a clue and a position.
+json economy_record() {
+    CityEconomy e(5);
+    e.minute = 600.0;
+    e.cash = 10000000;
+    e.prices[0] = 100;
+    e.day_open[0] = 100;
+    EXPECT_TRUE(e.trade(1, 10, true).empty());
+    EXPECT_TRUE(e.place_order(1, 1, 100, "buy").empty());
+    e.collect_clue("market");
+    e.last_quote_day = 1;
+    e.add_entry("存档测试", 100);
+    json d = e.dump();
+    // Without a plan the restore schedules one from the debt, which may then be 0.
+    d.erase("debt_plan");
+    return d;
+}
+
+json jobs_with_food() {
+    CityJobs j;
+    EXPECT_TRUE(j.accept_delivery(2));
+    EXPECT_TRUE(j.accept_errand(1));
+    j.completed_errands = {0};
+    return j.dump();
+}
+
+json jobs_with_trip() {
+    CityJobs j;
+    EXPECT_TRUE(j.accept_taxi(4));
+    return j.dump();
+}
+
+json leisure_record() {
+    json d = CityLeisure{}.dump();
+    d["picked"] = json::array({1});
+    d["delivered"] = json::array({1});
+    return d;
+}
+
+json rewards_record() {
+    CityRewardState s;
+    s.consent = true;
+    EXPECT_TRUE(s.make_offer(1500, "外卖结算", "送达"));
+    return s.dump();
+}
+
+json research_record() {
+    MarketResearch r;
+    r.record("夜市摊主", 3, 4, CityEconomy::BASE);
+    r.verify_news(4, 4);
+    r.record_opening(4, CityEconomy::BASE);
+    return r.dump();
+}
+
+struct Field {
+    const char* record;
+    std::function<json()> base;
+    Restore restore;
+    const char* pointer;
+    int64_t lo, hi;
+    Fraction fraction;
+};
+
+std::vector<Field> fields() {
+    const auto drop = Fraction::drop, refuse = Fraction::refuse;
+    const int64_t limit = 100000000000;  // the debt plan's own
+    std::vector<Field> out;
+    auto add = [&](const char* record, std::function<json()> base, Restore restore,
+                   std::vector<std::tuple<const char*, int64_t, int64_t, Fraction>> list) {
+        for (auto& [pointer, lo, hi, fraction] : list)
+            out.push_back({record, base, restore, pointer, lo, hi, fraction});
+    };
+    add("economy", economy_record, economy_dump,
+        {{"/cash", 0, MAX_MONEY, drop},
+         {"/debt", 0, MAX_MONEY, drop},
+         {"/day", 1, MAX_DAY, drop},
+         {"/wages", 0, MAX_MONEY, drop},
+         {"/expenses", 0, MAX_MONEY, drop},
+         {"/deliveries", 0, MAX_COUNT, drop},
+         {"/dishes", 0, MAX_COUNT, drop},
+         {"/rides", 0, MAX_COUNT, drop},
+         {"/prices/1", 100, MAX_MONEY / 10, drop},   // 10 shares held: the position's value
+         {"/holdings/0", 0, MAX_MONEY / 100, drop},  // at a price of 100
+         {"/history/0/0", 100, MAX_MONEY, drop},
+         {"/costs/0", 0, MAX_MONEY, drop},
+         {"/day_open/0", 100, MAX_MONEY, drop},
+         {"/candles/0/0/h", 100, MAX_MONEY, drop},
+         {"/realized", -MAX_MONEY, MAX_MONEY, drop},
+         {"/dividends", -MAX_MONEY, MAX_MONEY, drop},
+         {"/next_order_id", 0, MAX_COUNT, drop},
+         {"/orders/0/id", 0, MAX_COUNT, drop},
+         {"/orders/0/stock", 0, 5, drop},
+         {"/orders/0/qty", 1, CityEconomy::MAX_QTY, drop},
+         {"/orders/0/price", 100, CityEconomy::MAX_TRIGGER, drop},
+         {"/orders/0/expires", 0, MAX_DAY_AHEAD, drop},
+         {"/ledger/0/amount", -MAX_MONEY, MAX_MONEY, drop},
+         {"/ledger/0/day", 0, MAX_DAY, drop},
+         {"/news_id", 0, 9, drop},
+         {"/next_news_id", 0, 9, drop},
+         {"/last_quote_day", 0, 1, drop},  // at most the record's day
+         {"/last_quote_minute", 0, 1439, drop},
+         {"/quote_revision", 0, MAX_COUNT, drop},
+         {"/progress/repaid", 0, MAX_MONEY, drop},
+         {"/supplies/inventory/ration", 0, 9, refuse}});
+    add("debt plan",
+        [] {
+            return json{{"next_due", 4860}, {"prepaid", 0}, {"arrears", 0}};
+        },
+        debt_plan_dump,
+        {{"/next_due", 1, limit, refuse},
+         {"/prepaid", 0, limit, refuse},
+         {"/arrears", 0, limit, refuse}});
+    add("research", research_record, plain<MarketResearch>(),
+        {{"/leads/0/day", 0, MAX_DAY, drop},
+         {"/leads/0/expected_day", 0, MAX_DAY_AHEAD, drop},
+         {"/leads/0/event", 0, 9, drop},
+         {"/leads/0/verified_day", 0, MAX_DAY, drop},
+         {"/leads/0/actual", -1, 9, drop},
+         {"/leads/0/quote_day", 1, MAX_DAY, drop},  // 0 would need an empty `after`
+         {"/leads/0/before/0", 100, MAX_MONEY, drop}});
+    add("jobs (food)", jobs_with_food, plain<CityJobs>(),
+        {{"/food/id", 0, 7, drop},
+         {"/food/step", 0, CityJobs::DELIVERY[2].stop_count - 1, drop},
+         {"/errand/id", 0, 5, drop},
+         {"/completed_errands/0", 0, 5, drop},
+         {"/errands_count", 0, MAX_COUNT, drop},
+         {"/day_stamp", 0, MAX_DAY, drop},
+         {"/today_jobs", 0, MAX_COUNT, drop}});
+    add("jobs (taxi)", jobs_with_trip, plain<CityJobs>(), {{"/trip/id", 0, 8, drop}});
+    add("leisure", leisure_record, plain<CityLeisure>(),
+        {{"/day", 1, MAX_DAY, refuse},
+         {"/scrap", 0, CityLeisure::SCRAP_MAX, refuse},
+         {"/race_paid", 0, CityLeisure::RACE_TOP_TIER, refuse},
+         {"/step", 0, 6, refuse},
+         {"/hits", 0, 2, refuse},
+         {"/mistakes", 0, CityLeisure::MISTAKES_MAX, refuse},
+         {"/cargo_seed", 0, 2, refuse},
+         {"/attempts/fish", 0, CityLeisure::limit("fish"), refuse},
+         {"/picked/0", 0, 11, refuse},
+         {"/delivered/0", 0, 5, refuse}});
+    add("reward state", rewards_record, plain<CityRewardState>(),
+        {{"/day", 1, MAX_DAY, refuse},
+         {"/claimed", 0, CityRewardState::DAILY_LIMIT, refuse},
+         {"/pending_day", 0, MAX_DAY, refuse},
+         {"/settlement_claimed", 0, CityRewardState::SETTLEMENT_LIMIT, refuse},
+         {"/pending_amount", 1, CityRewardState::MAX_SETTLEMENT, refuse},
+         {"/offer/amount", 1, CityRewardState::MAX_SETTLEMENT, refuse}});
+    return out;
+}
+
+std::string name(const Field& f, const json& value) {
+    return std::string(f.record) + " " + f.pointer + " = " + value.dump();
+}
+
+}  // namespace
+
+TEST(RecordBounds, EveryWholeFieldHoldsItsBoundsExactlyAndRefusesPastThem) {
+    const json too_big[] = {
+        json(uint64_t{18446744073709551615u}),      // 2^64 - 1: must not read as -1
+        json(int64_t{9007199254740993}),            // 2^53 + 1 as an integer
+        json(9007199254740993.0),                   // and as the real the file gives back
+        json(std::numeric_limits<int64_t>::min()),  // -2^63
+        json(1e300),
+    };
+    for (const Field& f : fields()) {
+        const json base = f.base();
+        ASSERT_FALSE(f.restore(base).is_null()) << f.record << ": the base record loads";
+        const json::json_pointer at(f.pointer);
+        ASSERT_TRUE(base.contains(at)) << name(f, nullptr);
+        auto with = [&](json value) {
+            json r = base;
+            r[at] = std::move(value);
+            return r;
+        };
+        // Both ends hold exactly, as an integer and as the real the file gives back, and
+        // the dump gives the same number again.
+        for (int64_t end : {f.lo, f.hi}) {
+            for (const json& v : {json(end), json(static_cast<double>(end))}) {
+                json dumped = f.restore(with(v));
+                ASSERT_FALSE(dumped.is_null()) << name(f, v);
+                EXPECT_EQ(dumped[at].get<int64_t>(), end) << name(f, v);
+                // And again: the dump itself restores to the same dump.
+                EXPECT_EQ(f.restore(dumped), dumped) << name(f, v);
+            }
+        }
+        for (const json& v : {json(f.lo - 1), json(f.hi + 1), json(static_cast<double>(f.hi + 1))})
+            EXPECT_TRUE(f.restore(with(v)).is_null()) << name(f, v);
+        for (const json& v : too_big) EXPECT_TRUE(f.restore(with(v)).is_null()) << name(f, v);
+        // A fraction inside the bounds: dropped toward zero, or refused where only whole
+        // values were ever written.
+        json fraction = static_cast<double>(f.hi) - 0.5;
+        json dumped = f.restore(with(fraction));
+        if (f.fraction == Fraction::refuse) {
+            EXPECT_TRUE(dumped.is_null()) << name(f, fraction);
+        } else {
+            ASSERT_FALSE(dumped.is_null()) << name(f, fraction);
+            EXPECT_EQ(dumped[at].get<int64_t>(), f.hi - 1) << name(f, fraction);
+        }
+    }
+}
+
+// The minutes of the last day and a debt arising then: the new schedule's due time fits and
+// the record it makes restores again.
+TEST(RecordBounds, TheLastDaysDueTimesStayInsideTheirRecord) {
+    CityEconomy e(5);
+    json r = e.dump();
+    r["day"] = MAX_DAY;
+    r["minute"] = 1439.5;
+    r["debt"] = 0;
+    r["debt_plan"] = json{{"next_due", 0}, {"prepaid", 0}, {"arrears", 0}};
+    ASSERT_TRUE(e.restore(r));
+    e.debt = 100000;
+    json again = e.dump();  // the dump starts the schedule
+    EXPECT_GT(again["debt_plan"]["next_due"].get<int64_t>(), (MAX_DAY - 1) * 1440);
+    CityEconomy back(5);
+    EXPECT_TRUE(back.restore(again));
+    EXPECT_EQ(back.dump(), again);
+
+    // Without a plan the restore makes one from the record's moment.
+    r.erase("debt_plan");
+    r["debt"] = 100000;
+    ASSERT_TRUE(back.restore(r));
+    EXPECT_EQ(back.debt_plan.next_due, (MAX_DAY - 1) * 1440 + 1440 + 2880);
+}
