@@ -128,8 +128,11 @@ void CityGame::on_action(const std::string& id) {
     } else if (id == "refuel") {
         _refuel();
     } else if (id == "quit") {
-        _save();
-        app.quit();
+        _close_with_save(false);  // a save that fails asks before anything is lost
+    } else if (id == "save_retry") {
+        _close_with_save(app.termination_requested());
+    } else if (id == "quit_unsaved") {
+        _quit_unsaved();
     } else if (id == "interact") {
         if (!hud->panel_open && wash == nullptr) _interact();
     }

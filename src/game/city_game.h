@@ -90,6 +90,7 @@ class CityGame : public engine::Processor {
     // when it is not, the player is asked to try again or to quit without saving, and a
     // termination signal, which nobody can answer, exits with status 1.
     void _close_with_save(bool signalled);
+    void _quit_unsaved();
 
     void _back();
     void _show_intro();
@@ -148,5 +149,4 @@ class CityGame : public engine::Processor {
     GameOptions options_;
     bool started_ = false;
     bool closing_ = false;
-    bool close_answers_ = false;  // the close dialog's answers are connected
 };

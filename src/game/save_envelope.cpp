@@ -190,6 +190,11 @@ void CityGame::_report_saves() {
     if (store.take_failures() > 0) hud->toast(SAVE_FAILED);
 }
 
+void CityGame::_quit_unsaved() {
+    closing_ = true;
+    app.quit(0);
+}
+
 void CityGame::_close_with_save(bool signalled) {
     if (_save()) {
         closing_ = true;
@@ -206,17 +211,6 @@ void CityGame::_close_with_save(bool signalled) {
         closing_ = true;
         app.quit(1);
         return;
-    }
-    if (!close_answers_) {
-        close_answers_ = true;
-        hud->action.connect([this](const std::string& id) {
-            if (id == "save_retry") {
-                _close_with_save(app.termination_requested());
-            } else if (id == "quit_unsaved") {
-                closing_ = true;
-                app.quit(0);
-            }
-        });
     }
     if (store.blocked) {
         hud->dialog("这次的进度不会保存",

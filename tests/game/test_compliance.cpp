@@ -476,6 +476,7 @@ TEST(Compliance, ASaveThatFailsOnClosingIsToldOnTheRestrictedScreen) {
     std::string id = run.game.compliance->state.request_id;
     gate_service(run).compliance_event.post("result", id, 500);
     run.app.step(1.0 / 60.0);
+    run.game.store.flush();
     std::string before = slurp(t.save_path());
     run.game.store.blocked = true;
     gate_service(run).compliance_event.post("result", id, 1050);

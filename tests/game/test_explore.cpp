@@ -53,7 +53,9 @@ struct Fresh {
         bot = std::make_unique<Bot>(*run);
         bot->step();
     }
+    // The file as the writer left it, once every save handed to it is written.
     json saved() const {
+        g->store.flush();
         std::ifstream in(t.save_path());
         return json::parse(in);
     }
