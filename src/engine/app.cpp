@@ -297,6 +297,8 @@ void App::draw_layers() {
     if (world_.visible) {
         c.push();
         c.set_transform(c.transform() * world_.camera.transform());
+        // Whole pixels: the world's cached pictures then meet what is drawn over them exactly.
+        c.snap_to_pixels();
         c.push_tint(world_.tint);
         world_.draw(c);
         c.pop_tint();
