@@ -282,8 +282,9 @@ void Canvas::snap_to_pixels() {
     transform_.ty += shift.y;
 }
 
-std::shared_ptr<Texture> Canvas::create_offscreen(int w, int h, const std::string& name) {
-    (void)w, (void)h, (void)name;
+std::shared_ptr<Texture> Canvas::create_offscreen(int w, int h, const std::string& name,
+                                                  bool opaque) {
+    (void)w, (void)h, (void)name, (void)opaque;
     return nullptr;
 }
 
@@ -410,9 +411,7 @@ void Canvas::shape(Kind kind, const std::vector<Vec2>& local, bool fill, Color c
                 tessellate_polyline(scratch_, px_, tinted, px_width, closed, fringe_);
         }
         if (!scratch_.empty()) {
-            // A fill, or a closed stroke (a ring), lies in one layer; an open stroke may fold
-            // over itself at a sharp turn.
-            submit(scratch_, nullptr, fill || closed ? Layering::Flat : Layering::Blend);
+            submit(scratch_, nullptr, Layering::Blend);
             mesh = &scratch_;
         }
     }
@@ -452,11 +451,11 @@ void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
         for (size_t i = 0; i < outline_.size(); ++i) px_[i] = to_px.apply(outline_[i]);
         size_t vertices = 0, indices = 0;
         if (!off_clip(px_, 0.0)) {
-            // The fill and the border as two layers, each flat in itself.
+            // The fill and the border as two meshes, each of one colour.
             scratch_.clear();
             if ((style.fill * tint_).a > 0) {
                 tessellate_convex(scratch_, px_, style.fill * tint_, fill_fringe);
-                if (!scratch_.empty()) submit(scratch_, nullptr, Layering::Flat);
+                if (!scratch_.empty()) submit(scratch_, nullptr, Layering::Blend);
                 vertices += scratch_.vertices.size(), indices += scratch_.indices.size();
             }
             rounded_path(inset, style.radius - bw / 2, px_scale, outline_);
@@ -464,7 +463,7 @@ void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
             for (size_t i = 0; i < outline_.size(); ++i) px_[i] = to_px.apply(outline_[i]);
             scratch_.clear();
             tessellate_polyline(scratch_, px_, border, bw * px_scale, true, fringe_);
-            if (!scratch_.empty()) submit(scratch_, nullptr, Layering::Flat);
+            if (!scratch_.empty()) submit(scratch_, nullptr, Layering::Blend);
             vertices += scratch_.vertices.size(), indices += scratch_.indices.size();
         }
         if (wants_calls()) {

@@ -125,8 +125,11 @@ class Canvas {
     // Offscreen pictures: drawn once, then drawn every frame like any texture. A canvas
     // without them (see supports_offscreen) makes none, and its callers draw directly.
     virtual bool supports_offscreen() const { return false; }
-    // A transparent picture of w x h pixels, or null.
-    virtual std::shared_ptr<Texture> create_offscreen(int w, int h, const std::string& name);
+    // A transparent picture of w x h pixels, or null. An `opaque` one has no transparency
+    // (what is not drawn on is black) and is made like the window's own pixels, so that
+    // drawing into it blends to the very same values as drawing into the window.
+    virtual std::shared_ptr<Texture> create_offscreen(int w, int h, const std::string& name,
+                                                      bool opaque);
     // Until end_offscreen, drawing lands in `target`: `to_pixels` maps the caller's units into
     // its pixels, the tint is white and the clip is the whole picture. False (and nothing
     // redirected) when the target cannot be drawn into. They nest.
@@ -228,13 +231,10 @@ class Canvas {
     virtual void record(Call&& call) { (void)call; }
     // Whether triangles should be built at all.
     virtual bool wants_meshes() const { return true; }
-    // How a mesh may be drawn.
+    // How a mesh is drawn.
     enum class Layering {
-        Blend,  // anything: blend the triangles in order
-        // One shape whose triangles never overlap: drawn unblended into an empty picture,
-        // that picture blends onto the scene exactly as the triangles would.
-        Flat,
-        Copy,  // a textured quad whose pixels replace what lies under it
+        Blend,  // blended in order
+        Copy,   // a textured quad whose pixels replace what lies under it
     };
     // Triangles in window pixels; texture null for plain colour.
     virtual void submit(const Mesh& mesh, const Texture* texture, Layering layering) = 0;

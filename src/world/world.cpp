@@ -408,8 +408,8 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
 
     auto world_rect = [&](int i, int j) { return Rect{i * t / s, j * t / s, t / s, t / s}; };
     auto build = [&](int i, int j) -> Tile* {
-        auto picture =
-            c.create_offscreen(TILE_PIXELS, TILE_PIXELS, interior ? "kitchen tile" : "city tile");
+        auto picture = c.create_offscreen(TILE_PIXELS, TILE_PIXELS,
+                                          interior ? "kitchen tile" : "city tile", true);
         if (!picture) return nullptr;
         const engine::Transform2D to_px = engine::Transform2D::translation({-i * t, -j * t}) *
                                           engine::Transform2D::scaling({s, s});

@@ -33,7 +33,9 @@ void RecordingCanvas::submit(const Mesh& mesh, const Texture* texture, Layering 
     for (int i : mesh.indices) mesh_.indices.push_back(base + i);
 }
 
-std::shared_ptr<Texture> RecordingCanvas::create_offscreen(int w, int h, const std::string& name) {
+std::shared_ptr<Texture> RecordingCanvas::create_offscreen(int w, int h, const std::string& name,
+                                                           bool opaque) {
+    (void)opaque;
     if (!offscreen_ || w <= 0 || h <= 0) return nullptr;
     // The picture's calls are forgotten with it (the canvas may be gone by then).
     std::weak_ptr<Pictures> registry = pictures_;

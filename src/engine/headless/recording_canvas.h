@@ -30,7 +30,8 @@ class RecordingCanvas : public Canvas {
     // the frame records only the picture's Texture call.
     void set_offscreen(bool on) { offscreen_ = on; }
     bool supports_offscreen() const override { return offscreen_; }
-    std::shared_ptr<Texture> create_offscreen(int w, int h, const std::string& name) override;
+    std::shared_ptr<Texture> create_offscreen(int w, int h, const std::string& name,
+                                              bool opaque) override;
     // The calls drawn into a picture made here since it was last begun; null for others.
     const std::vector<Call>* offscreen_calls(const Texture& picture) const;
     const Mesh& mesh() const { return mesh_; }

@@ -13,6 +13,8 @@ namespace {
 constexpr size_t PREPARED_BUDGET = size_t(96) << 20;
 // Pixels prepared in one frame while an earlier colour of the same picture can stand in.
 constexpr size_t PREPARE_PER_FRAME = 400000;
+// How far (in shades of 255) the colour of a stand-in may be from the one asked for.
+constexpr int NEAR_SHADES = 6;
 // Kept shapes at most (bytes).
 constexpr size_t SHAPE_BUDGET = size_t(32) << 20;
 // Smaller shapes cost little drawn directly; larger ones would not pay for their picture.
@@ -111,10 +113,21 @@ void SdlCanvas::end_frame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-std::shared_ptr<Texture> SdlCanvas::create_offscreen(int w, int h, const std::string& name) {
+std::shared_ptr<Texture> SdlCanvas::create_offscreen(int w, int h, const std::string& name,
+                                                     bool opaque) {
     if (!offscreen_ || w <= 0 || h <= 0) return nullptr;
-    SDL_Texture* native =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (opaque) {
+        // The window's own format: blending into it rounds exactly as into the window.
+        SDL_Window* window = SDL_RenderGetWindow(renderer_);
+        const Uint32 own =
+            window ? SDL_GetWindowPixelFormat(window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+        if (own == SDL_PIXELFORMAT_RGB888 || own == SDL_PIXELFORMAT_ARGB8888) format = own;
+    }
+    SDL_Texture* native = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!native && format != SDL_PIXELFORMAT_ARGB8888)
+        native =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!native) return nullptr;
     SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
     // Drawn pixel for pixel.
@@ -154,11 +167,17 @@ void SdlCanvas::queue(const Mesh& mesh, SDL_Texture* texture, Layering layering)
         batch_texture_ = texture;
     }
     const int base = int(vertices_.size());
-    for (const Vertex& v : mesh.vertices)
-        vertices_.push_back(SDL_Vertex{SDL_FPoint{v.x, v.y},
+    for (const Vertex& v : mesh.vertices) {
+        // The software renderer cuts positions to whole pixels toward zero; cut them down
+        // here instead, so that a shape moved by whole pixels (into a cached picture whose
+        // corner lies elsewhere) lands on the same pixels, left or right of zero.
+        const SDL_FPoint at =
+            software_ ? SDL_FPoint{std::floor(v.x), std::floor(v.y)} : SDL_FPoint{v.x, v.y};
+        vertices_.push_back(SDL_Vertex{at,
                                        SDL_Color{channel(v.color.r), channel(v.color.g),
                                                  channel(v.color.b), channel(v.color.a)},
                                        SDL_FPoint{v.u, v.v}});
+    }
     for (int i : mesh.indices) indices_.push_back(base + i);
 }
 
@@ -247,10 +266,19 @@ SDL_Texture* SdlCanvas::prepared(SDL_Texture* texture, const SDL_Rect& src, int 
         }
     };
     const size_t pixels = size_t(w) * size_t(h);
-    if (prepared_this_frame_ + pixels > PREPARE_PER_FRAME) {
+    // Only a shade or so away, and never into a picture that is kept.
+    auto near = [&](uint32_t other) {
+        for (int shift : {0, 8, 16, 24})
+            if (std::abs(int((other >> shift) & 0xff) - int((key.mod >> shift) & 0xff)) >
+                NEAR_SHADES)
+                return false;
+        return true;
+    };
+    if (prepared_this_frame_ + pixels > PREPARE_PER_FRAME && !in_offscreen()) {
         Picture* stand_in = nullptr;
         others([&](auto j) {
-            if (!stand_in || j->second.used > stand_in->used) stand_in = &j->second;
+            if (near(j->first.mod) && (!stand_in || j->second.used > stand_in->used))
+                stand_in = &j->second;
         });
         if (stand_in) {
             stand_in->used = frame_;
@@ -312,7 +340,16 @@ bool SdlCanvas::draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering la
         SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), a);
         // An opaque fill needs no blending: a plain fill is many times faster in software.
         if (a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRectF(renderer_, &dst);
+        if (software_) {
+            // Both edges on the nearest whole pixel, the same wherever the rect is moved by
+            // whole pixels (SDL would cut the corner and the size separately).
+            const int px0 = int(std::floor(x0 + 0.5f)), py0 = int(std::floor(y0 + 0.5f));
+            const SDL_Rect r{px0, py0, int(std::floor(x1 + 0.5f)) - px0,
+                             int(std::floor(y1 + 0.5f)) - py0};
+            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+        } else {
+            SDL_RenderFillRectF(renderer_, &dst);
+        }
         if (a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return true;
     }
@@ -326,8 +363,8 @@ bool SdlCanvas::draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering la
     if (software_) {
         // Whole pixels (the software renderer would cut the fractions off anyway), and the
         // picture prepared at that size and colour so the copy is a plain one.
-        const int px0 = int(std::lround(x0)), py0 = int(std::lround(y0));
-        const int w = int(std::lround(x1)) - px0, h = int(std::lround(y1)) - py0;
+        const int px0 = int(std::floor(x0 + 0.5f)), py0 = int(std::floor(y0 + 0.5f));
+        const int w = int(std::floor(x1 + 0.5f)) - px0, h = int(std::floor(y1 + 0.5f)) - py0;
         if (w <= 0 || h <= 0) return true;
         if ((w != src.w || h != src.h || !white(mod)) && w <= 4096 && h <= 4096) {
             if (SDL_Texture* ready = prepared(texture, src, w, h, mod)) {
@@ -355,17 +392,24 @@ bool SdlCanvas::draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering la
 }
 
 bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
-    // The software renderer cuts vertex positions to whole pixels: a shape is the same
-    // picture wherever those land the same relative to each other.
-    const int x0 = int(b.x0), y0 = int(b.y0);
-    const int w = int(b.x1) - x0 + 1, h = int(b.y1) - y0 + 1;
+    // One colour with any coverage: its triangles, blended in order over anything, add up to
+    // that colour at some coverage per pixel, which a picture can hold.
+    const Color& first = mesh.vertices[0].color;
+    const Uint8 r = channel(first.r), g = channel(first.g), bl = channel(first.b);
+    for (const Vertex& v : mesh.vertices)
+        if (channel(v.color.r) != r || channel(v.color.g) != g || channel(v.color.b) != bl)
+            return false;
+    // The software renderer puts vertices on whole pixels (queue floors them): a shape is the
+    // same picture wherever those land the same relative to each other.
+    const int x0 = int(std::floor(b.x0)), y0 = int(std::floor(b.y0));
+    const int w = int(std::floor(b.x1)) - x0 + 1, h = int(std::floor(b.y1)) - y0 + 1;
     if (w * h < SHAPE_MIN_AREA || w > SHAPE_MAX_SIDE || h > SHAPE_MAX_SIDE) return false;
-    uint64_t key = mix(mix(uint64_t(w), uint64_t(h)), mesh.vertices.size());
+    uint64_t key = mix(mix(mix(uint64_t(w), uint64_t(h)), mesh.vertices.size()),
+                       uint64_t(r) << 16 | uint64_t(g) << 8 | bl);
     for (const Vertex& v : mesh.vertices) {
-        const uint64_t at = uint64_t(uint32_t(int(v.x) - x0)) << 32 | uint32_t(int(v.y) - y0);
-        const SDL_Color c{channel(v.color.r), channel(v.color.g), channel(v.color.b),
-                          channel(v.color.a)};
-        key = mix(mix(key, at), packed(c));
+        const uint64_t at = uint64_t(uint32_t(int(std::floor(v.x)) - x0)) << 32 |
+                            uint32_t(int(std::floor(v.y)) - y0);
+        key = mix(mix(key, at), channel(v.color.a));
     }
     for (int i : mesh.indices) key = mix(key, uint64_t(i));
     seen_now_.insert(key);
@@ -373,30 +417,43 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     if (it == shapes_.end()) {
         // Drawn once, it may be moving: only a shape seen in the frame before is kept.
         if (!seen_before_.count(key)) return false;
-        SDL_Texture* tex =
+        SDL_Texture* target =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!tex) return false;
+        if (!target) return false;
         flush();
         SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-        SDL_SetRenderTarget(renderer_, tex);
+        SDL_SetRenderTarget(renderer_, target);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderClear(renderer_);
-        // Unblended: the triangles do not overlap, so each pixel gets its colour and
-        // coverage as they are, and blending the picture later blends them as before.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         shape_vertices_.clear();
         for (const Vertex& v : mesh.vertices)
-            shape_vertices_.push_back(
-                SDL_Vertex{SDL_FPoint{float(int(v.x) - x0), float(int(v.y) - y0)},
-                           SDL_Color{channel(v.color.r), channel(v.color.g), channel(v.color.b),
-                                     channel(v.color.a)},
-                           SDL_FPoint{0, 0}});
+            shape_vertices_.push_back(SDL_Vertex{
+                SDL_FPoint{float(int(std::floor(v.x)) - x0), float(int(std::floor(v.y)) - y0)},
+                SDL_Color{r, g, bl, channel(v.color.a)}, SDL_FPoint{0, 0}});
         SDL_RenderGeometry(renderer_, nullptr, shape_vertices_.data(), int(shape_vertices_.size()),
                            mesh.indices.data(), int(mesh.indices.size()));
+        // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
+        // is what was wanted, and the colour is known.
+        pixels_.resize(size_t(w) * size_t(h));
+        SDL_Texture* tex = nullptr;
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(),
+                                 w * 4) == 0) {
+            const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | bl;
+            for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
+            tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                    w, h);
+            if (tex && SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) != 0) {
+                SDL_DestroyTexture(tex);
+                tex = nullptr;
+            }
+        }
+        SDL_DestroyTexture(target);
         SDL_SetRenderTarget(renderer_, previous);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         apply_clip(clip_px_);
+        if (!tex) return false;
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         const size_t bytes = size_t(w) * size_t(h) * 4;
         it = shapes_.emplace(key, KeptShape{{tex, frame_, bytes}, w, h}).first;
@@ -422,7 +479,8 @@ void SdlCanvas::submit(const Mesh& mesh, const Texture* texture, Layering layeri
         queue(mesh, texture->native(), layering);
         return;
     }
-    if (software_ && layering == Layering::Flat && mesh.vertices.size() > 4 &&
+    // Not inside an offscreen picture: that is drawn once anyway, and exactly as directly.
+    if (software_ && keep_shapes_ && !in_offscreen() && mesh.vertices.size() > 4 &&
         draw_kept_shape(mesh, b))
         return;
     queue(mesh, nullptr, layering);

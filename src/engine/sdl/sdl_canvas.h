@@ -22,8 +22,8 @@ namespace engine {
 // On SDL's software renderer a triangle costs the area of its bounds, a texture copy that is
 // scaled or colour-modulated costs several times a plain one, and only an unscaled, unmodulated
 // copy is fast. So there, pictures are prepared once at the size and colour they are drawn
-// (kept while they are drawn), and a flat shape that stays put from one frame to the next is
-// rasterised once into a picture of its own.
+// (kept while they are drawn), and a shape of one colour that stays put from one frame to
+// the next is rasterised once into a picture of its own.
 class SdlCanvas : public Canvas {
   public:
     explicit SdlCanvas(SDL_Renderer* renderer);
@@ -39,8 +39,13 @@ class SdlCanvas : public Canvas {
     bool software() const { return software_; }
 
     bool supports_offscreen() const override { return offscreen_; }
-    std::shared_ptr<Texture> create_offscreen(int w, int h, const std::string& name) override;
+    std::shared_ptr<Texture> create_offscreen(int w, int h, const std::string& name,
+                                              bool opaque) override;
 
+    // Still shapes kept as pictures (on by default, software renderer only). A kept shape
+    // matches the shape drawn directly to within two shades where it is partly transparent:
+    // SDL rounds coverage blended onto an empty picture down a little.
+    void set_keep_shapes(bool on) { keep_shapes_ = on; }
     // Pictures prepared and shapes kept, for tests and measurements.
     size_t prepared_count() const { return prepared_.size(); }
     size_t shape_count() const { return shapes_.size(); }
@@ -67,7 +72,7 @@ class SdlCanvas : public Canvas {
     SDL_Texture* prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h, SDL_Color mod);
     SDL_Texture* make_prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
                                SDL_Color mod);
-    // A flat shape drawn the frame before at the same place within a pixel: its picture.
+    // A shape of one colour drawn the frame before on the same pixels: its picture.
     bool draw_kept_shape(const Mesh& mesh, const Bounds& b);
     void forget_unused();
     uint64_t texture_id(SDL_Texture* texture);
@@ -81,6 +86,7 @@ class SdlCanvas : public Canvas {
     std::optional<Rect> clip_px_;  // the clip in force, window pixels
     bool software_ = false;
     bool offscreen_ = false;
+    bool keep_shapes_ = true;
     uint64_t frame_ = 0;
     uint64_t next_id_ = 0;
     // Stands for the renderer's life in the textures handed out (Texture::guard).
