@@ -19,6 +19,7 @@ static void BM_HeadlessGameFrame(benchmark::State& state) {
         game.start();
         game.hud->close_panel();
         backend.key_down(SDL_SCANCODE_D);
+        for (int i = 0; i < 30; ++i) app.step(1.0 / 60.0);  // past the first frames' one-off work
         for (auto _ : state) app.step(1.0 / 60.0);
     }
     std::filesystem::remove_all(dir);

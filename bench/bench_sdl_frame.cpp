@@ -29,6 +29,9 @@ void with_game(benchmark::State& state,
         CityGame game(app, GameOptions{dir, 1});
         game.start();
         game.hud->close_panel();
+        // The first frames pay once for what later ones reuse (the city's tiles, every text
+        // rendered, pictures at their size); with few iterations they would swamp the mean.
+        for (int i = 0; i < 30; ++i) app.step(1.0 / 60.0);
         frames(app, game);
         state.SetLabel(backend->renderer_name());
     }
@@ -58,4 +61,4 @@ static void BM_SdlFrameLayers(benchmark::State& state) {
         for (auto _ : state) app.step(1.0 / 60.0);
     });
 }
-BENCHMARK(BM_SdlFrameLayers)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlFrameLayers)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -15,7 +15,10 @@ struct GridCell {
 
 // A* over a grid of free and solid cells. Eight-way moves, no cutting of corners (a diagonal
 // step needs both orthogonal neighbours free), orthogonal steps cost 1 and diagonal ones
-// sqrt(2), and the remaining cost is estimated by the straight-line distance in cells.
+// sqrt(2). The remaining cost is estimated by the octile distance (the length of the best
+// eight-way route with nothing in the way): it never overestimates and is consistent with
+// the step costs, so routes stay shortest, and it is much tighter than the straight line, so
+// far fewer cells are looked at.
 //
 // The search buffers are kept between calls, so planning again on the same grid allocates
 // nothing but the returned path.
@@ -41,8 +44,9 @@ class GridPathFinder {
     bool is_solid(GridCell c) const;
 
     // The cells from `from` to `to`, both included; empty when either end is outside or
-    // solid, or when no route joins them. Among equally short routes the choice is fixed by
-    // the grid alone, so the same question always gets the same answer.
+    // solid, or when no route joins them (known without a search: the first plan after a
+    // change of the grid labels its regions once). Among equally short routes the choice is fixed
+    // by the grid alone, so the same question always gets the same answer.
     std::vector<GridCell> find_path(GridCell from, GridCell to);
     // Same, into `out` (cleared first), for callers that keep their own buffer.
     bool find_path(GridCell from, GridCell to, std::vector<GridCell>& out);
@@ -50,17 +54,20 @@ class GridPathFinder {
   private:
     // The cells are stored with a one-cell solid border all round, so the search never
     // checks bounds; `stride_` is the stored row length.
-    struct OpenEntry {
-        double key;
-        uint32_t cell;
-    };
-
     size_t slot(GridCell c) const {
         return static_cast<size_t>(c.y + 1) * stride_ + static_cast<size_t>(c.x + 1);
     }
-    void heap_push(OpenEntry e);
-    OpenEntry heap_pop();
+    // An open entry is one 64-bit word: the estimate's bits above, the cell in the lowest
+    // `cell_bits_`. Non-negative doubles order as their bit patterns do, so entries compare
+    // as plain integers, and a heap of words is half the size of one of pairs.
+    uint64_t entry(double estimate, uint32_t cell) const;
+    uint32_t entry_cell(uint64_t e) const { return static_cast<uint32_t>(e & cell_mask_); }
+    void heap_push(uint64_t e);
+    uint64_t heap_pop();
     void next_generation();
+    // Free cells joined by legal moves share a label (0 for solid ones), so a goal that
+    // cannot be reached is known at once, without searching everything reachable first.
+    void label_regions();
 
     int width_ = 0;
     int height_ = 0;
@@ -72,6 +79,10 @@ class GridPathFinder {
     std::vector<uint32_t> stamp_;
     std::vector<double> cost_;
     std::vector<uint32_t> parent_;
-    std::vector<OpenEntry> open_;
+    std::vector<uint64_t> open_;
+    uint64_t cell_mask_ = 0;
     uint32_t generation_ = 0;
+    std::vector<uint32_t> region_;
+    std::vector<uint32_t> fill_;  // the labelling's work list
+    bool regions_stale_ = true;
 };

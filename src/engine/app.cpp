@@ -13,9 +13,30 @@ namespace engine {
 namespace {
 // Float sums of 1/60 fall a hair short of whole steps: 0.05 s must give three steps.
 constexpr double STEP_SLACK = 1e-9;
-// The real-time loop sleeps when a frame was quicker than this (no vsync on some drivers).
-constexpr double MIN_FRAME_TIME = 1.0 / 120.0;
 }  // namespace
+
+// --- FramePacer -----------------------------------------------------------------------
+
+void FramePacer::set_rate(double rate) {
+    if (!(rate >= 1.0 && rate <= 1000.0)) rate = FRAME_RATE;
+    interval_ = 1.0 / rate;
+}
+
+double FramePacer::wait_after(double start, double now, bool vsync) {
+    if (vsync && now - start >= interval_ * VSYNC_SHARE) {
+        // The present waited for the display: the next frame starts now, and so would the
+        // schedule if the display stopped setting the pace.
+        next_ = now;
+        scheduled_ = true;
+        return 0.0;
+    }
+    next_ = scheduled_ ? next_ + interval_ : start + interval_;
+    scheduled_ = true;
+    // More than a frame behind (a stall) or ahead (the clock jumped): start the schedule
+    // afresh rather than racing to catch up or waiting long.
+    if (now - next_ > interval_ || next_ - now > 2.0 * interval_) next_ = now;
+    return std::max(0.0, next_ - now);
+}
 
 // --- Processor ------------------------------------------------------------------------
 
@@ -185,8 +206,11 @@ void App::step(double delta) {
     for (Processor* p : active_processors())
         if (still_active(p)) p->process(delta);
 
-    draw_layers();
-    backend_.present();
+    // Nobody sees a minimised window: no drawing, no presenting.
+    if (backend_.visible()) {
+        draw_layers();
+        backend_.present();
+    }
     end_frame();
 }
 
@@ -275,6 +299,8 @@ void App::draw_layers() {
     if (world_.visible) {
         c.push();
         c.set_transform(c.transform() * world_.camera.transform());
+        // Whole pixels: the world's cached pictures then meet what is drawn over them exactly.
+        c.snap_to_pixels();
         c.push_tint(world_.tint);
         world_.draw(c);
         c.pop_tint();
@@ -342,14 +368,17 @@ void App::end_frame() {
 }
 
 int App::run() {
+    const bool vsync = backend_.vsync();
+    if (vsync && backend_.refresh_rate() > 0.0) pacer_.set_rate(backend_.refresh_rate());
     double last = backend_.now();
     while (!quit_requested_) {
-        double start = backend_.now();
-        double delta = std::clamp(start - last, 0.0, MAX_FRAME_DELTA);
+        const double start = backend_.now();
+        const double delta = std::clamp(start - last, 0.0, MAX_FRAME_DELTA);
         last = start;
         step(delta);
-        double spent = backend_.now() - start;
-        if (spent < MIN_FRAME_TIME) backend_.sleep(MIN_FRAME_TIME - spent);
+        // A hidden window's present returns at once even with vsync: the timed wait paces it.
+        const double wait = pacer_.wait_after(start, backend_.now(), vsync && backend_.visible());
+        if (wait > 0.0 && !quit_requested_) backend_.sleep(wait);
     }
     return exit_code_;
 }

@@ -26,6 +26,29 @@ constexpr double PHYSICS_DT = 1.0 / PHYSICS_RATE;
 constexpr int MAX_PHYSICS_STEPS = 8;
 // The real-time loop hands process() at most this much; a stall is not play time.
 constexpr double MAX_FRAME_DELTA = 0.25;
+// Frames a second when the display does not set the pace.
+constexpr double FRAME_RATE = 60.0;
+
+// When the loop's next frame may begin. A present that waits for the display's refresh sets
+// the pace by itself; otherwise (no vsync, or a present that comes back at once, as it does
+// for a hidden window) the loop sleeps until the frame's slot on a fixed schedule, so that
+// sleeps which run over do not add up.
+class FramePacer {
+  public:
+    explicit FramePacer(double rate = FRAME_RATE) { set_rate(rate); }
+    // Rates outside 1..1000 (or not numbers) count as FRAME_RATE.
+    void set_rate(double rate);
+    double interval() const { return interval_; }
+    // Seconds to wait after a frame that began at `start` and was presented by `now`.
+    double wait_after(double start, double now, bool vsync);
+
+  private:
+    // A present that takes this share of a frame's time has waited for the display.
+    static constexpr double VSYNC_SHARE = 0.85;
+    double interval_ = 1.0 / FRAME_RATE;
+    double next_ = 0.0;
+    bool scheduled_ = false;
+};
 
 // Something the loop ticks. Register it with App::add_processor; it unregisters itself
 // when destroyed.
@@ -171,7 +194,8 @@ class App {
 
     // One frame with the given delta (the headless backend's tests choose it).
     void step(double delta);
-    // Frames on the real clock until quit; the exit code given to quit().
+    // Frames on the real clock until quit, paced to the display (FramePacer); the exit code
+    // given to quit().
     int run();
     void quit(int exit_code = 0);
     bool quit_requested() const { return quit_requested_; }
@@ -237,6 +261,7 @@ class App {
 
     double accumulator_ = 0.0;
     int max_physics_steps_ = MAX_PHYSICS_STEPS;
+    FramePacer pacer_;
     uint64_t frame_ = 0;
     bool quit_requested_ = false;
     int exit_code_ = 0;

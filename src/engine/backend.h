@@ -42,6 +42,13 @@ class Backend {
     // A monotonic clock in seconds, and a way to wait on it.
     virtual double now() = 0;
     virtual void sleep(double seconds) = 0;
+    // Whether present() waits for the display's refresh, and how often that comes (0 when
+    // unknown).
+    virtual bool vsync() const { return false; }
+    virtual double refresh_rate() const { return 0.0; }
+    // False while nothing of the window can be seen (minimised, hidden): the loop then
+    // neither draws nor presents.
+    virtual bool visible() const { return true; }
 };
 
 }  // namespace engine

@@ -24,14 +24,12 @@ Vertex vertex(Vec2 p, Color c) {
 
 // Points with consecutive duplicates (and a closing duplicate) removed: a zero-length
 // edge has no normal.
-std::vector<Vec2> distinct(std::span<const Vec2> pts, bool closed) {
-    std::vector<Vec2> out;
-    out.reserve(pts.size());
+void distinct(std::span<const Vec2> pts, bool closed, std::vector<Vec2>& out) {
+    out.clear();
     for (Vec2 p : pts)
         if (out.empty() || (p - out.back()).length_squared() > 1e-12) out.push_back(p);
     if (closed && out.size() > 1 && (out.front() - out.back()).length_squared() <= 1e-12)
         out.pop_back();
-    return out;
 }
 
 double signed_area(const std::vector<Vec2>& p) {
@@ -59,37 +57,64 @@ Rect bounds_of(const std::vector<Vec2>& pts) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-std::vector<Vec2> rect_corners(const Rect& r) {
-    return {{r.x, r.y}, {r.right(), r.y}, {r.right(), r.bottom()}, {r.x, r.bottom()}};
+void rect_corners(const Rect& r, std::vector<Vec2>& out) {
+    out.assign({{r.x, r.y}, {r.right(), r.y}, {r.right(), r.bottom()}, {r.x, r.bottom()}});
+}
+
+// cos and sin of 2 pi i / n for every i: circles of one size share their table instead of
+// calling the trigonometry for every point of every circle drawn.
+const std::vector<Vec2>& unit_circle(int n) {
+    static std::vector<std::vector<Vec2>> tables;
+    if (n < 1) n = 1;
+    if (tables.size() <= size_t(n)) tables.resize(size_t(n) + 1);
+    std::vector<Vec2>& t = tables[size_t(n)];
+    if (t.empty()) {
+        t.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            double a = 2 * PI * i / n;
+            t[size_t(i)] = {std::cos(a), std::sin(a)};
+        }
+    }
+    return t;
 }
 
 // Clockwise on screen, starting at the top-left corner's arc.
-std::vector<Vec2> rounded_path(const Rect& r, double radius, double px_scale) {
+void rounded_path(const Rect& r, double radius, double px_scale, std::vector<Vec2>& out) {
     radius = std::clamp(radius, 0.0, std::min(r.w, r.h) / 2);
-    if (radius <= 0) return rect_corners(r);
-    int per_corner = std::max(2, circle_segments(radius * px_scale) / 4);
-    std::vector<Vec2> out;
-    out.reserve(size_t(per_corner + 1) * 4);
+    if (radius <= 0) {
+        rect_corners(r, out);
+        return;
+    }
+    const int per_corner = std::max(2, circle_segments(radius * px_scale) / 4);
+    const std::vector<Vec2>& unit = unit_circle(4 * per_corner);
+    out.clear();
     const Vec2 centers[4] = {{r.x + radius, r.y + radius},
                              {r.right() - radius, r.y + radius},
                              {r.right() - radius, r.bottom() - radius},
                              {r.x + radius, r.bottom() - radius}};
-    for (int k = 0; k < 4; ++k) {
-        double a0 = PI + k * PI / 2;
+    // Corner k's arc runs from pi + k pi / 2 through a quarter turn.
+    for (int k = 0; k < 4; ++k)
         for (int i = 0; i <= per_corner; ++i)
-            out.push_back(centers[k] + Vec2::from_angle(a0 + PI / 2 * i / per_corner) * radius);
-    }
-    return out;
+            out.push_back(centers[k] +
+                          unit[size_t((per_corner * (2 + k) + i) % (4 * per_corner))] * radius);
 }
 
-std::vector<Vec2> ellipse_path(Vec2 c, Vec2 radii, double px_scale) {
-    int n = circle_segments(std::max(radii.x, radii.y) * px_scale);
-    std::vector<Vec2> out(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        double a = 2 * PI * i / n;
-        out[size_t(i)] = {c.x + std::cos(a) * radii.x, c.y + std::sin(a) * radii.y};
-    }
-    return out;
+void ellipse_path(Vec2 c, Vec2 radii, double px_scale, std::vector<Vec2>& out) {
+    const std::vector<Vec2>& unit =
+        unit_circle(circle_segments(std::max(radii.x, radii.y) * px_scale));
+    out.resize(unit.size());
+    for (size_t i = 0; i < unit.size(); ++i)
+        out[i] = {c.x + unit[i].x * radii.x, c.y + unit[i].y * radii.y};
+}
+
+// Scratch of the tessellators, kept so that they allocate nothing once grown.
+std::vector<Vec2>& scratch_points() {
+    static std::vector<Vec2> v;
+    return v;
+}
+std::vector<Vec2>& scratch_normals() {
+    static std::vector<Vec2> v;
+    return v;
 }
 
 }  // namespace
@@ -127,32 +152,48 @@ int circle_segments(double radius_px) {
 }
 
 void tessellate_convex(Mesh& out, std::span<const Vec2> points, Color color, double fringe) {
-    std::vector<Vec2> p = distinct(points, true);
+    std::vector<Vec2>& p = scratch_points();
+    distinct(points, true, p);
     const size_t n = p.size();
     if (n < 3) return;
     // Clockwise on screen makes (dy, -dx) point outward; flip a counter-clockwise outline.
     if (signed_area(p) < 0) std::reverse(p.begin(), p.end());
     const int base = int(out.vertices.size());
-    if (!(fringe > 0)) {
+    const bool aa = fringe > 0;
+    const int per = aa ? 2 : 1;  // with a fringe, inner vertex 2i and outer 2i + 1
+    if (!aa) {
         for (Vec2 q : p) out.vertices.push_back(vertex(q, color));
-        for (size_t i = 2; i < n; ++i)
-            out.indices.insert(out.indices.end(), {base, base + int(i) - 1, base + int(i)});
-        return;
+    } else {
+        std::vector<Vec2>& normals = scratch_normals();
+        normals.resize(n);
+        for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+            Vec2 d = (p[i1] - p[i0]).normalized();
+            normals[i0] = {d.y, -d.x};
+        }
+        // Half a pixel each side of the true edge, so the shape keeps its area.
+        for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+            Vec2 dm = miter(normals[i0], normals[i1], 100.0) * (fringe * 0.5);
+            out.vertices.push_back(vertex(p[i1] - dm, color));
+            out.vertices.push_back(vertex(p[i1] + dm, transparent(color)));
+        }
     }
-    std::vector<Vec2> normals(n);
-    for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
-        Vec2 d = (p[i1] - p[i0]).normalized();
-        normals[i0] = {d.y, -d.x};
+    // The inside as a zigzag strip from the outline's end along its longer side: every
+    // triangle is a narrow slab across the shape. A fan from one corner would give triangles
+    // as large as the whole shape, and a software rasteriser pays for each one's bounds.
+    Rect box = bounds_of(p);
+    size_t s = 0;
+    for (size_t i = 1; i < n; ++i)
+        if (box.w >= box.h ? p[i].x < p[s].x : p[i].y < p[s].y) s = i;
+    auto inner = [&](size_t i) { return base + int(i % n) * per; };
+    size_t fwd = s, bwd = s + n;  // walk both ways round from s
+    int a = inner(s), b = inner(++fwd);
+    for (size_t k = 2; k < n; ++k) {
+        int c = (k % 2 == 0) ? inner(--bwd) : inner(++fwd);
+        out.indices.insert(out.indices.end(), {a, b, c});
+        a = b;
+        b = c;
     }
-    // Inner vertex at 2i (full colour), outer at 2i + 1 (transparent): half a pixel
-    // each side of the true edge, so the shape keeps its area.
-    for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
-        Vec2 dm = miter(normals[i0], normals[i1], 100.0) * (fringe * 0.5);
-        out.vertices.push_back(vertex(p[i1] - dm, color));
-        out.vertices.push_back(vertex(p[i1] + dm, transparent(color)));
-    }
-    for (size_t i = 2; i < n; ++i)
-        out.indices.insert(out.indices.end(), {base, base + int(i - 1) * 2, base + int(i) * 2});
+    if (!aa) return;
     for (size_t i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
         int in0 = base + int(i0) * 2, in1 = base + int(i1) * 2;
         out.indices.insert(out.indices.end(), {in1, in0, in0 + 1, in0 + 1, in1 + 1, in1});
@@ -161,12 +202,14 @@ void tessellate_convex(Mesh& out, std::span<const Vec2> points, Color color, dou
 
 void tessellate_polyline(Mesh& out, std::span<const Vec2> points, Color color, double width,
                          bool closed, double fringe) {
-    std::vector<Vec2> p = distinct(points, closed);
+    std::vector<Vec2>& p = scratch_points();
+    distinct(points, closed, p);
     const size_t n = p.size();
     if (n < 2 || !(width > 0)) return;
     if (n == 2) closed = false;
     const size_t segments = closed ? n : n - 1;
-    std::vector<Vec2> normals(n);
+    std::vector<Vec2>& normals = scratch_normals();
+    normals.resize(n);
     for (size_t i = 0; i < segments; ++i) {
         Vec2 d = (p[(i + 1) % n] - p[i]).normalized();
         normals[i] = {d.y, -d.x};
@@ -212,20 +255,67 @@ Canvas::~Canvas() = default;
 
 void Canvas::reset_frame(int pixel_width, int pixel_height) {
     letterbox_ = Letterbox::fit(pixel_width, pixel_height);
+    base_ = {letterbox_.scale, 0, 0, letterbox_.scale, letterbox_.offset.x, letterbox_.offset.y};
     transform_ = {};
     transforms_.clear();
     tint_ = {};
     tints_.clear();
     clips_.clear();
+    // A frame never starts inside a picture.
+    if (!offscreens_.empty()) {
+        offscreens_.clear();
+        bind_offscreen(nullptr, false);
+    }
     // Nothing lands on the black bars.
     clip_ = Rect(letterbox_.offset, Vec2{CANVAS_WIDTH, CANVAS_HEIGHT} * letterbox_.scale);
     apply_clip(clip_);
 }
 
-Transform2D Canvas::pixel_transform() const {
-    Transform2D box{letterbox_.scale,   0, 0, letterbox_.scale, letterbox_.offset.x,
-                    letterbox_.offset.y};
-    return box * transform_;
+void Canvas::snap_to_pixels() {
+    const Transform2D px = pixel_transform();
+    if (!px.axis_aligned() || base_.a == 0.0 || base_.d == 0.0) return;
+    // Shift the pixel translation onto whole pixels, expressed back in the current units.
+    const double dx = std::round(px.tx) - px.tx, dy = std::round(px.ty) - px.ty;
+    const Transform2D inv = base_.inverse();
+    const Vec2 shift = inv.apply_vector({dx, dy});
+    transform_.tx += shift.x;
+    transform_.ty += shift.y;
+}
+
+std::shared_ptr<Texture> Canvas::create_offscreen(int w, int h, const std::string& name,
+                                                  bool opaque) {
+    (void)w, (void)h, (void)name, (void)opaque;
+    return nullptr;
+}
+
+bool Canvas::begin_offscreen(const Texture& target, const Transform2D& to_pixels) {
+    if (!supports_offscreen() || !bind_offscreen(&target, true)) return false;
+    offscreens_.push_back({base_, transform_, std::move(transforms_), tint_, std::move(tints_),
+                           std::move(clips_), clip_, &target});
+    base_ = {};
+    transform_ = to_pixels;
+    transforms_.clear();
+    tint_ = {};
+    tints_.clear();
+    clips_.clear();
+    clip_ = Rect(0, 0, target.width(), target.height());
+    apply_clip(clip_);
+    return true;
+}
+
+void Canvas::end_offscreen() {
+    if (offscreens_.empty()) return;
+    Saved s = std::move(offscreens_.back());
+    offscreens_.pop_back();
+    bind_offscreen(offscreens_.empty() ? nullptr : offscreens_.back().target, false);
+    base_ = s.base;
+    transform_ = s.transform;
+    transforms_ = std::move(s.transforms);
+    tint_ = s.tint;
+    tints_ = std::move(s.tints);
+    clips_ = std::move(s.clips);
+    clip_ = s.clip;
+    apply_clip(clip_);
 }
 
 void Canvas::push() {
@@ -260,7 +350,8 @@ void Canvas::pop_tint() {
 }
 
 void Canvas::push_clip(const Rect& r) {
-    std::vector<Vec2> corners = rect_corners(r);
+    std::vector<Vec2> corners;
+    rect_corners(r, corners);
     std::vector<Vec2> px;
     Transform2D to_px = pixel_transform();
     for (Vec2 q : corners) px.push_back(to_px.apply(q));
@@ -296,29 +387,31 @@ void Canvas::emit(Call&& c, const Mesh* mesh) {
     record(std::move(c));
 }
 
+// Off the clip entirely (most of the city, most of the time): nothing to build.
+bool Canvas::off_clip(const std::vector<Vec2>& px, double grow) const {
+    if (!clip_ || px.empty()) return false;
+    return !bounds_of(px).grown(grow + 2.0).intersects(*clip_);
+}
+
 // Every shape: record it in canvas units, tessellate it in pixels.
-void Canvas::shape(Kind kind, std::vector<Vec2>&& local, bool fill, Color color, double width,
+void Canvas::shape(Kind kind, const std::vector<Vec2>& local, bool fill, Color color, double width,
                    bool closed, Call* extra) {
     Color tinted = color * tint_;
     const Mesh* mesh = nullptr;
     if (wants_meshes() && tinted.a > 0) {
         Transform2D to_px = pixel_transform();
-        std::vector<Vec2> px(local.size());
-        for (size_t i = 0; i < local.size(); ++i) px[i] = to_px.apply(local[i]);
+        px_.resize(local.size());
+        for (size_t i = 0; i < local.size(); ++i) px_[i] = to_px.apply(local[i]);
         scratch_.clear();
-        // Off the clip entirely (most of the city, most of the time): nothing to build.
-        bool off = false;
-        if (clip_ && !px.empty()) {
-            Rect b = bounds_of(px).grown(width * to_px.scale_factor() + 2.0);
-            off = !b.intersects(*clip_);
+        const double px_width = width * to_px.scale_factor();
+        if (!off_clip(px_, px_width)) {
+            if (fill)
+                tessellate_convex(scratch_, px_, tinted, fringe_);
+            else
+                tessellate_polyline(scratch_, px_, tinted, px_width, closed, fringe_);
         }
-        if (!off && fill)
-            tessellate_convex(scratch_, px, tinted, fringe_);
-        else if (!off)
-            tessellate_polyline(scratch_, px, tinted, width * to_px.scale_factor(), closed,
-                                fringe_);
         if (!scratch_.empty()) {
-            submit(scratch_, nullptr);
+            submit(scratch_, nullptr, Layering::Blend);
             mesh = &scratch_;
         }
     }
@@ -337,43 +430,53 @@ void Canvas::rect(const Rect& r, Color fill) {
     // Upright rects get hard edges, so tiles laid side by side meet without a seam.
     const double keep = fringe_;
     if (pixel_transform().axis_aligned()) fringe_ = 0;
-    shape(Kind::Rect, rect_corners(r), true, fill, 0, true);
+    rect_corners(r, outline_);
+    shape(Kind::Rect, outline_, true, fill, 0, true);
     fringe_ = keep;
 }
 
 void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
-    double px_scale = pixel_transform().scale_factor();
+    const Transform2D to_px = pixel_transform();
+    const double px_scale = to_px.scale_factor();
     // Square corners on an upright box: hard edges, as for rect.
-    const double fill_fringe =
-        style.radius <= 0 && pixel_transform().axis_aligned() ? 0.0 : fringe_;
+    const double fill_fringe = style.radius <= 0 && to_px.axis_aligned() ? 0.0 : fringe_;
     Color border = style.border * tint_;
     bool has_border = style.border_width > 0 && border.a > 0;
     if (wants_meshes() && has_border) {
         // The border is stroked along a path inset by half its width, so it stays inside r.
         double bw = std::min(style.border_width, std::min(r.w, r.h) / 2);
         Rect inset{r.x + bw / 2, r.y + bw / 2, r.w - bw, r.h - bw};
-        std::vector<Vec2> path = rounded_path(inset, style.radius - bw / 2, px_scale);
-        Transform2D to_px = pixel_transform();
-        for (Vec2& q : path) q = to_px.apply(q);
-        Mesh m;
-        if ((style.fill * tint_).a > 0) {
-            std::vector<Vec2> fill = rounded_path(r, style.radius, px_scale);
-            for (Vec2& q : fill) q = to_px.apply(q);
-            tessellate_convex(m, fill, style.fill * tint_, fill_fringe);
+        rounded_path(r, style.radius, px_scale, outline_);
+        px_.resize(outline_.size());
+        for (size_t i = 0; i < outline_.size(); ++i) px_[i] = to_px.apply(outline_[i]);
+        size_t vertices = 0, indices = 0;
+        if (!off_clip(px_, 0.0)) {
+            // The fill and the border as two meshes, each of one colour.
+            scratch_.clear();
+            if ((style.fill * tint_).a > 0) {
+                tessellate_convex(scratch_, px_, style.fill * tint_, fill_fringe);
+                if (!scratch_.empty()) submit(scratch_, nullptr, Layering::Blend);
+                vertices += scratch_.vertices.size(), indices += scratch_.indices.size();
+            }
+            rounded_path(inset, style.radius - bw / 2, px_scale, outline_);
+            px_.resize(outline_.size());
+            for (size_t i = 0; i < outline_.size(); ++i) px_[i] = to_px.apply(outline_[i]);
+            scratch_.clear();
+            tessellate_polyline(scratch_, px_, border, bw * px_scale, true, fringe_);
+            if (!scratch_.empty()) submit(scratch_, nullptr, Layering::Blend);
+            vertices += scratch_.vertices.size(), indices += scratch_.indices.size();
         }
-        tessellate_polyline(m, path, border, bw * to_px.scale_factor(), true, fringe_);
-        submit(m, nullptr);
         if (wants_calls()) {
             Call c;
             c.kind = Kind::RoundedBox;
             c.color = style.fill * tint_;
             c.border = border;
             c.width = style.radius;
-            std::vector<Vec2> outline = rounded_path(r, style.radius, 1.0);
-            for (Vec2& q : outline) q = transform_.apply(q);
-            c.points = std::move(outline);
+            rounded_path(r, style.radius, 1.0, outline_);
+            for (Vec2 q : outline_) c.points.push_back(transform_.apply(q));
             c.bounds = bounds_of(c.points);
-            emit(std::move(c), &m);
+            c.vertices = vertices, c.indices = indices;
+            record(std::move(c));
         }
         return;
     }
@@ -382,32 +485,32 @@ void Canvas::rounded_box(const Rect& r, const BoxStyle& style) {
     extra.width = style.radius;
     const double keep = fringe_;
     fringe_ = fill_fringe;
-    shape(Kind::RoundedBox, rounded_path(r, style.radius, px_scale), true, style.fill, 0, true,
-          &extra);
+    rounded_path(r, style.radius, px_scale, outline_);
+    shape(Kind::RoundedBox, outline_, true, style.fill, 0, true, &extra);
     fringe_ = keep;
 }
 
 void Canvas::circle(Vec2 center, double radius, Color fill) {
-    double s = pixel_transform().scale_factor();
-    shape(Kind::Circle, ellipse_path(center, {radius, radius}, s), true, fill, 0, true);
+    ellipse_path(center, {radius, radius}, pixel_transform().scale_factor(), outline_);
+    shape(Kind::Circle, outline_, true, fill, 0, true);
 }
 
 void Canvas::ellipse(Vec2 center, Vec2 radii, Color fill) {
-    double s = pixel_transform().scale_factor();
-    shape(Kind::Ellipse, ellipse_path(center, radii, s), true, fill, 0, true);
+    ellipse_path(center, radii, pixel_transform().scale_factor(), outline_);
+    shape(Kind::Ellipse, outline_, true, fill, 0, true);
 }
 
 void Canvas::ring(Vec2 center, double inner_radius, double outer_radius, Color color) {
     if (inner_radius > outer_radius) std::swap(inner_radius, outer_radius);
     double s = pixel_transform().scale_factor();
     if (inner_radius <= 0) {
-        shape(Kind::Ring, ellipse_path(center, {outer_radius, outer_radius}, s), true, color, 0,
-              true);
+        ellipse_path(center, {outer_radius, outer_radius}, s, outline_);
+        shape(Kind::Ring, outline_, true, color, 0, true);
         return;
     }
     double mid = (inner_radius + outer_radius) / 2;
-    shape(Kind::Ring, ellipse_path(center, {mid, mid}, s), false, color,
-          outer_radius - inner_radius, true);
+    ellipse_path(center, {mid, mid}, s, outline_);
+    shape(Kind::Ring, outline_, false, color, outer_radius - inner_radius, true);
 }
 
 void Canvas::arc(Vec2 center, double radius, double start, double end, double width, Color color) {
@@ -418,24 +521,25 @@ void Canvas::arc(Vec2 center, double radius, double start, double end, double wi
     }
     double s = pixel_transform().scale_factor();
     int n = std::max(2, int(std::ceil(circle_segments(radius * s) * std::abs(sweep) / (2 * PI))));
-    std::vector<Vec2> pts(size_t(n) + 1);
+    outline_.resize(size_t(n) + 1);
     for (int i = 0; i <= n; ++i)
-        pts[size_t(i)] = center + Vec2::from_angle(start + sweep * i / n) * radius;
-    shape(Kind::Arc, std::move(pts), false, color, width, false);
+        outline_[size_t(i)] = center + Vec2::from_angle(start + sweep * i / n) * radius;
+    shape(Kind::Arc, outline_, false, color, width, false);
 }
 
 void Canvas::line(Vec2 a, Vec2 b, double width, Color color) {
-    shape(Kind::Line, {a, b}, false, color, width, false);
+    outline_.assign({a, b});
+    shape(Kind::Line, outline_, false, color, width, false);
 }
 
 void Canvas::polyline(std::span<const Vec2> points, double width, Color color, bool closed) {
-    shape(Kind::Polyline, std::vector<Vec2>(points.begin(), points.end()), false, color, width,
-          closed);
+    outline_.assign(points.begin(), points.end());
+    shape(Kind::Polyline, outline_, false, color, width, closed);
 }
 
 void Canvas::polygon(std::span<const Vec2> convex_points, Color fill) {
-    shape(Kind::Polygon, std::vector<Vec2>(convex_points.begin(), convex_points.end()), true, fill,
-          0, true);
+    outline_.assign(convex_points.begin(), convex_points.end());
+    shape(Kind::Polygon, outline_, true, fill, 0, true);
 }
 
 // ---- text ----
@@ -486,7 +590,8 @@ void Canvas::text(Vec2 pos, std::string_view s, const TextStyle& style) {
     c.color = tinted;
     c.text = std::string(s);
     c.size = style.size;
-    for (Vec2 q : rect_corners(Rect(origin, layout->size))) c.points.push_back(transform_.apply(q));
+    rect_corners(Rect(origin, layout->size), outline_);
+    for (Vec2 q : outline_) c.points.push_back(transform_.apply(q));
     c.bounds = bounds_of(c.points);
     emit(std::move(c), nullptr);
 }
@@ -496,14 +601,16 @@ void Canvas::text(Vec2 pos, std::string_view s, const TextStyle& style) {
 void Canvas::texture(const Texture& tex, const Rect& src, const Rect& dst,
                      const TextureStyle& style) {
     Rect s = (src.w > 0 && src.h > 0) ? src : Rect(0, 0, tex.width(), tex.height());
-    std::vector<Vec2> corners = rect_corners(dst);
+    std::vector<Vec2>& corners = outline_;
+    rect_corners(dst, corners);
     if (style.rotation != 0.0) {
         Vec2 pivot{dst.x + style.pivot.x * dst.w, dst.y + style.pivot.y * dst.h};
         Transform2D r = Transform2D::rotation(style.rotation);
         for (Vec2& q : corners) q = pivot + r.apply_vector(q - pivot);
     }
     Color tinted = style.tint.with_alpha(style.tint.a * style.opacity) * tint_;
-    Mesh mesh;
+    Mesh& mesh = scratch_;
+    mesh.clear();
     if (wants_meshes() && tinted.a > 0 && tex.width() > 0 && tex.height() > 0) {
         float u0 = float(s.x / tex.width()), u1 = float(s.right() / tex.width());
         float v0 = float(s.y / tex.height()), v1 = float(s.bottom() / tex.height());
@@ -516,7 +623,7 @@ void Canvas::texture(const Texture& tex, const Rect& src, const Rect& dst,
             mesh.vertices.push_back({float(q.x), float(q.y), tinted, us[i], vs[i]});
         }
         mesh.indices = {0, 1, 2, 2, 3, 0};
-        submit(mesh, &tex);
+        submit(mesh, &tex, style.opaque ? Layering::Copy : Layering::Blend);
     }
     if (!wants_calls()) return;
     Call c;

@@ -82,6 +82,9 @@ struct BoxStyle {
 struct TextureStyle {
     Color tint;
     float opacity = 1.0f;
+    // Its pixels replace what lies under them instead of blending: for pictures with no
+    // transparency, such as the cached ground, which a plain copy draws fastest.
+    bool opaque = false;
     bool flip_h = false;
     bool flip_v = false;
     double rotation = 0.0;    // radians, clockwise on screen (y grows downward)
@@ -110,6 +113,29 @@ class Canvas {
     virtual void begin_frame(int pixel_width, int pixel_height) = 0;
     virtual void end_frame() = 0;
     const Letterbox& letterbox() const { return letterbox_; }
+    // Maps the current units into window pixels (or an offscreen picture's pixels).
+    Transform2D pixel_transform() const { return base_ * transform_; }
+    // The clip in force, in the same pixels; none means the whole target.
+    const std::optional<Rect>& clip_pixels() const { return clip_; }
+    // Moves the current transform by less than half a pixel so that it maps whole units onto
+    // whole pixels: pictures cached at the same pixel scale then line up exactly with what is
+    // drawn directly, and a still scene does not shimmer.
+    void snap_to_pixels();
+
+    // Offscreen pictures: drawn once, then drawn every frame like any texture. A canvas
+    // without them (see supports_offscreen) makes none, and its callers draw directly.
+    virtual bool supports_offscreen() const { return false; }
+    // A transparent picture of w x h pixels, or null. An `opaque` one has no transparency
+    // (what is not drawn on is black) and is made like the window's own pixels, so that
+    // drawing into it blends to the very same values as drawing into the window.
+    virtual std::shared_ptr<Texture> create_offscreen(int w, int h, const std::string& name,
+                                                      bool opaque);
+    // Until end_offscreen, drawing lands in `target`: `to_pixels` maps the caller's units into
+    // its pixels, the tint is white and the clip is the whole picture. False (and nothing
+    // redirected) when the target cannot be drawn into. They nest.
+    bool begin_offscreen(const Texture& target, const Transform2D& to_pixels);
+    void end_offscreen();
+    bool in_offscreen() const { return !offscreens_.empty(); }
     // Width in pixels of the anti-aliasing ramp on every edge.
     void set_fringe(double pixels) { fringe_ = pixels < 0 ? 0 : pixels; }
     double fringe() const { return fringe_; }
@@ -205,8 +231,19 @@ class Canvas {
     virtual void record(Call&& call) { (void)call; }
     // Whether triangles should be built at all.
     virtual bool wants_meshes() const { return true; }
+    // How a mesh is drawn.
+    enum class Layering {
+        Blend,  // blended in order
+        Copy,   // a textured quad whose pixels replace what lies under it
+    };
     // Triangles in window pixels; texture null for plain colour.
-    virtual void submit(const Mesh& mesh, const Texture* texture) = 0;
+    virtual void submit(const Mesh& mesh, const Texture* texture, Layering layering) = 0;
+    // Points drawing at `target` (emptied first when `fresh`), or back at the window when
+    // null; false when it cannot.
+    virtual bool bind_offscreen(const Texture* target, bool fresh) {
+        (void)target, (void)fresh;
+        return false;
+    }
     // Clip in window pixels, or none.
     virtual void apply_clip(const std::optional<Rect>& pixels) = 0;
     // The SDL backend renders the laid-out text at `pixel_size` and draws it with
@@ -217,22 +254,38 @@ class Canvas {
     }
 
     void reset_frame(int pixel_width, int pixel_height);
-    Transform2D pixel_transform() const;  // letterbox after the current transform
 
   private:
-    void shape(Kind kind, std::vector<Vec2>&& local, bool fill, Color color, double width,
+    // `local` is the outline in the current units (one of the scratch buffers below).
+    void shape(Kind kind, const std::vector<Vec2>& local, bool fill, Color color, double width,
                bool closed, Call* extra = nullptr);
     void emit(Call&& c, const Mesh* mesh);
+    bool off_clip(const std::vector<Vec2>& px, double grow) const;
+
+    struct Saved {
+        Transform2D base, transform;
+        std::vector<Transform2D> transforms;
+        Color tint;
+        std::vector<Color> tints;
+        std::vector<std::optional<Rect>> clips;
+        std::optional<Rect> clip;
+        const Texture* target = nullptr;
+    };
 
     Letterbox letterbox_;
+    Transform2D base_;  // canvas units to pixels: the letterbox, or nothing offscreen
     Transform2D transform_;
     std::vector<Transform2D> transforms_;
     Color tint_;
     std::vector<Color> tints_;
     std::vector<std::optional<Rect>> clips_;
     std::optional<Rect> clip_;  // pixels
+    std::vector<Saved> offscreens_;
     std::shared_ptr<Font> font_;
+    // Kept between calls so that drawing a shape allocates nothing once they have grown.
     Mesh scratch_;
+    std::vector<Vec2> outline_;
+    std::vector<Vec2> px_;
     double fringe_ = 1.0;
 };
 

@@ -220,9 +220,15 @@ SDL_Surface* Font::render_line(std::string_view s, int pixel_size) {
 }
 
 const TextLayout& Font::layout(std::string_view s, double size, double wrap_width) {
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "\x1f%.3f\x1f%.3f", size, wrap_width);
-    std::string key = std::string(s) + tail;
+    // The text, then the size and the width in thousandths as raw bytes: no number
+    // formatting, and the key's buffer is reused, so a hit allocates nothing.
+    std::string& key = layout_key_;
+    key.assign(s);
+    key += '\x1f';
+    for (double v : {size, wrap_width}) {
+        const int64_t milli = std::llround(v * 1000.0);
+        key.append(reinterpret_cast<const char*>(&milli), sizeof milli);
+    }
     if (TextLayout* hit = layouts_.find(key)) return *hit;
 
     const int px = pixel_size_for(size);
@@ -261,13 +267,15 @@ TextCache::TextCache(SDL_Renderer* renderer, size_t capacity)
 
 const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int pixel_size,
                                        Align align) {
-    std::string key;
-    for (const std::string& l : layout.lines) key += l + '\n';
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "lit" + string&&.
+    std::string& key = key_;
+    key.clear();
+    for (const std::string& l : layout.lines) {
+        key += l;
+        key += '\n';
+    }
     key += '\x1f';
-    key += std::to_string(pixel_size);
-    key += '\x1f';
-    key += std::to_string(int(align));
+    const int32_t tail[2] = {pixel_size, int32_t(align)};
+    key.append(reinterpret_cast<const char*>(tail), sizeof tail);
     if (Block* hit = blocks_.find(key)) return hit->texture ? hit : nullptr;
 
     ++renders_;

@@ -103,6 +103,7 @@ class Font {
     bool ttf_started_ = false;
     std::map<int, std::unique_ptr<Face>> faces_;
     LruMap<TextLayout> layouts_{512};
+    std::string layout_key_;
 };
 
 // Laid-out text rendered to textures at a pixel size, least recently used first out.
@@ -131,6 +132,7 @@ class TextCache {
     SDL_Renderer* renderer_;
     LruMap<Block> blocks_;
     size_t renders_ = 0;
+    std::string key_;
 };
 
 }  // namespace engine

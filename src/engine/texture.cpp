@@ -25,7 +25,7 @@ Texture::Texture(std::string path, int width, int height, SDL_Texture* native)
     : path_(std::move(path)), width_(width), height_(height), native_(native) {}
 
 Texture::~Texture() {
-    if (native_) SDL_DestroyTexture(native_);
+    if (native_ && (!guarded_ || !renderer_.expired())) SDL_DestroyTexture(native_);
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -89,6 +89,22 @@ std::shared_ptr<const Texture> TextureCache::load_svg(const std::string& path, i
     std::string key = path + "@" + std::to_string(width) + "x" + std::to_string(height);
     if (auto it = textures_.find(key); it != textures_.end()) return it->second;
     return make(key, resolve(path), width, height);
+}
+
+std::shared_ptr<const Texture> TextureCache::from_pixels(const std::string& name, int width,
+                                                         int height, const uint32_t* argb) {
+    if (width <= 0 || height <= 0 || !argb) return nullptr;
+    if (!renderer_) return std::make_shared<const Texture>(name, width, height);
+    SDL_Texture* native = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!native) return nullptr;
+    if (SDL_UpdateTexture(native, nullptr, argb, width * 4) != 0) {
+        SDL_DestroyTexture(native);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
+    return std::make_shared<const Texture>(name, width, height, native);
 }
 
 Vec2 SpriteSheet::cell_size() const {

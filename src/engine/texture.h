@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,17 +25,29 @@ class Texture {
     Vec2 size() const { return {double(width_), double(height_)}; }
     const std::string& path() const { return path_; }
     SDL_Texture* native() const { return native_; }
+    // `renderer` stands for the life of the renderer that made it: once that has expired the
+    // native texture went with the renderer and is not destroyed a second time.
+    void guard(std::weak_ptr<const void> renderer) {
+        renderer_ = std::move(renderer);
+        guarded_ = true;
+    }
 
   private:
     std::string path_;
     int width_;
     int height_;
     SDL_Texture* native_;
+    std::weak_ptr<const void> renderer_;
+    bool guarded_ = false;
 };
 
 // Textures by path, each file read once. PNG and SVG through SDL_image.
 class TextureCache {
   public:
+    // An image made in memory: `argb` holds width x height pixels, 0xAARRGGBB, row by row.
+    // Null when it cannot be made; headless it only knows its size.
+    std::shared_ptr<const Texture> from_pixels(const std::string& name, int width, int height,
+                                               const uint32_t* argb);
     // Null renderer: headless, the image is read only for its size.
     explicit TextureCache(SDL_Renderer* renderer = nullptr);
     ~TextureCache();

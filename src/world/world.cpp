@@ -96,6 +96,12 @@ Color fallback_color(const std::string& sheet) {
 
 }  // namespace
 
+// A label's box, as draw_city_label draws it.
+Rect label_box(engine::Canvas& c, Vec2 at, std::string_view text, double size) {
+    double w = c.measure_text(text, size).x;
+    return Rect{at.x - w / 2 - 16, at.y - size - 8, w + 32, size + 22};
+}
+
 void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double size) {
     double w = c.measure_text(text, size).x;
     c.rounded_box(Rect{at.x - w / 2 - 16, at.y - size - 8, w + 32, size + 22}, 8, LABEL_BOX);
@@ -324,6 +330,7 @@ std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
     engine::TextureCache& cache = c.textures();
     if (textures_from_ != &cache) {
         textures_.clear();
+        glows_.clear();
         textures_from_ = &cache;
     }
     auto it = textures_.find(path);
@@ -344,13 +351,114 @@ void CityWorld::draw(engine::Canvas& c) {
 }
 
 void CityWorld::draw_scene(engine::Canvas& c) {
-    if (interior)
-        _draw_kitchen(c);
-    else
-        _draw_city(c);
+    if (!static_cache || !_draw_cached(c)) draw_static(c, Rect{-1e9, -1e9, 2e9, 2e9});
+    if (!interior && !taxi_out) _draw_taxi(c);
     _draw_route(c);
     _draw_marker(c);
     _draw_layered(c);
+}
+
+void CityWorld::draw_static(engine::Canvas& c, const Rect& area) {
+    if (interior)
+        _draw_kitchen(c);
+    else
+        _draw_city(c, area);
+}
+
+bool CityWorld::_draw_cached(engine::Canvas& c) {
+    if (!c.supports_offscreen()) return false;
+    // Pictures drawn pixel for pixel: only for an upright, evenly scaled view whose grid
+    // falls on whole pixels (the world layer's camera is snapped to them).
+    const engine::Transform2D px = c.pixel_transform();
+    if (!px.axis_aligned() || !(px.a > 0) || std::abs(px.a - px.d) > 1e-9) return false;
+    const Vec2 origin{px.tx, px.ty};
+    if (std::abs(origin.x - std::round(origin.x)) > 1e-6 ||
+        std::abs(origin.y - std::round(origin.y)) > 1e-6)
+        return false;
+    const double s = px.a;
+    const void* font = c.font().get();
+    if (tiles_.canvas != &c || tiles_.scale != s || tiles_.interior != interior ||
+        tiles_.home_improved != home_improved || tiles_.font != font) {
+        tiles_.tiles.clear();
+        tiles_.canvas = &c;
+        tiles_.scale = s;
+        tiles_.interior = interior;
+        tiles_.home_improved = home_improved;
+        tiles_.font = font;
+    }
+    ++tiles_.frame;
+
+    // The tiles over what can be seen of the room, in the grid's pixels (tile i covers pixels
+    // i * TILE .. (i + 1) * TILE - 1 of the room's picture, world 0 at pixel 0).
+    const Vec2 size = room_size();
+    Rect view{0, 0, size.x * s, size.y * s};
+    if (const auto& clip = c.clip_pixels()) {
+        const Rect seen{clip->x - origin.x, clip->y - origin.y, clip->w, clip->h};
+        const double x0 = std::max(view.x, seen.x), y0 = std::max(view.y, seen.y);
+        const double x1 = std::min(view.right(), seen.right());
+        const double y1 = std::min(view.bottom(), seen.bottom());
+        if (x1 <= x0 || y1 <= y0) return true;
+        view = {x0, y0, x1 - x0, y1 - y0};
+    }
+    const double t = TILE_PIXELS;
+    const int i0 = int(std::floor(view.x / t)), i1 = int(std::ceil(view.right() / t)) - 1;
+    const int j0 = int(std::floor(view.y / t)), j1 = int(std::ceil(view.bottom() / t)) - 1;
+    const int last_i = int(std::ceil(size.x * s / t)) - 1,
+              last_j = int(std::ceil(size.y * s / t)) - 1;
+
+    auto world_rect = [&](int i, int j) { return Rect{i * t / s, j * t / s, t / s, t / s}; };
+    auto build = [&](int i, int j) -> Tile* {
+        auto picture = c.create_offscreen(TILE_PIXELS, TILE_PIXELS,
+                                          interior ? "kitchen tile" : "city tile", true);
+        if (!picture) return nullptr;
+        const engine::Transform2D to_px = engine::Transform2D::translation({-i * t, -j * t}) *
+                                          engine::Transform2D::scaling({s, s});
+        if (!c.begin_offscreen(*picture, to_px)) return nullptr;
+        draw_static(c, world_rect(i, j));
+        c.end_offscreen();
+        Tile& tile = tiles_.tiles[{i, j}];
+        tile.picture = std::move(picture);
+        return &tile;
+    };
+
+    engine::TextureStyle copy;
+    copy.opaque = true;  // the room's ground covers every tile: nothing under it to blend with
+    bool built = false;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            auto it = tiles_.tiles.find({i, j});
+            Tile* tile = it != tiles_.tiles.end() ? &it->second : nullptr;
+            if (!tile) {
+                tile = build(i, j);
+                built = true;
+                if (!tile) {
+                    // No picture to be had: this part directly, as without a cache.
+                    draw_static(c, world_rect(i, j));
+                    continue;
+                }
+            }
+            tile->used = tiles_.frame;
+            c.texture(*tile->picture, {}, world_rect(i, j), copy);
+        }
+    // One tile of the ring around the view a frame, before the view reaches it.
+    if (!built) {
+        for (int j = j0 - 1; j <= j1 + 1 && !built; ++j)
+            for (int i = i0 - 1; i <= i1 + 1 && !built; ++i) {
+                if (i < 0 || j < 0 || i > last_i || j > last_j) continue;
+                if (tiles_.tiles.count({i, j})) continue;
+                if (Tile* tile = build(i, j)) tile->used = tiles_.frame;
+                built = true;
+            }
+    }
+    // Those long out of sight go, the oldest first.
+    const size_t keep = size_t(std::max(48, 3 * (i1 - i0 + 3) * (j1 - j0 + 3)));
+    while (tiles_.tiles.size() > keep) {
+        auto oldest = tiles_.tiles.begin();
+        for (auto it = tiles_.tiles.begin(); it != tiles_.tiles.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        tiles_.tiles.erase(oldest);
+    }
+    return true;
 }
 
 void CityWorld::draw_lights(engine::Canvas& c) {
@@ -399,50 +507,60 @@ void CityWorld::_draw_kitchen(engine::Canvas& c) {
     draw_city_label(c, {500, 689}, "回到街上");
 }
 
-void CityWorld::_draw_city(engine::Canvas& c) {
-    ground_.draw(c);
+void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
+    ground_.draw(c, area);
 
     for (Vec2 p : trees) {
+        if (!Rect{p.x - 42, p.y - 100, 96, 150}.intersects(area)) continue;
         c.circle(p + Vec2{12, 6}, 40, SHADOW);
         c.rect({p.x - 7, p.y - 30, 14, 40}, TRUNK);
         const Color crowns[3] = {CROWN_DARK, CROWN, CROWN_LIGHT};
         for (int i = 0; i < 3; ++i) c.circle(p + TREE_CROWNS[i], TREE_RADII[i], crowns[i]);
     }
 
-    c.rect(city_places::ROADWORK, ROADWORK_FILL);
-    for (int k = 0; k < 6; ++k) {
-        double x = 1344 + 25.0 * k;
-        std::array<Vec2, 3> cone{Vec2{x, 700}, Vec2{x + 16, 700}, Vec2{x + 8, 674}};
-        c.polygon(cone, CONE);
+    // A label is left out only when its box (and a pixel or two of its edge) is.
+    auto label = [&](Vec2 at, std::string_view text, double size) {
+        if (label_box(c, at, text, size).grown(4).intersects(area))
+            draw_city_label(c, at, text, size);
+    };
+
+    if (city_places::ROADWORK.grown(4).intersects(area)) {
+        c.rect(city_places::ROADWORK, ROADWORK_FILL);
+        for (int k = 0; k < 6; ++k) {
+            double x = 1344 + 25.0 * k;
+            std::array<Vec2, 3> cone{Vec2{x, 700}, Vec2{x + 16, 700}, Vec2{x + 8, 674}};
+            c.polygon(cone, CONE);
+        }
     }
-    draw_city_label(c, {1406, 630}, "施工 · 减速绕行", 18);
+    label({1406, 630}, "施工 · 减速绕行", 18);
 
     Vec2 board = place_point("board");
-    c.rect({board.x - 45, board.y - 30, 5, 40}, BOARD_FRAME);
-    c.rect({board.x + 40, board.y - 30, 5, 40}, BOARD_FRAME);
-    c.rect({board.x - 54, board.y - 88, 108, 68}, BOARD_FRAME);
-    c.rect({board.x - 44, board.y - 78, 88, 48}, BOARD_PAPER);
+    if (Rect{board.x - 56, board.y - 90, 112, 102}.intersects(area)) {
+        c.rect({board.x - 45, board.y - 30, 5, 40}, BOARD_FRAME);
+        c.rect({board.x + 40, board.y - 30, 5, 40}, BOARD_FRAME);
+        c.rect({board.x - 54, board.y - 88, 108, 68}, BOARD_FRAME);
+        c.rect({board.x - 44, board.y - 78, 88, 48}, BOARD_PAPER);
+    }
 
     for (const StopName& stop : CityJobs::STOP_NAMES) {
         if (stop.id == "clinic") continue;
         Vec2 p = place_point(stop.id);
-        c.ring(p, 43, 45, STOP_RING);
-        draw_city_label(c, p + Vec2{0, 65}, stop.name, 18);
+        if (Rect{p.x - 48, p.y - 48, 96, 96}.intersects(area)) c.ring(p, 43, 45, STOP_RING);
+        label(p + Vec2{0, 65}, stop.name, 18);
     }
 
     for (const city_places::Title& t : city_places::TITLES) {
         Vec2 p = place_point(t.id);
         std::string_view text = t.title;
         if (t.id == "home" && home_improved) text = "小院 · 已整修";
-        draw_city_label(c, p + Vec2{0, t.id == "sponsor" ? 30.0 : 60.0}, text, 24);
+        label(p + Vec2{0, t.id == "sponsor" ? 30.0 : 60.0}, text, 24);
     }
 
     for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
-        draw_city_label(c, DISTRICT_NAME_POINTS[i], district_map::DISTRICTS[i].name, 29);
+        label(DISTRICT_NAME_POINTS[i], district_map::DISTRICTS[i].name, 29);
 
     Vec2 taxi = place_point("taxi");
-    draw_city_label(c, taxi + Vec2{0, -80}, city_places::TAXI_STAND, 20);
-    if (!taxi_out) _draw_taxi(c);
+    label(taxi + Vec2{0, -80}, city_places::TAXI_STAND, 20);
 }
 
 void CityWorld::_draw_taxi(engine::Canvas& c) {
@@ -475,21 +593,18 @@ void CityWorld::_draw_marker(engine::Canvas& c) {
 void CityWorld::_draw_layered(engine::Canvas& c) {
     // Everything that stands on the ground, back to front by foot line; on equal lines the
     // props come first, then the lamp, the people and the actors.
-    struct Item {
-        double layer;
-        int kind;
-        size_t index;
-    };
-    std::vector<Item> items;
+    std::vector<Layered>& items = layered_;
+    items.clear();
     for (size_t i = 0; i < pictures.size(); ++i) items.push_back({pictures[i].layer, 0, i});
     if (house_lamp && house_lamp->visible) items.push_back({house_lamp->foot.y, 1, 0});
-    std::vector<StreetFigure> figures;
+    std::vector<StreetFigure>& figures = figures_;
+    figures.clear();
     if (street_life) figures = street_life->figures();
     for (size_t i = 0; i < figures.size(); ++i) items.push_back({figures[i].foot.y, 2, i});
     for (size_t i = 0; i < actors_.size(); ++i) items.push_back({actors_[i].layer(), 3, i});
     std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.layer < b.layer; });
-    for (const Item& it : items) {
+                     [](const Layered& a, const Layered& b) { return a.layer < b.layer; });
+    for (const Layered& it : items) {
         switch (it.kind) {
             case 0:
                 _draw_picture(c, pictures[it.index]);
@@ -531,11 +646,45 @@ void CityWorld::_draw_lamp_post(engine::Canvas& c, const CityLampPost& lamp) {
     c.rect({f.x - 6, f.y - 68, 12, 18}, LANTERN_PANE);
 }
 
+// A radial glow fading to nothing at the edge, as sixteen stacked discs of the light's colour
+// would give it, each adding 2.5 % of the energy: white here, coloured when drawn. Made once,
+// 128 x 128, so a frame draws a picture instead of sixteen large discs.
+std::shared_ptr<const engine::Texture> CityWorld::_glow(engine::Canvas& c, double energy) {
+    engine::TextureCache& cache = c.textures();
+    if (textures_from_ != &cache) {
+        textures_.clear();
+        glows_.clear();
+        textures_from_ = &cache;
+    }
+    auto it = glows_.find(energy);
+    if (it != glows_.end()) return it->second;
+    constexpr int SIZE = 128, RINGS = 16;
+    const double a = std::clamp(energy * 0.025, 0.0, 1.0);
+    std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            // Discs of radius 64 k / 16 for k = 1..16 cover this pixel: so many of them.
+            const double discs = std::clamp(RINGS * (1.0 - d / (SIZE / 2.0)), 0.0, double(RINGS));
+            const double alpha = 1.0 - std::pow(1.0 - a, discs);
+            const auto byte = uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
+            pixels[size_t(y) * SIZE + size_t(x)] = byte << 24 | 0xffffffu;
+        }
+    auto tex = cache.from_pixels("light glow", SIZE, SIZE, pixels.data());
+    glows_[energy] = tex;
+    return tex;
+}
+
 void CityWorld::_draw_light(engine::Canvas& c, const CityLight& light) {
     if (!light.enabled) return;
-    // A radial glow fading to nothing at the edge: stacked discs, each adding a little.
+    const double r = light.radius();
+    if (auto glow = _glow(c, light.energy)) {
+        engine::TextureStyle style;
+        style.tint = light.color.with_alpha(1.0f);
+        c.texture(*glow, {}, Rect{light.position.x - r, light.position.y - r, 2 * r, 2 * r}, style);
+        return;
+    }
     constexpr int RINGS = 16;
-    double r = light.radius();
     for (int i = RINGS; i >= 1; --i) {
         double k = double(i) / RINGS;
         c.circle(light.position, r * k, light.color.with_alpha(float(light.energy * 0.025)));

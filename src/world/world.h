@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/geometry.h"
@@ -136,6 +137,15 @@ class CityWorld {
     void draw(engine::Canvas& c);
     // Ground, own drawing, then the pictures, pedestrians and actors by foot line.
     void draw_scene(engine::Canvas& c);
+    // What of the room never moves (the ground, the trees, the roadwork, the board, the stop
+    // rings and every label) where it can show in `area`, world units. draw_scene takes it
+    // from pictures of 256 x 256 pixels drawn once (made again when the room, the pixel
+    // scale or the home's label changes) on a canvas that has offscreen pictures, and draws
+    // it directly on one that has none or when `static_cache` is off.
+    void draw_static(engine::Canvas& c, const Rect& area);
+    bool static_cache = true;
+    static constexpr int TILE_PIXELS = 256;
+    size_t cached_tiles() const { return tiles_.tiles.size(); }
     // The glow of the lamps that shine. Lights add to the picture, so a caller that darkens
     // the scene with a tint should draw these after popping it.
     void draw_lights(engine::Canvas& c);
@@ -155,7 +165,9 @@ class CityWorld {
     void _add_prop(const char* sheet, int cell, Vec2 at, double width, double top, double height);
 
     void _draw_kitchen(engine::Canvas& c);
-    void _draw_city(engine::Canvas& c);
+    void _draw_city(engine::Canvas& c, const Rect& area);
+    bool _draw_cached(engine::Canvas& c);
+    std::shared_ptr<const engine::Texture> _glow(engine::Canvas& c, double energy);
     void _draw_route(engine::Canvas& c);
     void _draw_marker(engine::Canvas& c);
     void _draw_layered(engine::Canvas& c);
@@ -179,6 +191,32 @@ class CityWorld {
     // searched for every frame.
     const engine::TextureCache* textures_from_ = nullptr;
     std::map<std::string, std::shared_ptr<const engine::Texture>> textures_;
+    std::map<double, std::shared_ptr<const engine::Texture>> glows_;
+
+    // The still parts as pictures, by tile column and row of the pixel grid they were drawn
+    // for; all of them go when what they show or the grid changes.
+    struct Tile {
+        std::shared_ptr<engine::Texture> picture;
+        uint64_t used = 0;
+    };
+    struct Tiles {
+        const engine::Canvas* canvas = nullptr;
+        const void* font = nullptr;
+        double scale = 0.0;
+        bool interior = false;
+        bool home_improved = false;
+        uint64_t frame = 0;
+        std::map<std::pair<int, int>, Tile> tiles;
+    };
+    Tiles tiles_;
+
+    struct Layered {
+        double layer;
+        int kind;
+        size_t index;
+    };
+    std::vector<Layered> layered_;
+    std::vector<StreetFigure> figures_;
 };
 
 // A label: the text centred on `at` with its baseline there, on a dark rounded box.

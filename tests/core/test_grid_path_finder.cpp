@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,130 @@ TEST(GridPathFinder, SameQuestionSameAnswerWhateverCameBefore) {
     const std::vector<GridCell> after = m.grid.find_path(m.start, m.goal);
     ASSERT_FALSE(after.empty());
     for (GridCell c : after) EXPECT_FALSE(m.grid.is_solid(c));
+}
+
+// Shortest lengths from `from` by Dijkstra over the legal moves: the oracle for a grid too
+// large for the relaxation above.
+std::vector<double> dijkstra_lengths(const GridPathFinder& grid, GridCell from) {
+    const int w = grid.width();
+    std::vector<double> d(static_cast<size_t>(w * grid.height()), INFINITY);
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    d[static_cast<size_t>(from.y * w + from.x)] = 0.0;
+    open.push({0.0, from.y * w + from.x});
+    while (!open.empty()) {
+        const auto [dist, i] = open.top();
+        open.pop();
+        if (dist > d[static_cast<size_t>(i)]) continue;
+        const int x = i % w, y = i / w;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const GridCell b{x + dx, y + dy};
+                if ((dx == 0 && dy == 0) || grid.is_solid(b)) continue;
+                if (dx != 0 && dy != 0 &&
+                    (grid.is_solid({x + dx, y}) || grid.is_solid({x, y + dy})))
+                    continue;
+                const double via = dist + (dx != 0 && dy != 0 ? kRoot2 : 1.0);
+                double& there = d[static_cast<size_t>(b.y * w + b.x)];
+                if (via < there) {
+                    there = via;
+                    open.push({via, b.y * w + b.x});
+                }
+            }
+    }
+    return d;
+}
+
+// A city-sized grid (132 x 82): blocks of buildings, a river with two bridges, a walled
+// yard with nothing inside and a single free cell shut in by walls.
+GridPathFinder city_like_grid() {
+    GridPathFinder grid(132, 82);
+    for (int x = 0; x < 132; ++x) grid.set_solid({x, 0}), grid.set_solid({x, 81});
+    for (int y = 0; y < 82; ++y) grid.set_solid({0, y}), grid.set_solid({131, y});
+    for (int bx = 0; bx < 8; ++bx)
+        for (int by = 0; by < 4; ++by)
+            grid.set_solid_region(5 + 16 * bx, 4 + 20 * by, 9, 8 + bx % 3);
+    grid.set_solid_region(68, 0, 3, 22);  // the river, open at rows 22-24 and 55-57
+    grid.set_solid_region(68, 25, 3, 30);
+    grid.set_solid_region(68, 58, 3, 24);
+    grid.set_solid_region(30, 14, 7, 1);  // the yard: a ring of walls round free cells
+    grid.set_solid_region(30, 22, 7, 1);
+    grid.set_solid_region(30, 14, 1, 9);
+    grid.set_solid_region(36, 14, 1, 9);
+    grid.set_solid_region(119, 40, 3, 3);  // one free cell shut in
+    grid.set_solid({120, 41}, false);
+    return grid;
+}
+
+struct Query {
+    const char* name;
+    GridCell from;
+    GridCell to;
+};
+
+// Every answer is a shortest legal route (or none exactly when there is none), and the same
+// question gets the same route from a fresh planner and from one that has planned before.
+TEST(GridPathFinder, CityQueriesAreShortestAndAlwaysTheSame) {
+    const Query queries[] = {
+        {"corner to corner", {1, 1}, {130, 80}},
+        {"corner to corner back", {130, 80}, {1, 1}},
+        {"other corners", {130, 1}, {1, 80}},
+        {"across the river", {40, 40}, {100, 40}},
+        {"along a block", {4, 3}, {14, 3}},
+        {"next door", {60, 30}, {61, 31}},
+        {"start is goal", {50, 50}, {50, 50}},
+        {"into the walled yard", {1, 1}, {33, 18}},
+        {"out of the walled yard", {33, 18}, {1, 1}},
+        {"within the walled yard", {31, 15}, {35, 21}},
+        {"to the shut-in cell", {1, 1}, {120, 41}},
+        {"from the shut-in cell", {120, 41}, {120, 44}},
+        {"goal inside a wall", {1, 1}, {8, 6}},
+        {"start inside a wall", {8, 6}, {1, 1}},
+        {"goal in the river", {40, 40}, {69, 30}},
+        {"over a bridge", {60, 56}, {80, 56}},
+        {"goal off the grid", {1, 1}, {132, 40}},
+        {"start on the border", {0, 0}, {5, 5}},
+    };
+    GridPathFinder grid = city_like_grid();
+    GridPathFinder used = city_like_grid();
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.name);
+        const std::vector<GridCell> path = grid.find_path(q.from, q.to);
+        if (grid.is_solid(q.from) || grid.is_solid(q.to)) {
+            EXPECT_TRUE(path.empty());
+            continue;
+        }
+        const double best =
+            dijkstra_lengths(grid, q.from)[static_cast<size_t>(q.to.y * grid.width() + q.to.x)];
+        if (std::isinf(best)) {
+            EXPECT_TRUE(path.empty());
+        } else {
+            ASSERT_FALSE(path.empty());
+            EXPECT_EQ(path.front(), q.from);
+            EXPECT_EQ(path.back(), q.to);
+            EXPECT_NEAR(route_length(grid, path), best, 1e-9);
+        }
+        // The other planner has just answered every earlier question, in the other direction.
+        EXPECT_EQ(used.find_path(q.from, q.to), path);
+        used.find_path(q.to, q.from);
+        EXPECT_EQ(grid.find_path(q.from, q.to), path);
+    }
+}
+
+TEST(GridPathFinder, AWallAddedOrTakenAwayChangesWhatCanBeReached) {
+    GridPathFinder grid = city_like_grid();
+    const GridCell inside{33, 18}, outside{1, 1};
+    ASSERT_FALSE(grid.is_solid(inside));
+    ASSERT_TRUE(grid.find_path(outside, inside).empty());
+    grid.set_solid({33, 14}, false);  // a gate in the yard's wall
+    const std::vector<GridCell> in = grid.find_path(outside, inside);
+    ASSERT_FALSE(in.empty());
+    EXPECT_NE(std::find(in.begin(), in.end(), GridCell(33, 14)), in.end());
+    grid.set_solid_region(0, 0, 132, 82, false);
+    EXPECT_NEAR(route_length(grid, grid.find_path(outside, inside)),
+                dijkstra_lengths(grid, outside)[18 * 132 + 33], 1e-9);
+    grid.set_solid_region(20, 0, 1, 82);  // a wall from edge to edge between them
+    EXPECT_TRUE(grid.find_path(outside, inside).empty());
 }
 
 }  // namespace

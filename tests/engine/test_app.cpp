@@ -457,6 +457,62 @@ TEST_F(AppTest, RunStepsFramesUntilQuit) {
     EXPECT_LE(q.total, 3 * engine::MAX_FRAME_DELTA);
 }
 
+// Frames as the loop times them on a fake clock: when each began, how long it took up to its
+// present, whether the present waited for the display; then the wait the pacer asks for.
+TEST(FramePacer, WaitsForTheNextSlotOnAFixedSchedule) {
+    struct Frame {
+        const char* what;
+        double start;
+        double took;
+        bool vsync;
+        double wait;
+    };
+    const double f = 1.0 / 60.0;
+    const Frame frames[] = {
+        {"a quick frame waits out its slot", 0.0, 0.002, false, f - 0.002},
+        {"a sleep that ran over is taken from the next wait", f + 0.001, 0.002, false,
+         2 * f - (f + 0.003)},
+        {"a slow frame does not wait", 2 * f, 0.020, false, 0.0},
+        {"the frame after it catches up", 2 * f + 0.020, 0.002, false, 4 * f - (2 * f + 0.022)},
+        {"after a stall the schedule starts afresh", 1.0, 0.002, false, 0.0},
+        {"and keeps the new slots", 1.002, 0.002, false, 1.002 + f - 1.004},
+        {"a present that waited for the display needs no wait", 1.1, f, true, 0.0},
+        {"a vsync present that came back at once is paced by the clock", 1.1 + f, 0.001, true,
+         f - 0.001},
+    };
+    engine::FramePacer pacer;
+    EXPECT_DOUBLE_EQ(pacer.interval(), f);
+    for (const Frame& fr : frames)
+        EXPECT_NEAR(pacer.wait_after(fr.start, fr.start + fr.took, fr.vsync), fr.wait, 1e-9)
+            << fr.what;
+}
+
+TEST(FramePacer, KeepsToTheDisplaysRate) {
+    engine::FramePacer pacer(144.0);
+    EXPECT_DOUBLE_EQ(pacer.interval(), 1.0 / 144.0);
+    EXPECT_NEAR(pacer.wait_after(0.0, 0.001, false), 1.0 / 144.0 - 0.001, 1e-12);
+    for (double nonsense : {0.0, -5.0, 1e9, std::nan("")}) {
+        pacer.set_rate(nonsense);
+        EXPECT_DOUBLE_EQ(pacer.interval(), 1.0 / engine::FRAME_RATE) << nonsense;
+    }
+}
+
+// The headless clock moves only while the loop sleeps: every frame gets exactly its slot.
+TEST_F(AppTest, RunPacesFramesToSixtyASecond) {
+    struct Counter : Processor {
+        std::vector<double> deltas;
+        void process(double delta) override {
+            deltas.push_back(delta);
+            if (deltas.size() == 30) app()->quit();
+        }
+    } c;
+    app.add_processor(c);
+    app.run();
+    ASSERT_EQ(c.deltas.size(), 30u);
+    for (size_t i = 1; i < c.deltas.size(); ++i) EXPECT_NEAR(c.deltas[i], 1.0 / 60.0, 1e-9) << i;
+    EXPECT_NEAR(backend.now(), 29.0 / 60.0, 1e-9);  // no wait after the last frame
+}
+
 TEST_F(AppTest, FindsTheGameFontInTheSourceTree) {
     if (app.platform().find_resource("assets/fonts/game-font.ttc").empty())
         GTEST_SKIP() << "the game font is put in place by the setup script";

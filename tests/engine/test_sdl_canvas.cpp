@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/sdl/sdl_canvas.h"
 
@@ -95,4 +98,117 @@ TEST_F(Window, TextIsRenderedOnceAtTheWindowScale) {
         for (int x = 150; x < 330; x += 2) lit += pixel(x, y).r > 128;
     EXPECT_GT(lit, 100);
     EXPECT_EQ(pixel(150, 300).r, 0);  // nothing below the line
+}
+
+namespace {
+
+std::vector<Uint32> frame_pixels(SDL_Renderer* r) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    std::vector<Uint32> px(size_t(w) * size_t(h));
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    return px;
+}
+
+int largest_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+    int most = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int shift : {0, 8, 16}) {
+            most =
+                std::max(most, std::abs(int((a[i] >> shift) & 0xff) - int((b[i] >> shift) & 0xff)));
+        }
+    return most;
+}
+
+// Panels, buttons, discs, rings, a picture and text over a ground, as a screen draws them.
+void draw_screen(SdlCanvas& c, const Texture& picture, Color tint) {
+    c.begin_frame(1920, 1200);
+    c.push_tint(tint);
+    c.rect({0, 0, 1280, 720}, Color::hex("6f8f5c"));
+    c.rounded_box({16, 14, 560, 78}, 14, Color::hex("10241f").with_alpha(0.78f));
+    c.rounded_box({900, 14, 104, 56}, 14, Color::hex("2c5a4b"), Color::hex("f5e4bd"), 1.5);
+    c.circle({300, 400}, 60, Color::hex("f08a3c"));
+    c.circle({330, 420}, 40, Color(0, 0, 0, 0.18f));
+    c.ring({700, 400}, 43, 45, Color::hex("f5e4bd").with_alpha(0.85f));
+    c.ellipse({900, 500}, {80, 30}, Color::hex("5f9fb8"));
+    c.texture(picture, {}, Rect{1000, 200, 150, 90});
+    c.pop_tint();
+    c.end_frame();
+}
+
+std::shared_ptr<const Texture> checker(SdlCanvas& c) {
+    std::vector<uint32_t> px(64 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            px[size_t(y * 64 + x)] = ((x / 8 + y / 8) % 2 ? 0xffd9a54au : 0x80305060u);
+    return c.textures().from_pixels("checker", 64, 32, px.data());
+}
+
+}  // namespace
+
+// A still screen drawn a second time comes from kept pictures, and looks as drawn directly:
+// exactly where opaque, within two shades where partly transparent.
+TEST_F(Window, KeptShapesAndPreparedPicturesLookAsDrawnDirectly) {
+    for (Color tint : {Color(1, 1, 1), Color::hex("596d98")}) {
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);  // nothing kept from before
+        SdlCanvas& c = *canvas_;
+        ASSERT_TRUE(c.software());
+        auto picture = checker(c);
+        ASSERT_NE(picture, nullptr);
+        c.set_keep_shapes(false);
+        draw_screen(c, *picture, tint);
+        const std::vector<Uint32> direct = frame_pixels(renderer_);
+        c.set_keep_shapes(true);
+        draw_screen(c, *picture, tint);  // seen once: still drawn directly
+        EXPECT_EQ(largest_difference(direct, frame_pixels(renderer_)), 0);
+        draw_screen(c, *picture, tint);  // seen twice: from kept pictures
+        EXPECT_GE(c.shape_count(), 5u);
+        EXPECT_LE(largest_difference(direct, frame_pixels(renderer_)), 2);
+        draw_screen(c, *picture, tint);
+        EXPECT_LE(largest_difference(direct, frame_pixels(renderer_)), 2);
+        EXPECT_GE(c.prepared_count(), 1u);  // the picture at its size (and colour)
+        picture.reset();
+    }
+}
+
+// Moving shapes are never kept: a new picture every frame would cost more than the shape.
+TEST_F(Window, MovingShapesAreNotKept) {
+    SdlCanvas& c = *canvas_;
+    for (int i = 0; i < 10; ++i) {
+        c.begin_frame(1920, 1200);
+        c.circle({300.0 + 7 * i, 400}, 60, Color::hex("f08a3c"));
+        c.end_frame();
+    }
+    EXPECT_EQ(c.shape_count(), 0u);
+}
+
+// Drawing into an offscreen picture lands there, not in the window, and drawing the picture
+// puts it in the window pixel for pixel.
+TEST_F(Window, OffscreenPicturesHoldWhatWasDrawnIntoThem) {
+    SdlCanvas& c = *canvas_;
+    ASSERT_TRUE(c.supports_offscreen());
+    auto tile = c.create_offscreen(64, 64, "tile", true);
+    ASSERT_NE(tile, nullptr);
+    c.begin_frame(1920, 1200);
+    ASSERT_TRUE(c.begin_offscreen(*tile, Transform2D{}));
+    EXPECT_TRUE(c.in_offscreen());
+    c.rect({0, 0, 64, 64}, Color::hex("204060"));
+    c.rect({16, 16, 32, 32}, Color::hex("f5e4bd"));
+    c.end_offscreen();
+    EXPECT_FALSE(c.in_offscreen());
+    c.end_frame();
+    // Nothing reached the window.
+    SDL_Color bar = pixel(960, 600);
+    EXPECT_EQ(bar.r + bar.g + bar.b, 0);
+    c.begin_frame(1920, 1200);
+    TextureStyle copy;
+    copy.opaque = true;
+    c.texture(*tile, {}, Rect{100, 100, 64.0 / 1.5, 64.0 / 1.5}, copy);  // 64 window pixels
+    c.end_frame();
+    // Canvas (100, 100) is window (150, 60 + 150).
+    SDL_Color edge = pixel(150 + 2, 210 + 2), middle = pixel(150 + 32, 210 + 32);
+    EXPECT_EQ(edge.r, 0x20);
+    EXPECT_EQ(edge.b, 0x60);
+    EXPECT_EQ(middle.r, 0xf5);
+    EXPECT_EQ(middle.b, 0xbd);
 }

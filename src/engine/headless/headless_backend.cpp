@@ -5,7 +5,10 @@
 namespace engine {
 
 HeadlessBackend::HeadlessBackend(int pixel_width, int pixel_height)
-    : canvas_(std::make_unique<RecordingCanvas>()), size_{pixel_width, pixel_height} {}
+    : canvas_(std::make_unique<RecordingCanvas>()), size_{pixel_width, pixel_height} {
+    // The game runs here as it does in a window, cached pictures and all.
+    canvas_->set_offscreen(true);
+}
 
 HeadlessBackend::~HeadlessBackend() = default;
 

@@ -26,11 +26,42 @@ void RecordingCanvas::clear() {
     mesh_.clear();
 }
 
-void RecordingCanvas::submit(const Mesh& mesh, const Texture* texture) {
-    (void)texture;
+void RecordingCanvas::submit(const Mesh& mesh, const Texture* texture, Layering layering) {
+    (void)texture, (void)layering;
     const int base = int(mesh_.vertices.size());
     mesh_.vertices.insert(mesh_.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
     for (int i : mesh.indices) mesh_.indices.push_back(base + i);
+}
+
+std::shared_ptr<Texture> RecordingCanvas::create_offscreen(int w, int h, const std::string& name,
+                                                           bool opaque) {
+    (void)opaque;
+    if (!offscreen_ || w <= 0 || h <= 0) return nullptr;
+    // The picture's calls are forgotten with it (the canvas may be gone by then).
+    std::weak_ptr<Pictures> registry = pictures_;
+    std::shared_ptr<Texture> tex(new Texture(name, w, h), [registry](Texture* t) {
+        if (auto pictures = registry.lock()) pictures->erase(t);
+        delete t;
+    });
+    (*pictures_)[tex.get()];
+    return tex;
+}
+
+bool RecordingCanvas::bind_offscreen(const Texture* target, bool fresh) {
+    if (!target) {
+        into_ = nullptr;
+        return true;
+    }
+    auto it = pictures_->find(target);
+    if (it == pictures_->end()) return false;
+    if (fresh) it->second.clear();
+    into_ = &it->second;
+    return true;
+}
+
+const std::vector<Canvas::Call>* RecordingCanvas::offscreen_calls(const Texture& picture) const {
+    auto it = pictures_->find(&picture);
+    return it == pictures_->end() ? nullptr : &it->second;
 }
 
 const Canvas::Call* RecordingCanvas::find_text(std::string_view exact) const {

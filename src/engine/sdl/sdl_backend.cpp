@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/files.h"
 #include "engine/sdl/sdl_canvas.h"
@@ -163,7 +165,24 @@ double SdlBackend::now() {
 }
 
 void SdlBackend::sleep(double seconds) {
-    if (seconds > 0.0) SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
+    // Finer than SDL_Delay's whole milliseconds, which would cut every wait short.
+    if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool SdlBackend::vsync() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer_, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+double SdlBackend::refresh_rate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0.0;
+    return mode.refresh_rate;
+}
+
+bool SdlBackend::visible() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
 void SdlBackend::toggle_fullscreen() {

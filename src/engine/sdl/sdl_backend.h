@@ -30,6 +30,9 @@ class SdlBackend : public Backend {
     bool screenshot(const std::string& png_path) override;
     double now() override;
     void sleep(double seconds) override;
+    bool vsync() const override;
+    double refresh_rate() const override;
+    bool visible() const override;
 
     void toggle_fullscreen();
     SDL_Window* window() const { return window_; }

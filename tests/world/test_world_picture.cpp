@@ -1,0 +1,148 @@
+// The world drawn from its cached pictures against the same world drawn directly, pixel by
+// pixel, in SDL's own software renderer (SDL_VIDEODRIVER=dummy reads its frames back).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/sdl_canvas.h"
+#include "world/world.h"
+
+namespace {
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+};
+
+Picture read_png(const std::string& png) {
+    Picture p;
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    if (!loaded) return p;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return p;
+    p.w = s->w, p.h = s->h;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            p.pixels.push_back(static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] &
+                               0xffffff);
+    SDL_FreeSurface(s);
+    return p;
+}
+
+struct Difference {
+    int largest = 0;    // in any channel, 0..255
+    size_t pixels = 0;  // that differ at all
+};
+
+Difference compare(const Picture& a, const Picture& b) {
+    Difference d;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        int most = 0;
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(int((a.pixels[i] >> shift) & 0xff) -
+                                           int((b.pixels[i] >> shift) & 0xff)));
+        d.largest = std::max(d.largest, most);
+        d.pixels += most > 0;
+    }
+    return d;
+}
+
+struct View {
+    const char* name;
+    bool inside;
+    Vec2 at;
+    double zoom;
+    const char* tint;  // the daylight, as the game root puts it over the scene
+    int window_w, window_h;
+    int tolerance;  // largest channel difference allowed
+};
+
+// By day nothing is modulated and the pictures are exact. Under a tint the cache colours
+// its pictures in one step where the direct drawing colours every shape, and the two round
+// differently by a shade or two.
+const View kViews[] = {
+    {"the start of a game, by day", false, {609.5, 605}, 1.05, "ffffff", 1280, 720, 0},
+    {"labels and trees over tile edges", false, {1100, 760}, 1.05, "ffffff", 1280, 720, 0},
+    {"the night market with its lamps", false, {700, 1900}, 1.05, "596d98", 1280, 720, 2},
+    {"the river and the pier at dusk", false, {3500, 1000}, 1.05, "d8aa85", 1280, 720, 2},
+    {"the kitchen", true, {500, 360}, 0.82, "fff2d9", 1280, 720, 2},
+    {"a larger window", false, {1500, 1300}, 1.05, "ffffff", 1920, 1080, 0},
+};
+
+class WorldPicture : public ::testing::TestWithParam<View> {};
+
+TEST_P(WorldPicture, CachedEqualsDirect) {
+    const View& v = GetParam();
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::string error;
+    auto backend = engine::SdlBackend::create(error, v.window_w, v.window_h);
+    ASSERT_NE(backend, nullptr) << error;
+    {
+        engine::App app(*backend);
+        // Kept shapes round a little differently (their own test below): left out here, the
+        // two pictures must agree exactly by day.
+        static_cast<engine::SdlCanvas&>(backend->canvas()).set_keep_shapes(false);
+        app.load_game_font();  // without it labels have no text, which is fine here
+        CityWorld world(HALFWAY_SOURCE_DIR);
+        if (v.inside) world.switch_room(true);
+        world.update_life(v.tint == std::string("ffffff") ? 600 : 1300, std::nullopt, "", false);
+        world.home_improved = true;
+        const Color tint = Color::hex(v.tint);
+        app.world_layer().add_draw([&](engine::Canvas& c) {
+            c.push_tint(tint);
+            world.draw_scene(c);
+            c.pop_tint();
+            world.draw_lights(c);
+        });
+        app.world_layer().camera.position = v.at;
+        app.world_layer().camera.zoom = v.zoom;
+        app.world_layer().camera.limits = Rect{{0, 0}, world.room_size()};
+
+        char tmpl[] = "/tmp/halfway-picture-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        auto shot = [&](const char* name) {
+            const std::string png = dir + "/" + name + ".png";
+            EXPECT_TRUE(app.screenshot(png));
+            return read_png(png);
+        };
+        world.static_cache = false;
+        const Picture direct = shot("direct");
+        world.static_cache = true;
+        const Picture first = shot("cached-first");  // tiles made in this frame
+        ASSERT_GT(world.cached_tiles(), 0u);
+        const Picture again = shot("cached-again");  // tiles and kept shapes reused
+        if (!::getenv("KEEP_PICTURES")) std::filesystem::remove_all(dir);
+
+        ASSERT_EQ(direct.pixels.size(), size_t(v.window_w) * size_t(v.window_h));
+        for (const Picture* cached : {&first, &again}) {
+            const Difference d = compare(direct, *cached);
+            EXPECT_LE(d.largest, v.tolerance) << d.pixels << " pixels differ";
+        }
+        // The picture is not empty: the test would pass on two black frames.
+        EXPECT_GT(std::count_if(direct.pixels.begin(), direct.pixels.end(),
+                                [](uint32_t p) { return p != 0; }),
+                  long(direct.pixels.size() / 2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CityWorld, WorldPicture, ::testing::ValuesIn(kViews),
+                         [](const auto& param_info) {
+                             std::string n = param_info.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+}  // namespace
