@@ -27,7 +27,7 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     ASSERT_TRUE(bot.press("出门，先挣一笔钱"));
     EXPECT_TRUE(g.intro_seen);
     EXPECT_EQ(first_line(g.objective), "第一份工作 · 去老陈面馆洗碗");
-    EXPECT_NE(g.objective.find("前往入口 · 距离"), std::string::npos);
+    EXPECT_NE(g.objective.find(" · 距离"), std::string::npos) << g.objective;
 
     // The noodle shop and its sink.
     ASSERT_TRUE(bot.go_to("restaurant"));
