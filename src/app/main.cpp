@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     }
     engine::install_termination_handlers();
     engine::App app(*backend, engine::Platform::from_command_line(argc, argv));
+    backend->set_icon(app.platform().find_resource("assets/icons/hicolor/64x64/apps/halfway.png"));
     if (opt.simulate_android) engine::sim::install(app, scenario);
     CityGame game(app);
     game.start();

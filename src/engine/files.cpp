@@ -260,6 +260,10 @@ bool make_dirs(const std::string& dir) {
     return false;
 }
 
+bool writable_dir(const std::string& dir) {
+    return make_dirs(dir) && ::access(dir.c_str(), W_OK) == 0;
+}
+
 std::optional<std::string> resolve(const std::string& path) {
     if (injected(Op::stat, path)) return std::nullopt;
     char* real = ::realpath(path.c_str(), nullptr);

@@ -47,6 +47,8 @@ bool rename_over(const std::string& from, const std::string& to);
 bool remove(const std::string& path);
 // Creates the directory and any missing parents; true when it exists afterwards.
 bool make_dirs(const std::string& dir);
+// The folder exists (made when missing) and this process may write into it.
+bool writable_dir(const std::string& dir);
 // The absolute path with every link resolved; nothing for a link loop, a dangling link
 // or any other failure.
 std::optional<std::string> resolve(const std::string& path);

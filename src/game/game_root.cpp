@@ -62,7 +62,10 @@ void CityGame::start() {
     // QA runs save to a file of their own per process, never to the player's.
     test_mode = app.platform().has_argument("--qa");
     if (test_mode) {
+        // Beside the game's own files when it runs from its folder; an installed game's
+        // folder is not ours to write, so its QA runs keep theirs beside the player's data.
         std::string qa_dir = app.platform().resource_path("qa");
+        if (!files::writable_dir(qa_dir)) qa_dir = files::join(data_dir(), "qa");
         store.path = files::join(qa_dir, strf("save-session-%d.json", app.platform().process_id()));
     }
     // The game font; without it the canvas falls back to boxes of the right size.
@@ -293,9 +296,12 @@ bool CityGame::unhandled_input(const engine::InputEvent& e) {
 }
 
 void CityGame::_screenshot_key() {
-    std::string path =
-        files::join(files::parent_dir(store.path),
-                    strf("screenshot-%lld.png", static_cast<long long>(std::time(nullptr))));
+    // Named by the second; a second shot in the same second gets a number of its own.
+    std::string dir = files::parent_dir(store.path);
+    long long now = static_cast<long long>(std::time(nullptr));
+    std::string path = files::join(dir, strf("screenshot-%lld.png", now));
+    for (int n = 2; files::exists(path) && n < 100; ++n)
+        path = files::join(dir, strf("screenshot-%lld-%d.png", now, n));
     if (app.screenshot(path))
         hud->toast("截图已保存：" + path);
     else

@@ -35,6 +35,8 @@ class SdlBackend : public Backend {
     bool visible() const override;
 
     void toggle_fullscreen();
+    // The window's icon from a PNG; false when it cannot be read (the window keeps none).
+    bool set_icon(const std::string& png_path);
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
     // "software" when the accelerated renderer could not be had.
