@@ -444,7 +444,7 @@ bool CityEconomy::restore(const json& d) {
     if (!d.is_object()) return false;
     static const json empty = json::object();
 
-    // 1, 2: progress and research, absent meaning a fresh one.
+    // Progress and research; a record without them means fresh ones.
     const json* progress_record = jsonr::get(d, "progress");
     CityProgress new_progress;
     if (!new_progress.restore(progress_record ? *progress_record : empty)) return false;
@@ -452,7 +452,7 @@ bool CityEconomy::restore(const json& d) {
     MarketResearch new_research;
     if (!new_research.restore(research_record ? *research_record : empty)) return false;
 
-    // 3, 4: the money, clock and counters.
+    // The money, the clock and the counters.
     double new_minute = 0.0;
     double new_energy = 0.0;
     bool have_reals = real_at(d, "minute", new_minute) && real_at(d, "energy", new_energy);
@@ -470,7 +470,7 @@ bool CityEconomy::restore(const json& d) {
     if (new_minute < 0.0 || new_energy < 0.0) return false;
     if (new_energy > 100.0 || new_minute >= 1440.0) return false;
 
-    // 5, 6: supplies and the debt plan.
+    // Supplies and the debt plan.
     CitySupplies new_supplies;
     if (const json* s = jsonr::get(d, "supplies")) {
         if (!s->is_object() || !new_supplies.restore(*s)) return false;
@@ -485,7 +485,7 @@ bool CityEconomy::restore(const json& d) {
         new_plan.arrears = 0;
     }
 
-    // 7: market lists, the ledger, the current-version keys and the quote keys.
+    // The market lists, the ledger, the current-version keys and the quote keys.
     MarketRecord m;
     if (!read_companies(d, m)) return false;
     const json* ledger_v = jsonr::get(d, "ledger");
@@ -524,7 +524,7 @@ bool CityEconomy::restore(const json& d) {
     }
     if (!read_quote_keys(d, *new_day, m)) return false;
 
-    // 8: every check has passed.
+    // Every check has passed: only now is anything changed.
     cash = *new_cash;
     debt = *new_debt;
     day = *new_day;
@@ -561,7 +561,7 @@ bool CityEconomy::restore(const json& d) {
     supplies = std::move(new_supplies);
     debt_plan = new_plan;
 
-    // 9: older records knew no progress; infer the first steps from what they hold.
+    // Older records knew no progress; infer the first steps from what they hold.
     if (!progress_record) {
         bool bought =
             std::any_of(holdings.begin(), holdings.end(), [](int64_t h) { return h > 0; }) ||
@@ -572,7 +572,7 @@ bool CityEconomy::restore(const json& d) {
     }
     progress.observe(*this);
 
-    // 11: continue the saved random sequence.
+    // The saved random sequence goes on where it stopped.
     const json* seed_v = jsonr::get(d, "seed");
     const json* state_v = jsonr::get(d, "rng_state");
     if (seed_v && state_v && seed_v->is_string() && state_v->is_string()) {

@@ -16,19 +16,15 @@ void on_street(ShotRun& run) {
     run.play(0.5);
 }
 
-// The root does not yet hand the slow-mode state to the HUD: set it after each frame.
+// At the wheel a little way from the stand, slow mode on.
 void drive(ShotRun& run) {
     on_street(run);
     CityGame& g = run.game;
     g.player->jump_to({1080, 740});
     g.player->set_driving(true);
     g.taxi_stage = "return";
-    g.destination = "taxi";
     g.careful_mode = true;
-    for (int i = 0; i < 30; ++i) {
-        run.play(1.0 / 60.0);
-        g.hud->careful_ui(true, g.careful_mode, true);
-    }
+    run.play(0.5);
 }
 
 void fill_ledger(CityEconomy& e, int entries) {
@@ -84,7 +80,7 @@ HALFWAY_SHOT("hud-street", "the old street with every permanent control, the mou
 
 HALFWAY_SHOT("hud-inside", "inside the noodle shop: the mini-map only names the room") {
     on_street(run);
-    run.game.room = true;  // the room change itself is the root's
+    run.game._change_room(true);
     run.play(0.5);
 }
 

@@ -1,0 +1,57 @@
+// Moments of a first day: the objective line and the interact caption as they change.
+#include "model/city_places.h"
+#include "shots.h"
+
+namespace {
+
+void street(ShotRun& run) {
+    run.press("出门，先挣一笔钱");
+    run.play(0.5);
+}
+
+Vec2 inside(const char* spot) {
+    return city_places::find_inside(spot)->pos;
+}
+
+}  // namespace
+
+HALFWAY_SHOT("firstday-start", "a new day: the way to the noodle shop") {
+    street(run);
+    run.play(1.0);
+}
+
+HALFWAY_SHOT("firstday-sink", "in the kitchen at the sink, the first job in reach") {
+    street(run);
+    run.game._change_room(true);
+    run.game.player->jump_to(inside("wash") + Vec2{40, 30});
+    run.play(0.5);
+}
+
+HALFWAY_SHOT("firstday-delivering", "out with a delivery, the order's clock running") {
+    street(run);
+    run.game.economy->dishes = 1;
+    run.game._change_room(true);
+    run.game.player->jump_to(inside("counter"));
+    run.game.on_action("food:0");
+    run.play(2.0);
+    run.game._change_room(false);
+    run.play(2.0);
+}
+
+HALFWAY_SHOT("firstday-at-the-door", "at the office door with a door-access order") {
+    street(run);
+    run.game.economy->dishes = 1;
+    run.game._change_room(true);
+    run.game.player->jump_to(inside("counter"));
+    run.game.on_action("food:0");
+    run.play(2.0);
+    run.game._change_room(false);
+    run.game.player->jump_to(city_places::find_place("office")->pos + Vec2{0, 40});
+    run.play(0.5);
+}
+
+HALFWAY_SHOT("home-dialog", "the home's dialog: a short rest or the night") {
+    street(run);
+    run.game.on_action("interact");
+    run.play(0.2);
+}
