@@ -223,7 +223,10 @@ void CityGame::_deliver() {
         bonus += " · 新线索已记入手机";
     }
     std::string receipt = message + " +" + CityEconomy::money(pay);
-    if (!bonus.empty()) receipt += "\n" + trimmed(bonus);
+    if (!bonus.empty()) {
+        receipt += '\n';
+        receipt += trimmed(bonus);
+    }
     bool offered = ads->prepare_settlement(pay, "外卖结算", receipt);
     _queue_save();
     _play_transition("delivery", "餐送到，辛苦了", receipt);
