@@ -45,6 +45,9 @@ constexpr const char* DEBT_LEDGER =
 constexpr const char* EXPENSES_LEDGER = "expenses grow by the costs the ledger shows";
 constexpr const char* WAGES_LEDGER = "wages grow by the work income the ledger shows";
 constexpr const char* HOLDINGS_LEDGER = "holdings change only by the ledger's purchases and sales";
+constexpr const char* REPAID_LEDGER = "the total repaid grows by the repayments the ledger shows";
+constexpr const char* DIVIDENDS_LEDGER = "dividends grow by the dividend entries of the ledger";
+constexpr const char* GUIDANCE = "the guidance line always names a goal";
 constexpr const char* DEBT_PLAN =
     "debt plan: all zero without debt, scheduled with debt, arrears within the debt";
 constexpr const char* MARKET = "prices within the day's band and above ¥1, at most 40 quotes";
@@ -55,6 +58,7 @@ constexpr const char* LEISURE = "leisure counters within the daily limits, scrap
 constexpr const char* REWARDS = "reward counters within their daily limits";
 constexpr const char* STORE = "the save store is never blocked";
 constexpr const char* ROUND_TRIP = "the save restores to a state whose save is the same file";
+constexpr const char* SAVE_SIZE = "the save stays within the 1000000 bytes a start reads";
 constexpr const char* QUIT_KEEPS = "quitting through the game loses nothing";
 constexpr const char* JOB_PAY = "a finished job pays what its state said";
 
@@ -105,14 +109,16 @@ struct Seen {
     int64_t deliveries = 0, dishes = 0, rides = 0, errands = 0;
     CityEconomy::Prices holdings{};
     std::vector<LedgerEntry> ledger;
+    int64_t repaid = 0, dividends = 0;
 };
 
 Seen seen_of(const CityGame& g) {
     const CityEconomy& e = *g.economy;
-    return Seen{e.cash,     e.debt,  e.expenses,
-                e.wages,    e.day,   e.deliveries,
-                e.dishes,   e.rides, g.jobs->errands_count,
-                e.holdings, e.ledger};
+    return Seen{e.cash,     e.debt,   e.expenses,
+                e.wages,    e.day,    e.deliveries,
+                e.dishes,   e.rides,  g.jobs->errands_count,
+                e.holdings, e.ledger, e.progress.repaid,
+                e.dividends};
 }
 
 std::optional<json> read_save(const std::string& path) {
@@ -152,7 +158,9 @@ class Player {
     // A new run on the folder, not yet stepped; then its first frame and the intro put away.
     void start_game();
     void first_frame();
-    void restart(bool mid_job);
+    // Leaves the game one of three ways (or, with `kill`, ended from outside) and starts it
+    // again on the same folder.
+    void restart(bool mid_job, bool kill = false);
 
     // ---- randomness ----
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
@@ -172,6 +180,8 @@ class Player {
     void car_turn();
     void room_turn();
     void activity_turn();
+    void side_trip();
+    void toggle_careful();
     void take_offer(const char* kind);
     void wash();
     void trade();
@@ -190,6 +200,8 @@ class Player {
     void bus();
     void riverside();
     void idle();
+    void atlas();
+    void settings();
 
     // ---- checks ----
     void expect(bool ok, const char* invariant, const std::string& detail = {});
@@ -221,14 +233,14 @@ void Player::first_frame() {
     if (bot().panel_title() == "四十二岁，从头开始") bot().press("出门，先挣一笔钱");
 }
 
-void Player::restart(bool mid_job) {
+void Player::restart(bool mid_job, bool kill) {
     CityGame& g = game();
     bool idle_now = !g.hud->panel_open && g.transition == nullptr && g.wash == nullptr &&
                     g.explore->state->mode.empty();
     // Through the game's own dialog, the window's close button, or ended from outside once
     // the queued saves are written (the system killing a paused app).
     const char* how = "killed";
-    size_t way = pick(3);
+    size_t way = kill ? 2 : pick(3);
     if (way == 0 && idle_now) {
         bot().key(SDL_SCANCODE_ESCAPE);
         if (bot().press("保存并退出")) how = "quit";
@@ -344,6 +356,10 @@ void Player::turn() {
         restart(true);
         return;
     }
+    if ((busy || !g.taxi_stage.empty()) && chance(0.1)) {
+        side_trip();
+        return;
+    }
     if (!g.explore->state->mode.empty()) {
         activity_turn();
     } else if (g.jobs->food || !g.delivery.empty()) {
@@ -395,13 +411,13 @@ void Player::choose() {
     });
     add(e.energy >= 10, night ? 2 : 10, [&] { take_offer("taxi"); });
     add(true, night ? 1 : 8, [&] { take_offer("errand"); });
-    add(e.open(), 6, [&] { trade(); });
-    add(true, 3, [&] { order(); });
-    add(!e.orders.empty(), 2, [&] { cancel(); });
+    add(e.open(), 20, [&] { trade(); });
+    add(true, 8, [&] { order(); });
+    add(!e.orders.empty(), 5, [&] { cancel(); });
     add(e.debt > 0 && e.free_cash() >= 60000, 3, [&] { repay(); });
     add(e.free_cash() >= 90000, 1, [&] { upgrade(); });
-    add(true, e.supplies.satiety < 30 ? 12 : 3, [&] { shop(); });
-    add(packs > 0, tired || e.supplies.satiety < 30 ? 8 : 1, [&] { use_pack(false); });
+    add(true, e.supplies.satiety < 40 ? 25 : 3, [&] { shop(); });
+    add(packs > 0, tired || e.supplies.satiety < 40 ? 10 : 1, [&] { use_pack(false); });
     add(true, tired ? 10 : 2, [&] { home(false); });
     add(true, night ? 60 : minute >= 18 * 60 ? 8 : tired ? 4 : 0.5, [&] { home(true); });
     add(e.energy >= 8 && s.attempts.fish < CityLeisure::limit("fish"), night ? 1 : 4,
@@ -417,7 +433,9 @@ void Player::choose() {
     add(e.free_cash() >= 300, 2, [&] { bus(); });
     add(true, tired ? 4 : 1, [&] { riverside(); });
     add(true, 1.5, [&] { restart(false); });
-    add(true, 2, [&] { idle(); });
+    add(true, 3, [&] { idle(); });
+    add(true, 1, [&] { atlas(); });
+    add(true, 1, [&] { settings(); });
 
     double total = 0;
     for (const Choice& c : choices) total += c.weight;
@@ -430,6 +448,34 @@ void Player::choose() {
         at -= c.weight;
     }
     choices.back().go();
+}
+
+// Something else in the middle of a job or an activity: the phone, a snack, a rest at home
+// with the order in hand, a clue, the careful mode.
+void Player::side_trip() {
+    CityGame& g = game();
+    std::vector<std::function<void()>> options;
+    if (economy().open()) options.push_back([&] { trade(); });
+    options.push_back([&] { order(); });
+    bool activity = !g.explore->state->mode.empty();
+    if (g.player->driving()) {
+        if (!activity) options.push_back([&] { toggle_careful(); });
+        if (g.economy->supplies.inventory["fuel"] > 0 && !activity)
+            options.push_back([&] { use_pack(true); });
+    } else if (!g.room && !activity) {
+        options.push_back([&] { shop(); });
+        options.push_back([&] { home(false); });
+        options.push_back([&] { clue(); });
+        options.push_back([&] { use_pack(false); });
+        if (g.jobs->food && g.jobs->food->id == 1) options.push_back([&] { toggle_careful(); });
+    }
+    ++report_.moves["side trip"];
+    options[pick(options.size())]();
+}
+
+void Player::toggle_careful() {
+    if (bot().press_starting("平稳慢行") || bot().press_starting("护汤慢走"))
+        ++report_.moves["careful mode"];
 }
 
 // Opens a stand's offers (the counter inside, the taxi stand, the notice board, or the
@@ -611,6 +657,7 @@ void Player::activity_turn() {
 
 void Player::trade() {
     CityEconomy& e = economy();
+    ++report_.moves["trade tried"];
     if (!open_phone()) return;
     bot().press("虚拟股票");
     int i = static_cast<int>(pick(CityEconomy::COMPANY_COUNT));
@@ -631,6 +678,7 @@ void Player::trade() {
 
 void Player::order() {
     CityEconomy& e = economy();
+    ++report_.moves["order tried"];
     if (!open_phone()) return;
     bot().press("虚拟股票");
     int i = static_cast<int>(pick(CityEconomy::COMPANY_COUNT));
@@ -806,9 +854,39 @@ void Player::riverside() {
     bot().watch_scene();
 }
 
+// Stands about for a few seconds (quotes come and orders fill meanwhile), and now and then
+// the game is ended right there, away from any save the player caused.
 void Player::idle() {
-    bot().wait(1.0 + static_cast<double>(pick(5)));
+    bot().wait(1.0 + static_cast<double>(pick(8)));
     ++report_.moves["idle"];
+    if (chance(0.15)) restart(false, true);
+}
+
+// The goals atlas: a place to be guided to, or back to the main line.
+void Player::atlas() {
+    if (!bot().press("目标")) return;
+    if (chance(0.3)) {
+        if (bot().press("跟随当前主线")) ++report_.moves["track main line"];
+    } else {
+        const auto& district = district_map::DISTRICTS[pick(district_map::DISTRICTS.size())];
+        bot().press(std::string(district.name));
+        std::string_view place = district.places[pick(district.places.size())];
+        if (bot().press(std::string(city_places::title_of(place)))) ++report_.moves["track place"];
+    }
+    close_panel();
+}
+
+// The help dialog's switch of the transition scenes, and the life page's save button.
+void Player::settings() {
+    if (chance(0.5)) {
+        if (bot().press("帮助") && bot().press_starting("过场："))
+            ++report_.moves["motion toggled"];
+    } else if (open_phone() && bot().press("生活情况") && bot().press("保存")) {
+        expect(game().last_toast() == "进度已保存", STORE,
+               "the save button said: " + game().last_toast());
+        ++report_.moves["saved by hand"];
+    }
+    close_panel();
 }
 
 // ---- checks ----
@@ -893,6 +971,10 @@ void Player::check_turn() {
 
     // Ranges.
     bool fuel_ok = jobs.fuel >= 0 && jobs.fuel <= 100;
+    Vec2 at = g.player->position();
+    Vec2 size = g.room ? city_places::KITCHEN_SIZE : city_places::SIZE;
+    bool inside = at.x >= 0 && at.y >= 0 && at.x <= size.x && at.y <= size.y;
+    expect(inside, BOUNDS, strf("the player at (%.0f, %.0f)", at.x, at.y));
     expect(e.energy >= 0 && e.energy <= 100 && e.supplies.satiety >= 0 &&
                e.supplies.satiety <= 100 && fuel_ok && e.minute >= 0 && e.minute < 1440,
            BOUNDS,
@@ -931,7 +1013,7 @@ void Player::check_turn() {
     auto added = added_entries(seen_.ledger, e.ledger);
     expect(added.has_value(), LEDGER_KEPT);
     if (added) {
-        int64_t amounts = 0, debt_change = 0, costs = 0, income = 0;
+        int64_t amounts = 0, debt_change = 0, costs = 0, income = 0, repaid = 0, dividends = 0;
         CityEconomy::Prices traded{};
         std::string labels;
         for (size_t i = 0; i < *added; ++i) {
@@ -948,13 +1030,16 @@ void Player::check_turn() {
                 costs += 4000;
             } else if (l == "到期欠款自动偿还" || l == "偿还欠款") {
                 debt_change += entry.amount;
+                repaid -= entry.amount;
             } else if (starts_with(l, "购买") || l == "整修小院" || l == "出租车加油" ||
                        l == "跨区公交") {
                 costs -= entry.amount;
             }
             if (auto share = share_entry(l)) {
                 traded[static_cast<size_t>(share->first)] += share->second;
-            } else if (entry.amount > 0 && !ends_with(l, " 周度游戏分红")) {
+            } else if (ends_with(l, " 周度游戏分红")) {
+                dividends += entry.amount;
+            } else if (entry.amount > 0) {
                 income += entry.amount;
             }
         }
@@ -975,6 +1060,11 @@ void Player::check_turn() {
         for (size_t i = 0; i < traded.size(); ++i)
             holdings_ok = holdings_ok && e.holdings[i] - seen_.holdings[i] == traded[i];
         expect(holdings_ok, HOLDINGS_LEDGER, labels);
+        expect(e.progress.repaid - seen_.repaid == repaid, REPAID_LEDGER,
+               strf("repaid grew %s, entries explain %s:%s",
+                    money(e.progress.repaid - seen_.repaid).c_str(), money(repaid).c_str(),
+                    labels.c_str()));
+        expect(e.dividends - seen_.dividends == dividends, DIVIDENDS_LEDGER, labels);
     }
     expect(e.deliveries >= seen_.deliveries && e.dishes >= seen_.dishes && e.rides >= seen_.rides &&
                jobs.errands_count >= seen_.errands,
@@ -1021,6 +1111,7 @@ void Player::check_turn() {
             r.settlement_claimed <= CityRewardState::SETTLEMENT_LIMIT && r.receipts.size() <= 100,
         REWARDS);
     expect(!g.store.blocked, STORE);
+    expect(!g.objective.empty() && g.objective.front() != '\n', GUIDANCE, g.objective);
 
     seen_ = seen_of(g);
 }
@@ -1032,6 +1123,11 @@ void Player::round_trip() {
     expect(g._save(), STORE, "the save at the day's end was not written");
     fs::path original = fs::path(options_.data_dir) / CitySave::FILE_NAME;
     std::optional<json> before = read_save(original.string());
+    std::error_code size_error;
+    auto bytes = static_cast<int64_t>(fs::file_size(original, size_error));
+    report_.largest_save = std::max(report_.largest_save, bytes);
+    expect(!size_error && bytes <= static_cast<int64_t>(CitySave::MAX_BYTES), SAVE_SIZE,
+           strf("%lld bytes", static_cast<long long>(bytes)));
     fs::path dir = copies_.dir / "copy";
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -1130,9 +1226,10 @@ std::string Report::summary() const {
         out += strf(" %s %lld;", kind.c_str(), static_cast<long long>(n));
     out += strf(
         "\ninvariant checks passed %lld in %lld rounds · save round trips %lld · jumps "
-        "%lld · failures %zu\n",
+        "%lld · largest save %lld bytes · failures %zu\n",
         static_cast<long long>(checks), static_cast<long long>(rounds),
-        static_cast<long long>(round_trips), static_cast<long long>(jumps), failures.size());
+        static_cast<long long>(round_trips), static_cast<long long>(jumps),
+        static_cast<long long>(largest_save), failures.size());
     for (const std::string& f : failures) out += "FAIL " + f + "\n";
     for (const std::string& n : notes) out += "note " + n + "\n";
     return out;

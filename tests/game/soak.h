@@ -33,7 +33,8 @@ struct Report {
     int64_t round_trips = 0;                  // save round trips compared
     int64_t turns = 0;
     int64_t frames = 0;
-    int64_t jumps = 0;  // the player put on a place the route did not bring him to
+    int64_t largest_save = 0;  // bytes of the largest save file written at a day's end
+    int64_t jumps = 0;         // the player put on a place the route did not bring him to
     double wall_seconds = 0.0;
     std::vector<std::string> failures;
     std::vector<std::string> notes;  // things seen that break no rule
