@@ -147,7 +147,7 @@ std::string differences(const json& a, const json& b) {
 
 class Player {
   public:
-    explicit Player(const Options& o) : options_(o), random_(o.seed) {}
+    explicit Player(const Options& o) : options_(o), random_(o.seed), idler_(o.seed % 3 == 0) {}
     Report play();
 
   private:
@@ -212,6 +212,7 @@ class Player {
 
     Options options_;
     std::mt19937_64 random_;
+    bool idler_;  // every third seed
     TempFolder copies_;
     std::unique_ptr<GameRun> run_;
     std::unique_ptr<Bot> bot_;
@@ -394,9 +395,11 @@ void Player::choose() {
     auto add = [&](bool legal, double weight, std::function<void()> go) {
         if (legal && weight > 0) choices.push_back({weight, std::move(go)});
     };
-    bool has_shares = false;
-    for (int i = 0; i < CityEconomy::COMPANY_COUNT; ++i)
-        has_shares = has_shares || e.holdings[static_cast<size_t>(i)] > e.reserved_shares(i);
+    // The idler works little and spends on shares and gear: the nights' costs, the rent and
+    // the installments then outrun the cash, so arrears, debt from shortfalls and the
+    // cancelling of buy orders come into play.
+    const double work = idler_ ? 0.12 : 1.0;
+    const double spend = idler_ ? 2.0 : 1.0;
     int64_t packs = 0;
     for (const auto& [id, n] : e.supplies.inventory)
         if (id != "fuel") packs += n;
@@ -406,13 +409,13 @@ void Player::choose() {
                                      s.picked.end();
     bool unstamped = s.stamps.size() < STAMPS.size();
 
-    add(e.energy >= 7, night ? 2 : 14, [&] {
+    add(e.energy >= 7, (night ? 2 : 14) * work, [&] {
         if (travel("restaurant")) bot().interact();  // into the shop; the room's turn follows
     });
-    add(e.energy >= 10, night ? 2 : 10, [&] { take_offer("taxi"); });
-    add(true, night ? 1 : 8, [&] { take_offer("errand"); });
-    add(e.open(), 20, [&] { trade(); });
-    add(true, 8, [&] { order(); });
+    add(e.energy >= 10, (night ? 2 : 10) * work, [&] { take_offer("taxi"); });
+    add(true, (night ? 1 : 8) * work, [&] { take_offer("errand"); });
+    add(e.open(), 20 * spend, [&] { trade(); });
+    add(true, 8 * spend, [&] { order(); });
     add(!e.orders.empty(), 5, [&] { cancel(); });
     add(e.debt > 0 && e.free_cash() >= 60000, 3, [&] { repay(); });
     add(e.free_cash() >= 90000, 1, [&] { upgrade(); });
@@ -420,11 +423,11 @@ void Player::choose() {
     add(packs > 0, tired || e.supplies.satiety < 40 ? 10 : 1, [&] { use_pack(false); });
     add(true, tired ? 10 : 2, [&] { home(false); });
     add(true, night ? 60 : minute >= 18 * 60 ? 8 : tired ? 4 : 0.5, [&] { home(true); });
-    add(e.energy >= 8 && s.attempts.fish < CityLeisure::limit("fish"), night ? 1 : 4,
+    add(e.energy >= 8 && s.attempts.fish < CityLeisure::limit("fish"), (night ? 1 : 4) * work,
         [&] { start_activity("pier", "借竿开始"); });
-    add(e.energy >= 8 && s.attempts.cargo < CityLeisure::limit("cargo"), night ? 1 : 3,
+    add(e.energy >= 8 && s.attempts.cargo < CityLeisure::limit("cargo"), (night ? 1 : 3) * work,
         [&] { start_activity("depot", "开工搬货"); });
-    add(e.energy >= 8 && s.attempts.race < CityLeisure::limit("race"), night ? 1 : 3,
+    add(e.energy >= 8 && s.attempts.race < CityLeisure::limit("race"), (night ? 1 : 3) * work,
         [&] { start_activity("driving_school", "借车挑战"); });
     add(any_scrap, 3, [&] { scrap(); });
     add(s.scrap > 0, 2, [&] { sell_scrap(); });
@@ -747,7 +750,7 @@ void Player::shop() {
         {"送餐保温箱", "购买并装备", true},
     };
     for (size_t n = 1 + pick(3); n > 0 && g.hud->panel_open; --n) {
-        const Item& item = items[chance(0.15) ? 5 + pick(4) : pick(5)];
+        const Item& item = items[chance(idler_ ? 0.4 : 0.15) ? 5 + pick(4) : pick(5)];
         bot().press_starting(item.gear ? "长期装备" : "日常补给");
         int64_t cash = economy().cash;
         if (!bot().press_beside(item.caption, item.name)) continue;
@@ -1002,13 +1005,20 @@ void Player::check_turn() {
 
     // The ledger.
     bool shape = e.ledger.size() <= CityEconomy::MAX_LEDGER;
+    std::string order_detail = strf("%zu entries", e.ledger.size());
     for (size_t i = 1; i < e.ledger.size(); ++i) {
         const LedgerEntry& newer = e.ledger[i - 1];
         const LedgerEntry& older = e.ledger[i];
-        shape = shape &&
-                (newer.day > older.day || (newer.day == older.day && newer.time >= older.time));
+        bool in_order =
+            newer.day > older.day || (newer.day == older.day && newer.time >= older.time);
+        if (!in_order && shape)
+            order_detail +=
+                strf("; #%zu day %lld %s %s before #%zu day %lld %s %s", i - 1,
+                     static_cast<long long>(newer.day), newer.time.c_str(), newer.label.c_str(), i,
+                     static_cast<long long>(older.day), older.time.c_str(), older.label.c_str());
+        shape = shape && in_order;
     }
-    expect(shape, LEDGER_SHAPE, strf("%zu entries", e.ledger.size()));
+    expect(shape, LEDGER_SHAPE, order_detail);
 
     auto added = added_entries(seen_.ledger, e.ledger);
     expect(added.has_value(), LEDGER_KEPT);
@@ -1191,6 +1201,7 @@ Report Player::play() {
             break;
         }
     }
+    report_.idler = idler_;
     report_.frames = frames_before_ + static_cast<int64_t>(run_->app.frame());
     game().store.flush();
     bot_.reset();
@@ -1210,7 +1221,8 @@ int64_t Report::restart_count() const {
 
 std::string Report::summary() const {
     std::string out =
-        strf("days %lld · turns %lld · frames %lld · wall %.1f s\n", static_cast<long long>(days),
+        strf("%s · days %lld · turns %lld · frames %lld · wall %.1f s\n",
+             idler ? "an idler who trades" : "a worker", static_cast<long long>(days),
              static_cast<long long>(turns), static_cast<long long>(frames), wall_seconds);
     out += "jobs:";
     for (const auto& [kind, n] : jobs)

@@ -20,7 +20,8 @@ struct Options {
 };
 
 struct Report {
-    int64_t days = 0;                         // day ends reached
+    bool idler = false;  // every third seed plays a player who works little and trades
+    int64_t days = 0;    // day ends reached
     std::map<std::string, int64_t> jobs;      // finished and paid, by kind
     std::map<std::string, int64_t> moves;     // the other choices that went through, by kind
     int64_t trades = 0;                       // market buys and sells
