@@ -103,6 +103,21 @@ std::optional<std::pair<int, int64_t>> share_entry(const std::string& label) {
     return std::nullopt;
 }
 
+// A ledger label without its company, shares or goods, for the tally of what happened.
+std::string entry_kind(const std::string& label) {
+    for (const char* head : {"买入 ", "卖出 ", "委托已取消"})
+        if (starts_with(label, head)) return head;
+    if (ends_with(label, " 周度游戏分红")) return "周度游戏分红";
+    if (starts_with(label, "河滨钓鱼")) return "河滨钓鱼";
+    for (const DeliveryOffer& o : CityJobs::DELIVERY)
+        if (starts_with(label, std::string(o.name))) return "外卖";
+    for (const TaxiOffer& o : CityJobs::TAXI)
+        if (label == o.name) return "载客";
+    for (const ErrandOffer& o : CityJobs::ERRANDS)
+        if (label == o.name) return "委托";
+    return label;
+}
+
 // What the invariants compare from one choice to the next.
 struct Seen {
     int64_t cash = 0, debt = 0, expenses = 0, wages = 0, day = 0;
@@ -398,7 +413,7 @@ void Player::choose() {
     // The idler works little and spends on shares and gear: the nights' costs, the rent and
     // the installments then outrun the cash, so arrears, debt from shortfalls and the
     // cancelling of buy orders come into play.
-    const double work = idler_ ? 0.12 : 1.0;
+    const double work = idler_ ? 0.06 : 1.0;
     const double spend = idler_ ? 2.0 : 1.0;
     int64_t packs = 0;
     for (const auto& [id, n] : e.supplies.inventory)
@@ -1031,6 +1046,7 @@ void Player::check_turn() {
             const std::string& l = entry.label;
             amounts += entry.amount;
             labels += " " + l + " " + money(entry.amount) + ";";
+            ++report_.entries[entry_kind(l)];
             if (l == "生活费" || l == "生活费与房租") {
                 int64_t due = l == "生活费" ? 3000 : 53000;
                 debt_change += due + entry.amount;  // the shortfall is owed
@@ -1233,6 +1249,9 @@ std::string Report::summary() const {
                 static_cast<long long>(restart_count()), static_cast<long long>(mid_job_quits));
     for (const auto& [how, n] : restarts)
         out += strf(" %s %lld;", how.c_str(), static_cast<long long>(n));
+    out += "\nledger entries:";
+    for (const auto& [kind, n] : entries)
+        out += strf(" %s %lld;", kind.c_str(), static_cast<long long>(n));
     out += "\nother choices:";
     for (const auto& [kind, n] : moves)
         out += strf(" %s %lld;", kind.c_str(), static_cast<long long>(n));

@@ -24,6 +24,7 @@ struct Report {
     int64_t days = 0;    // day ends reached
     std::map<std::string, int64_t> jobs;      // finished and paid, by kind
     std::map<std::string, int64_t> moves;     // the other choices that went through, by kind
+    std::map<std::string, int64_t> entries;   // ledger entries written, by kind of label
     int64_t trades = 0;                       // market buys and sells
     int64_t orders = 0;                       // limit orders placed
     int64_t cancels = 0;                      // orders withdrawn by the player

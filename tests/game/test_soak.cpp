@@ -8,7 +8,7 @@
 #include "model/economy.h"
 
 TEST(Soak, TwoDaysOfARandomPlayerKeepEveryInvariant) {
-    for (uint64_t seed : {7u, 2024u}) {
+    for (uint64_t seed : {7u, 9u}) {  // a worker and an idler
         TempFolder t;
         soak::Options options;
         options.seed = seed;
