@@ -1,3 +1,9 @@
+// The random player. Every choice goes through the real inputs: the stick (the bot's walking
+// and driving by the route), the interact key, the back key and presses of the buttons by
+// their captions. The player is put on a place (a "jump") only where the route did not bring
+// him there in time. After every choice the invariants below are checked against the state
+// and against what the ledger says happened since the last choice; at every day's end the
+// save is written, a second game is started on a copy of it and its save must be the same.
 #include "soak.h"
 
 #include <algorithm>
@@ -32,7 +38,8 @@ constexpr const char* RESERVED_CASH = "reserved cash equals what the open buy or
 constexpr const char* RESERVED_SHARES =
     "reserved shares match the sell and stop orders and never exceed holdings";
 constexpr const char* ORDERS = "at most 8 orders, ids unique and issued, none past its last day";
-constexpr const char* BOUNDS = "energy, satiety, fuel and the clock within their ranges";
+constexpr const char* BOUNDS =
+    "energy, satiety, fuel, the clock and the player's place within their ranges";
 constexpr const char* DAY_GROWS = "the day counter only grows";
 constexpr const char* ONE_JOB = "at most one job under way, and the root's stage agrees with it";
 constexpr const char* ACTIVITY_ALONE =
