@@ -304,9 +304,14 @@ void Player::restart(bool mid_job, bool kill) {
         // Not a rule: what moved since the last save (quotes, fills, the night) comes back
         // as it was then.
         auto n = added_entries(after.ledger, before.ledger);
+        std::string lost;
+        for (size_t i = 0; n && i < *n; ++i)
+            lost += strf(" %s %s %s;", before.ledger[i].time.c_str(),
+                         before.ledger[i].label.c_str(), money(before.ledger[i].amount).c_str());
         report_.notes.push_back(
-            strf("day %lld: a kill lost %s ledger entries written since the last save",
-                 static_cast<long long>(before.day), n ? std::to_string(*n).c_str() : "rewritten"));
+            strf("seed %llu day %lld: a kill lost %s ledger entries written since the last save:%s",
+                 static_cast<unsigned long long>(options_.seed), static_cast<long long>(before.day),
+                 n ? std::to_string(*n).c_str() : "rewritten", lost.c_str()));
     }
     first_frame();
     seen_ = seen_of(fresh);  // money moves are compared from here on
