@@ -245,7 +245,9 @@ int64_t CityEconomy::net() const {
 }
 
 std::string CityEconomy::clock_text() const {
-    int64_t m = arith::trunc(minute);
+    // Time stands on midnight itself for a moment before the day roll, while an installment
+    // due then is charged: that moment is the day's last minute, not "24:00".
+    int64_t m = std::min<int64_t>(arith::trunc(minute), 1439);
     return strf("%02lld:%02lld", static_cast<long long>(m / 60), static_cast<long long>(m % 60));
 }
 

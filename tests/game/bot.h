@@ -64,6 +64,39 @@ class Bot {
         step();
         return true;
     }
+    // Every visible button with this caption under the HUD, in the order of the tree (the
+    // cards of an offers panel, the rows of the order list).
+    std::vector<engine::Button*> buttons(const std::string& caption) {
+        std::vector<engine::Button*> out;
+        visit(*game().hud->root, [&](engine::Control& c) {
+            auto* b = dynamic_cast<engine::Button*>(&c);
+            if (b && b->caption == caption && b->visible_in_tree()) out.push_back(b);
+        });
+        return out;
+    }
+    // The n-th of those buttons (from 0), when it is there and enabled.
+    bool press_nth(const std::string& caption, size_t n) {
+        std::vector<engine::Button*> all = buttons(caption);
+        if (n >= all.size() || all[n]->disabled()) return false;
+        run.backend.click(all[n]->global_rect().center());
+        step();
+        return true;
+    }
+    // The first visible, enabled button whose caption begins with `prefix` (a company's row
+    // on the stock page carries its day's change and price after the name).
+    bool press_starting(const std::string& prefix) {
+        engine::Button* found = nullptr;
+        visit(*game().hud->root, [&](engine::Control& c) {
+            auto* b = dynamic_cast<engine::Button*>(&c);
+            if (!found && b && b->caption.rfind(prefix, 0) == 0 && b->visible_in_tree() &&
+                !b->disabled())
+                found = b;
+        });
+        if (found == nullptr) return false;
+        run.backend.click(found->global_rect().center());
+        step();
+        return true;
+    }
     template <typename F>
     static void visit(engine::Control& c, F&& f) {
         f(c);
