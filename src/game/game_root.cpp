@@ -11,6 +11,27 @@
 
 namespace files = engine::files;
 
+namespace {
+
+// Enough of the ledger to see that an entry was written, without copying one (the clock
+// text fits a short string's own room).
+struct LedgerMark {
+    size_t size = 0;
+    int64_t day = 0;
+    std::string time;
+    int64_t amount = 0;
+    size_t label = 0;
+    bool operator==(const LedgerMark&) const = default;
+};
+
+LedgerMark ledger_mark(const std::vector<LedgerEntry>& ledger) {
+    if (ledger.empty()) return {};
+    const LedgerEntry& e = ledger.front();
+    return {ledger.size(), e.day, e.time, e.amount, e.label.size()};
+}
+
+}  // namespace
+
 CityGame::CityGame(engine::App& a, GameOptions options)
     : app(a),
       economy(options.seed ? std::make_unique<CityEconomy>(*options.seed)
@@ -174,7 +195,11 @@ void CityGame::process(double delta) {
 
     // Game time, the jobs' clocks, the notices and tiredness move only in unblocked frames.
     if (!is_blocked) {
+        // What the clock books by itself (order fills, the night's costs, installments,
+        // dividends) is saved at once, as every change of money is, not only 15 s later.
+        const LedgerMark before = ledger_mark(economy->ledger);
         economy->tick(delta);
+        if (!(ledger_mark(economy->ledger) == before)) _queue_save();
         jobs->sync_day(economy->day);
         jobs->tick_food(delta);
         double speed = player->velocity.length();

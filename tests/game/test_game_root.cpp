@@ -239,3 +239,17 @@ TEST(GameRoot, TheStickSteersUnlessItBarelyMoves) {
     EXPECT_FALSE(run.game.hud->stick.active);
     EXPECT_EQ(run.game.player->velocity, Vec2{});
 }
+
+TEST(GameRoot, WhatTheClockBooksItselfIsSavedAtOnce) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    run.game.economy->minute = 1439.0;  // the night's costs come within the next frames
+    run.play(0.5);
+    ASSERT_EQ(run.game.economy->day, 2);
+    ASSERT_LT(run.game.auto_save, CityGame::AUTO_SAVE_SECONDS);  // no periodic save yet
+    run.game.store.flush();
+    json saved = json::parse(slurp(t.save_path()));
+    EXPECT_EQ(saved["economy"]["day"], 2);
+    EXPECT_EQ(saved["economy"]["ledger"][0]["label"], run.game.economy->ledger.front().label);
+}
