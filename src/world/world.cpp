@@ -75,6 +75,21 @@ constexpr std::array<DistrictProp, 10> DISTRICT_PROPS = {{
     {nullptr, {3800, 1750}, 1, false, 180},
 }};
 
+// Titles go 60 below their place. Where the game sets the player down just south of a place
+// (the start beside the home, the bus stops and the training yard, 65 south), that is where
+// he stands: those titles go below his feet instead.
+constexpr double TITLE_BELOW = 60.0;
+constexpr double TITLE_BELOW_LANDING = 100.0;
+constexpr std::array<std::string_view, 6> LANDINGS = {
+    "home", "old_bus", "river_bus", "market_bus", "freight_bus", "driving_school"};
+
+// The roadwork's six cones, 16 wide, spread evenly from 1344 to 4 inside the site's east
+// edge (at 25 apart the last one would stand out of it).
+constexpr double CONE_FIRST = 1344.0;
+constexpr double CONE_WIDTH = 16.0;
+constexpr double CONE_STEP =
+    (city_places::ROADWORK.x + city_places::ROADWORK.w - 4.0 - CONE_WIDTH - CONE_FIRST) / 5.0;
+
 constexpr std::array<Vec2, 4> DISTRICT_NAME_POINTS = {Vec2{1080, 50}, Vec2{3100, 50},
                                                       Vec2{1080, 1550}, Vec2{3100, 1550}};
 
@@ -112,6 +127,18 @@ void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double s
     style.valign = engine::VAlign::Middle;
     // The middle of a CJK line sits about 0.38 em above its baseline.
     c.text({at.x, at.y - size * 0.38}, text, style);
+}
+
+std::array<Vec2, 3> CityWorld::roadwork_cone(int k) {
+    const double x = CONE_FIRST + CONE_STEP * k;
+    return {Vec2{x, 700}, Vec2{x + CONE_WIDTH, 700}, Vec2{x + CONE_WIDTH / 2, 674}};
+}
+
+Vec2 CityWorld::title_point(std::string_view id) {
+    const Vec2 p = place_point(id);
+    if (id == "sponsor") return p + Vec2{0, 30};
+    const bool landing = std::find(LANDINGS.begin(), LANDINGS.end(), id) != LANDINGS.end();
+    return p + Vec2{0, landing ? TITLE_BELOW_LANDING : TITLE_BELOW};
 }
 
 CityWorld::CityWorld(std::string resource_dir) : resource_dir_(std::move(resource_dir)) {
@@ -526,11 +553,7 @@ void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
 
     if (city_places::ROADWORK.grown(4).intersects(area)) {
         c.rect(city_places::ROADWORK, ROADWORK_FILL);
-        for (int k = 0; k < 6; ++k) {
-            double x = 1344 + 25.0 * k;
-            std::array<Vec2, 3> cone{Vec2{x, 700}, Vec2{x + 16, 700}, Vec2{x + 8, 674}};
-            c.polygon(cone, CONE);
-        }
+        for (int k = 0; k < 6; ++k) c.polygon(roadwork_cone(k), CONE);
     }
     label({1406, 630}, "施工 · 减速绕行", 18);
 
@@ -550,10 +573,9 @@ void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
     }
 
     for (const city_places::Title& t : city_places::TITLES) {
-        Vec2 p = place_point(t.id);
         std::string_view text = t.title;
         if (t.id == "home" && home_improved) text = "小院 · 已整修";
-        label(p + Vec2{0, t.id == "sponsor" ? 30.0 : 60.0}, text, 24);
+        label(title_point(t.id), text, 24);
     }
 
     for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
@@ -576,8 +598,17 @@ void CityWorld::_draw_taxi(engine::Canvas& c) {
 }
 
 void CityWorld::_draw_route(engine::Canvas& c) {
-    if (navigation.path.size() < 2) return;
-    c.polyline(navigation.path, 3, ROUTE);
+    const std::vector<Vec2>& path = navigation.path;
+    if (path.size() < 2) return;
+    if (navigation.plans != route_plans_ || path.size() != route_from_ ||
+        path.front() != route_start_ || path.back() != route_end_) {
+        navigation.smooth_path(route_);
+        route_plans_ = navigation.plans;
+        route_from_ = path.size();
+        route_start_ = path.front();
+        route_end_ = path.back();
+    }
+    c.polyline(route_, 3, ROUTE);
 }
 
 void CityWorld::_draw_marker(engine::Canvas& c) {

@@ -3,6 +3,7 @@
 // walls of the current room, its props and labels, the lamps, the route line and the
 // destination marker. Answers the game root's per-frame questions: the place the player
 // stands at, the speed limit under the car, the tint of the hour and where the destination is.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -127,6 +128,12 @@ class CityWorld {
     // pickup when `stage` is "pickup").
     void update_life(double minute, const std::optional<TaxiTrip>& trip, const std::string& stage,
                      bool reduced);
+    // Cone k (0 to 5) of the roadwork site: its base corners and its tip, all within
+    // ROADWORK.
+    static std::array<Vec2, 3> roadwork_cone(int k);
+    // The baseline centre of a titled place's label in the open city.
+    static Vec2 title_point(std::string_view id);
+
     // The walls of the current room, for the player's body.
     const std::vector<Rect>& walls() const { return obstacles; }
     // The room's size: the kitchen or the whole city.
@@ -215,6 +222,12 @@ class CityWorld {
         int kind;
         size_t index;
     };
+    // The drawn route: navigation's path smoothed, made again when a new path is planned.
+    std::vector<Vec2> route_;
+    long route_plans_ = -1;
+    size_t route_from_ = 0;  // the path's length it was made from
+    Vec2 route_start_, route_end_;
+
     std::vector<Layered> layered_;
     std::vector<StreetFigure> figures_;
 };
