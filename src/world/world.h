@@ -38,6 +38,11 @@ struct CityLight {
     double scale = 1.0;
     bool enabled = false;
     double radius() const { return 64.0 * scale; }
+    // How strongly the glow covers what lies at `d` (0 at the light, 1 at the glow's edge):
+    // energy x PEAK out to CORE, then a smooth fall to nothing.
+    static double glow_alpha(double energy, double d);
+    static constexpr double PEAK = 0.55;
+    static constexpr double CORE = 0.2;
 };
 
 // The lamp post beside the home, shown once the home is renovated.
@@ -152,6 +157,10 @@ class CityWorld {
     void draw_static(engine::Canvas& c, const Rect& area);
     bool static_cache = true;
     static constexpr int TILE_PIXELS = 256;
+    // How far past the kitchen's walls its surroundings are drawn (as far as a screen twice
+    // as wide as high shows at the kitchen's zoom), and how thick the walls are.
+    static constexpr Vec2 KITCHEN_SURROUNDS{720, 420};
+    static constexpr double KITCHEN_WALL = 30.0;
     size_t cached_tiles() const { return tiles_.tiles.size(); }
     // The glow of the lamps that shine. Lights add to the picture, so a caller that darkens
     // the scene with a tint should draw these after popping it.
@@ -171,10 +180,14 @@ class CityWorld {
     void _add_tree(Vec2 p);
     void _add_prop(const char* sheet, int cell, Vec2 at, double width, double top, double height);
 
-    void _draw_kitchen(engine::Canvas& c);
+    void _draw_kitchen(engine::Canvas& c, const Rect& area);
+    void _draw_kitchen_surrounds(engine::Canvas& c, const Rect& area);
     void _draw_city(engine::Canvas& c, const Rect& area);
     bool _draw_cached(engine::Canvas& c);
     std::shared_ptr<const engine::Texture> _glow(engine::Canvas& c, double energy);
+    std::shared_ptr<const engine::Texture> _tree_shadow(engine::Canvas& c);
+    // The canvas's texture cache; what was looked up in another one is forgotten.
+    engine::TextureCache& _textures(engine::Canvas& c);
     void _draw_route(engine::Canvas& c);
     void _draw_marker(engine::Canvas& c);
     void _draw_layered(engine::Canvas& c);
@@ -199,6 +212,7 @@ class CityWorld {
     const engine::TextureCache* textures_from_ = nullptr;
     std::map<std::string, std::shared_ptr<const engine::Texture>> textures_;
     std::map<double, std::shared_ptr<const engine::Texture>> glows_;
+    std::shared_ptr<const engine::Texture> tree_shadow_;
 
     // The still parts as pictures, by tile column and row of the pixel grid they were drawn
     // for; all of them go when what they show or the grid changes.

@@ -130,10 +130,9 @@ TEST_P(WorldPicture, CachedEqualsDirect) {
             const Difference d = compare(direct, *cached);
             EXPECT_LE(d.largest, v.tolerance) << d.pixels << " pixels differ";
         }
-        // The picture is not empty: the test would pass on two black frames.
-        EXPECT_GT(std::count_if(direct.pixels.begin(), direct.pixels.end(),
-                                [](uint32_t p) { return p != 0; }),
-                  long(direct.pixels.size() / 2));
+        // Every pixel is drawn: the test would pass on two black frames, and the kitchen
+        // must not float in black where the screen is wider than the room.
+        EXPECT_EQ(std::count(direct.pixels.begin(), direct.pixels.end(), 0u), 0);
     }
 }
 

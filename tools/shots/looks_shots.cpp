@@ -27,7 +27,7 @@ HALFWAY_SHOT("looks-hud-labels", "the status and objective panels over the board
 }
 
 HALFWAY_SHOT("looks-night-market", "the night market at 22:00 under its lamps") {
-    stand(run, {560, 1850}, 1320);
+    stand(run, {560, 1985}, 1320);
 }
 
 HALFWAY_SHOT("looks-kitchen", "the kitchen with its two diners and what lies around it") {
