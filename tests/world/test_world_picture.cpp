@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app.h"
+#include "engine/headless/recording_canvas.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/sdl_canvas.h"
+#include "model/city_places.h"
+#include "model/district_tables.h"
 #include "world/world.h"
 
 namespace {
@@ -143,5 +148,56 @@ INSTANTIATE_TEST_SUITE_P(CityWorld, WorldPicture, ::testing::ValuesIn(kViews),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// The art of the placed pictures, read from the sheets themselves cell by cell at the size
+// and place the world draws each: the street props stand wholly off the roads, and no
+// picture covers the text of a label (the labels lie on the ground, under the pictures).
+TEST(CityWorldArt, StreetPropsStandOffTheRoadsAndNoPictureCoversALabel) {
+    CityWorld world;
+    engine::RecordingCanvas canvas;
+    world.draw_static(canvas, Rect{-1e9, -1e9, 2e9, 2e9});
+    std::vector<std::pair<Rect, std::string>> labels;
+    for (const engine::Canvas::Call& call : canvas.calls())
+        if (call.kind == engine::Canvas::Kind::Text) labels.emplace_back(call.bounds, call.text);
+    ASSERT_GT(labels.size(), 30u);
+
+    std::map<std::string, SDL_Surface*> sheets;
+    for (const CityPicture& pic : world.pictures) {
+        SDL_Surface*& sheet = sheets[pic.sheet];
+        if (!sheet) {
+            SDL_Surface* loaded =
+                IMG_Load((std::string(HALFWAY_SOURCE_DIR) + "/" + pic.sheet).c_str());
+            ASSERT_NE(loaded, nullptr) << pic.sheet;
+            sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
+        const int cw = sheet->w / pic.columns, ch = sheet->h / pic.rows;
+        const int cx = (pic.cell % pic.columns) * cw, cy = (pic.cell / pic.columns) * ch;
+        const double w = pic.width > 0 ? pic.width : pic.height * cw / ch;
+        const double h = pic.height > 0 ? pic.height : pic.width * ch / cw;
+        const Vec2 top_left = pic.center - Vec2{w / 2, h / 2};
+        bool street_prop = false;  // the old town's four, not the riverside's pavilions
+        for (const char* id : {"newsstand", "clinic", "park", "gas"})
+            street_prop |= pic.center == city_places::find_place(id)->pos + Vec2{0, -w / 2 - 25};
+        std::string problem;
+        for (int y = 0; y < ch && problem.empty(); ++y)
+            for (int x = 0; x < cw && problem.empty(); ++x) {
+                const uint32_t px = static_cast<const uint32_t*>(
+                    sheet->pixels)[(cy + y) * (sheet->pitch / 4) + cx + x];
+                if ((px >> 24) < 128) continue;
+                const Vec2 at = top_left + Vec2{(x + 0.5) * w / cw, (y + 0.5) * h / ch};
+                if (street_prop)
+                    for (const Rect& road : district_map::ROADS)
+                        if (road.contains(at)) problem = "stands on a road";
+                for (const auto& [box, text] : labels)
+                    if (box.contains(at)) problem = "covers " + text;
+                if (!problem.empty())
+                    problem += " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+            }
+        EXPECT_EQ(problem, "") << pic.sheet << " cell " << pic.cell << " centred at "
+                               << pic.center.x << "," << pic.center.y;
+    }
+    for (auto& [path, sheet] : sheets) SDL_FreeSurface(sheet);
+}
 
 }  // namespace

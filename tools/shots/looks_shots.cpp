@@ -39,7 +39,7 @@ HALFWAY_SHOT("looks-kitchen", "the kitchen with its two diners and what lies aro
 }
 
 HALFWAY_SHOT("looks-office-stop", "the office and the 东街路口 stop above it") {
-    stand(run, {1630, 930}, 600);
+    stand(run, {1630, 790}, 600);
 }
 
 HALFWAY_SHOT("looks-clinic-gas", "the clinic and the petrol station by the south street") {
