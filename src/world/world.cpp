@@ -58,21 +58,25 @@ struct DistrictProp {
     const char* at;  // place id, or null for a bare point
     Vec2 point;
     int cell;
-    bool street_sheet;
+    const char* sheet;
     double width;
 };
 
+constexpr const char* DISTRICT = CityWorld::DISTRICT_SHEET;
+constexpr const char* STREET = CityWorld::STREET_SHEET;
+constexpr const char* EXTRAS = CityWorld::EXTRAS_SHEET;
+
 constexpr std::array<DistrictProp, 10> DISTRICT_PROPS = {{
-    {"market", {}, 0, false, 360},
-    {"depot", {}, 1, false, 420},
-    {"pier", {}, 2, false, 240},
-    {"recycle", {}, 3, false, 320},
-    {"driving_school", {}, 1, false, 300},
-    {"riverside", {}, 2, true, 260},
-    {nullptr, {295, 1900}, 0, false, 185},
-    {nullptr, {825, 1900}, 0, false, 185},
-    {nullptr, {2520, 1030}, 2, true, 190},
-    {nullptr, {3800, 1750}, 1, false, 180},
+    {"market", {}, 0, DISTRICT, 360},
+    {"depot", {}, 1, DISTRICT, 420},
+    {"pier", {}, 2, DISTRICT, 240},
+    {"recycle", {}, 3, DISTRICT, 320},
+    {"driving_school", {}, 0, EXTRAS, 300},
+    {"riverside", {}, 1, EXTRAS, 260},
+    {nullptr, {295, 1900}, 0, DISTRICT, 185},
+    {nullptr, {825, 1900}, 0, DISTRICT, 185},
+    {nullptr, {2520, 1030}, 2, STREET, 190},
+    {nullptr, {3800, 1750}, 1, DISTRICT, 180},
 }};
 
 // Titles go 60 below their place. Where the game sets the player down just south of a place
@@ -246,7 +250,7 @@ void CityWorld::_build_city() {
 
     for (const DistrictProp& d : DISTRICT_PROPS) {
         Vec2 at = d.at ? place_point(d.at) : d.point;
-        _add_prop(d.street_sheet ? STREET_SHEET : DISTRICT_SHEET, d.cell, at, d.width, 0.66, 0.58);
+        _add_prop(d.sheet, d.cell, at, d.width, 0.66, 0.58);
     }
     _add_wall(district_map::RIVER);
     for (Vec2 cone : district_map::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});

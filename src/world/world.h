@@ -88,6 +88,9 @@ class CityWorld {
     static constexpr const char* STREET_SHEET = "assets/art/street-props.png";
     static constexpr const char* DISTRICT_SHEET = "assets/art/district-props.png";
     static constexpr const char* SPONSOR_BOARD = "assets/art/sponsor-board.png";
+    // 2 x 2: the driving school, the riverside tea house (pictures of their own instead of
+    // the depot's and the park's), and the kitchen's seated diners.
+    static constexpr const char* EXTRAS_SHEET = "assets/art/extras.png";
     static constexpr const char* TAXI_PICTURE = "assets/art/taxi.svg";
 
     // `resource_dir` holds assets/ (Platform::resource_dir); empty looks the art up by

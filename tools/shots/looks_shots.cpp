@@ -27,7 +27,7 @@ HALFWAY_SHOT("looks-hud-labels", "the status and objective panels over the board
 }
 
 HALFWAY_SHOT("looks-night-market", "the night market at 22:00 under its lamps") {
-    stand(run, {560, 1985}, 1320);
+    stand(run, {600, 1905}, 1320);
 }
 
 HALFWAY_SHOT("looks-kitchen", "the kitchen with its two diners and what lies around it") {
@@ -59,11 +59,15 @@ HALFWAY_SHOT("looks-route-depot", "the route line round the blocks to the depot"
 }
 
 HALFWAY_SHOT("looks-tea-house", "the riverside tea house by day") {
-    stand(run, {2690, 700}, 600);
+    stand(run, {2690, 545}, 600);
 }
 
-HALFWAY_SHOT("looks-driving-school", "the driving school by its training ground") {
-    stand(run, {3520, 1880}, 600);
+HALFWAY_SHOT("looks-driving-school", "the driving school, the hero where the yard sets him down") {
+    stand(run, {3520, 1835}, 600);
+}
+
+HALFWAY_SHOT("looks-bus-stop", "the old town's bus stop, the hero where a bus sets him down") {
+    stand(run, {1260, 975}, 600);
 }
 
 HALFWAY_SHOT("looks-districts", "where the four districts meet") {
