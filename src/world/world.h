@@ -41,8 +41,8 @@ struct CityLight {
     // How strongly the glow covers what lies at `d` (0 at the light, 1 at the glow's edge):
     // energy x PEAK out to CORE, then a smooth fall to nothing.
     static double glow_alpha(double energy, double d);
-    static constexpr double PEAK = 0.55;
-    static constexpr double CORE = 0.2;
+    static constexpr double PEAK = 0.6;
+    static constexpr double CORE = 0.35;
 };
 
 // The lamp post beside the home, shown once the home is renovated.

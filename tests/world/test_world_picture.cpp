@@ -149,6 +149,54 @@ INSTANTIATE_TEST_SUITE_P(CityWorld, WorldPicture, ::testing::ValuesIn(kViews),
                              return n;
                          });
 
+// At 22:00 a lamp of the night market makes a pool of warm light: the ground a little over
+// half-way out from the lamp is clearly brighter, and warmer, than with the lamp off.
+TEST(CityWorldLamps, LightAWarmPoolOnTheGroundAtNight) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::string error;
+    auto backend = engine::SdlBackend::create(error, 640, 360);
+    ASSERT_NE(backend, nullptr) << error;
+    engine::App app(*backend);
+    CityWorld world(HALFWAY_SOURCE_DIR);
+    world.update_life(1320, std::nullopt, "", false);
+    ASSERT_TRUE(world.night_lamps[2].enabled);
+    const Color night = world.light_color(1320);
+    app.world_layer().add_draw([&](engine::Canvas& c) {
+        c.push_tint(night);
+        world.draw_scene(c);
+        c.pop_tint();
+        world.draw_lights(c);
+    });
+    // Ground below the recycling shop, 122 units from the lamp at (1570, 1800) (radius 192).
+    const Vec2 ground{1500, 1900};
+    app.world_layer().camera.position = ground;
+    app.world_layer().camera.zoom = 1.0;
+    char tmpl[] = "/tmp/halfway-lamp-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    auto shot = [&](const char* name) {
+        EXPECT_TRUE(app.screenshot(dir + "/" + name + ".png"));
+        return read_png(dir + "/" + name + ".png");
+    };
+    const Picture lit = shot("lit");
+    for (CityLight& lamp : world.night_lamps) lamp.enabled = false;
+    const Picture dark = shot("dark");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(lit.pixels.size(), dark.pixels.size());
+    // The mean of each channel over a block of 9 x 9 pixels at the middle of the view.
+    auto mean = [](const Picture& p, int shift) {
+        double sum = 0;
+        for (int y = p.h / 2 - 4; y <= p.h / 2 + 4; ++y)
+            for (int x = p.w / 2 - 4; x <= p.w / 2 + 4; ++x)
+                sum += (p.pixels[size_t(y) * size_t(p.w) + size_t(x)] >> shift) & 0xff;
+        return sum / 81;
+    };
+    const double red = mean(lit, 16) - mean(dark, 16), blue = mean(lit, 0) - mean(dark, 0);
+    EXPECT_GE(red, 35.0) << "the ground under the lamp brightens by " << red << " levels";
+    EXPECT_GT(red, blue + 5) << "the light is warm";
+}
+
 // The art of the placed pictures, read from the sheets themselves cell by cell at the size
 // and place the world draws each: the street props stand wholly off the roads, and no
 // picture covers the text of a label (the labels lie on the ground, under the pictures).
