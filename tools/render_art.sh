@@ -34,7 +34,9 @@ render street-props 768 768         # 2 x 2 cells of 384
 render district-props 1024 1024     # 2 x 2 cells of 512
 render sponsor-board 480 384
 render man-walk 512 512             # 4 x 4 frames of 128
+render passerby-walk 512 512        # 4 x 4 frames of 128
 render transition-props 1024 1024   # 2 x 2 cells of 512
+render extras 1024 1024             # 2 x 2 cells of 512
 
 # The taxi stays a vector picture: the game rasterises it itself at the size it draws.
 cp -f "$src/taxi.svg" "$out/taxi.svg"

@@ -81,9 +81,9 @@ CityHUD::CityHUD(Control& root_parent) {
     root = root_parent.add<PassThrough>(CANVAS);
     root->set_name("hud");
 
-    status_panel = panel({16, 14, 560, 78}, theme::PANEL_SOFT, root);
+    status_panel = panel({16, 14, 560, 78}, theme::STATUS_PANEL, root);
     stats = text("", {14, 7}, 22, status_panel);
-    quest_panel = panel({16, 100, 560, 50}, theme::PANEL_SOFT, root);
+    quest_panel = panel({16, 100, 560, 50}, theme::STATUS_PANEL, root);
     quest = paragraph("", {14, 8, 532, 34}, 22, quest_panel);
 
     auto raise = [this](const char* id) { return [this, id] { action.emit(id); }; };

@@ -7,6 +7,9 @@ inline const Color CREAM = Color::hex("f5e4bd");
 inline const Color WARN = Color::hex("ffc28f");
 inline const Color PANEL = Color::hex("1d3b2fe8");
 inline const Color PANEL_SOFT = Color::hex("1d3b2fc8");
+// The status and objective panels: solid, so no label or bright ground of the world shows
+// through their text (and solid boxes cost the least to draw).
+inline const Color STATUS_PANEL = Color::hex("22443a");
 inline const Color VEIL = Color::hex("0f241b").with_alpha(0.72f);
 inline const Color BUTTON = Color::hex("2f6149");
 inline const Color BUTTON_HOVER = Color::hex("3c7a5c");

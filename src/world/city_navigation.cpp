@@ -145,3 +145,70 @@ Vec2 CityNavigation::_work_out(Vec2 from, Vec2 to, bool driving) {
     }
     return best;
 }
+
+void CityNavigation::smooth_path(std::vector<Vec2>& out) const {
+    out.clear();
+    if (path.size() < 2) {
+        out.assign(path.begin(), path.end());
+        return;
+    }
+    const bool driving = previous_driving;
+    // Pulled straight: from each kept point on to the last one still in sight. Going forward
+    // and stopping at the first point out of sight keeps this linear in the path's length.
+    std::vector<Vec2>& corners = corners_;
+    corners.clear();
+    corners.push_back(path.front());
+    size_t from = 0;
+    while (from + 1 < path.size()) {
+        size_t to = from + 1;
+        while (to + 1 < path.size() && clear_segment(path[from], path[to + 1], driving)) ++to;
+        corners.push_back(path[to]);
+        from = to;
+    }
+
+    // Each corner B between A and C becomes a quadratic curve from P on AB to Q on BC, drawn
+    // in pieces that turn by at most CURVE_STEP. A corner pulled tight round a wall leaves
+    // the curve no room on its inner side: then the corner is first moved outward so that
+    // the curve's apex passes through B itself. Shorter curves are tried after longer ones;
+    // at worst the corner stays sharp.
+    out.push_back(corners.front());
+    auto bend = [](Vec2 p, Vec2 k, Vec2 q, double t) {
+        return p * ((1 - t) * (1 - t)) + k * (2 * (1 - t) * t) + q * (t * t);
+    };
+    for (size_t i = 1; i + 1 < corners.size(); ++i) {
+        const Vec2 a = out.back(), b = corners[i], c = corners[i + 1];
+        const double lab = (a - b).length(), lcb = (c - b).length();
+        if (lab < 1e-9 || lcb < 1e-9) continue;
+        const Vec2 u = (a - b) / lab, v = (c - b) / lcb;
+        const double turn = std::acos(std::clamp(-u.dot(v), -1.0, 1.0));
+        if (turn < CURVE_STEP) {
+            out.push_back(b);
+            continue;
+        }
+        const int pieces = std::max(2, int(std::ceil(turn / CURVE_STEP)));
+        bool rounded = false;
+        // The next corner's curve may take half of the piece to it, this one the other half.
+        double reach = std::min({CORNER_REACH, lab, lcb / 2});
+        for (int attempt = 0; attempt < 8 && !rounded; ++attempt) {
+            const Vec2 k = attempt % 2 == 0 ? b : b - (u + v) * (reach / 4);
+            const double ka = (a - k).length(), kc = (c - k).length();
+            if (ka < reach || kc < reach) continue;
+            const Vec2 p = k + (a - k) * (reach / ka), q = k + (c - k) * (reach / kc);
+            rounded = clear_segment(a, p, driving) && clear_segment(q, c, driving);
+            Vec2 last = p;
+            for (int j = 1; j <= pieces && rounded; ++j) {
+                const Vec2 point = bend(p, k, q, double(j) / pieces);
+                rounded = clear_segment(last, point, driving);
+                last = point;
+            }
+            if (rounded) {
+                // Where the last curve ended half-way along the piece, this one begins.
+                if ((p - a).length_squared() > 1e-12) out.push_back(p);
+                for (int j = 1; j <= pieces; ++j) out.push_back(bend(p, k, q, double(j) / pieces));
+            }
+            if (attempt % 2 == 1) reach /= 2;
+        }
+        if (!rounded) out.push_back(b);
+    }
+    out.push_back(corners.back());
+}

@@ -36,6 +36,16 @@ class CityNavigation {
     // by the segment.
     bool clear_segment(Vec2 a, Vec2 b, bool driving = false) const;
 
+    // The route line to draw for `path`, into `out` (emptied first): the grid's staircase
+    // pulled straight where the walls allow it (line of sight in the mode `path` was planned
+    // for) and every remaining corner rounded by a short curve that stays as clear of the
+    // walls as the straight pieces. The waypoint still follows `path` itself.
+    void smooth_path(std::vector<Vec2>& out) const;
+    // How far before and after a corner the curve begins and ends, at most.
+    static constexpr double CORNER_REACH = 72.0;
+    // The largest turn between two pieces of a rounded corner, radians.
+    static constexpr double CURVE_STEP = 0.2;
+
     // Centre of cell (i, j).
     static Vec2 cell_centre(GridCell c) { return {CELL * c.x + CELL / 2, CELL * c.y + CELL / 2}; }
 
@@ -63,4 +73,5 @@ class CityNavigation {
   private:
     Vec2 _work_out(Vec2 from, Vec2 to, bool driving);
     std::vector<GridCell> cells_;
+    mutable std::vector<Vec2> corners_;  // smooth_path's scratch, kept so it grows once
 };

@@ -55,6 +55,7 @@ StreetPerson CityStreetLife::make_person(int index) const {
     } else {
         p.cell = inside && i == 0 ? COOK_CELL : CUSTOMER_CELL;
         p.lift = STILL_LIFT;
+        p.seated = inside;
     }
     p.tint = Color::hex(TINTS[size_t(i) % TINTS.size()]);
     return p;
@@ -137,6 +138,7 @@ void CityStreetLife::load_sheets(engine::TextureCache& cache) const {
     };
     walk_sheet_ = cache.load(path(WALK_SHEET));
     props_sheet_ = cache.load(path(PROPS_SHEET));
+    seated_sheet_ = cache.load(path(SEATED_SHEET));
 }
 
 void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& figure) const {
@@ -153,13 +155,14 @@ void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& fig
             return;
         }
     }
-    if (!person.walking && props_sheet_) {
-        engine::SpriteSheet sheet{props_sheet_, PROPS_COLUMNS, PROPS_ROWS};
+    const auto& still = person.seated && seated_sheet_ ? seated_sheet_ : props_sheet_;
+    if (!person.walking && still) {
+        engine::SpriteSheet sheet{still, PROPS_COLUMNS, PROPS_ROWS};
         Vec2 cell = sheet.cell_size();
         if (cell.y > 0) {
             style.flip_h = figure.flip;
-            canvas.texture(*props_sheet_, sheet.cell(person.cell), figure.center,
-                           STILL_HEIGHT / cell.y, style);
+            canvas.texture(*still, sheet.cell(person.cell), figure.center, STILL_HEIGHT / cell.y,
+                           style);
             return;
         }
     }

@@ -19,6 +19,7 @@ struct StreetPerson {
     int index = 0;
     bool walking = false;  // frames of the walk sheet; otherwise a still figure
     int cell = 3;          // still figure: cell of the transition-props sheet
+    bool seated = false;   // the kitchen's diners: the same cell of the seated sheet
     Color tint;
     double lift = 0.0;  // the picture's centre is this far above the foot point
 };
@@ -77,7 +78,9 @@ class CityStreetLife {
     static constexpr double NIGHT_START = 1320.0;  // 22:00
     static constexpr double START_MINUTE = 480.0;
 
-    static constexpr const char* WALK_SHEET = "assets/art/man-walk.png";
+    // The passers-by walk in frames laid out as the hero's sheet (man-walk.png) but are
+    // people of their own, so that none of them looks like the hero.
+    static constexpr const char* WALK_SHEET = "assets/art/passerby-walk.png";
     static constexpr int WALK_COLUMNS = 4;
     static constexpr int WALK_ROWS = 4;
     static constexpr int WALK_RIGHT = 8;  // first frame of the row facing right
@@ -92,6 +95,9 @@ class CityStreetLife {
     static constexpr int CUSTOMER_CELL = 3;
     static constexpr double STILL_HEIGHT = 90.0;
     static constexpr double STILL_LIFT = 44.0;
+    // The diners sit: the cook and the customer seated, in the same cells as the standing
+    // ones and at the same size.
+    static constexpr const char* SEATED_SHEET = "assets/art/extras.png";
 
     static constexpr int PASSENGER_INDEX = 4;
 
@@ -148,4 +154,5 @@ class CityStreetLife {
     mutable std::string sheets_dir_;
     mutable std::shared_ptr<const engine::Texture> walk_sheet_;
     mutable std::shared_ptr<const engine::Texture> props_sheet_;
+    mutable std::shared_ptr<const engine::Texture> seated_sheet_;
 };

@@ -58,22 +58,41 @@ struct DistrictProp {
     const char* at;  // place id, or null for a bare point
     Vec2 point;
     int cell;
-    bool street_sheet;
+    const char* sheet;
     double width;
 };
 
+constexpr const char* DISTRICT = CityWorld::DISTRICT_SHEET;
+constexpr const char* STREET = CityWorld::STREET_SHEET;
+constexpr const char* EXTRAS = CityWorld::EXTRAS_SHEET;
+
 constexpr std::array<DistrictProp, 10> DISTRICT_PROPS = {{
-    {"market", {}, 0, false, 360},
-    {"depot", {}, 1, false, 420},
-    {"pier", {}, 2, false, 240},
-    {"recycle", {}, 3, false, 320},
-    {"driving_school", {}, 1, false, 300},
-    {"riverside", {}, 2, true, 260},
-    {nullptr, {295, 1900}, 0, false, 185},
-    {nullptr, {825, 1900}, 0, false, 185},
-    {nullptr, {2520, 1030}, 2, true, 190},
-    {nullptr, {3800, 1750}, 1, false, 180},
+    {"market", {}, 0, DISTRICT, 360},
+    {"depot", {}, 1, DISTRICT, 420},
+    {"pier", {}, 2, DISTRICT, 240},
+    {"recycle", {}, 3, DISTRICT, 320},
+    {"driving_school", {}, 0, EXTRAS, 300},
+    {"riverside", {}, 1, EXTRAS, 260},
+    {nullptr, {295, 1900}, 0, DISTRICT, 185},
+    {nullptr, {825, 1900}, 0, DISTRICT, 185},
+    {nullptr, {2520, 1030}, 2, STREET, 190},
+    {nullptr, {3800, 1750}, 1, DISTRICT, 180},
 }};
+
+// Titles go 60 below their place. Where the game sets the player down just south of a place
+// (the start beside the home, the bus stops and the training yard, 65 south), that is where
+// he stands: those titles go below his feet instead.
+constexpr double TITLE_BELOW = 60.0;
+constexpr double TITLE_BELOW_LANDING = 100.0;
+constexpr std::array<std::string_view, 6> LANDINGS = {
+    "home", "old_bus", "river_bus", "market_bus", "freight_bus", "driving_school"};
+
+// The roadwork's six cones, 16 wide, spread evenly from 1344 to 4 inside the site's east
+// edge (at 25 apart the last one would stand out of it).
+constexpr double CONE_FIRST = 1344.0;
+constexpr double CONE_WIDTH = 16.0;
+constexpr double CONE_STEP =
+    (city_places::ROADWORK.x + city_places::ROADWORK.w - 4.0 - CONE_WIDTH - CONE_FIRST) / 5.0;
 
 constexpr std::array<Vec2, 4> DISTRICT_NAME_POINTS = {Vec2{1080, 50}, Vec2{3100, 50},
                                                       Vec2{1080, 1550}, Vec2{3100, 1550}};
@@ -112,6 +131,18 @@ void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double s
     style.valign = engine::VAlign::Middle;
     // The middle of a CJK line sits about 0.38 em above its baseline.
     c.text({at.x, at.y - size * 0.38}, text, style);
+}
+
+std::array<Vec2, 3> CityWorld::roadwork_cone(int k) {
+    const double x = CONE_FIRST + CONE_STEP * k;
+    return {Vec2{x, 700}, Vec2{x + CONE_WIDTH, 700}, Vec2{x + CONE_WIDTH / 2, 674}};
+}
+
+Vec2 CityWorld::title_point(std::string_view id) {
+    const Vec2 p = place_point(id);
+    if (id == "sponsor") return p + Vec2{0, 30};
+    const bool landing = std::find(LANDINGS.begin(), LANDINGS.end(), id) != LANDINGS.end();
+    return p + Vec2{0, landing ? TITLE_BELOW_LANDING : TITLE_BELOW};
 }
 
 CityWorld::CityWorld(std::string resource_dir) : resource_dir_(std::move(resource_dir)) {
@@ -219,7 +250,7 @@ void CityWorld::_build_city() {
 
     for (const DistrictProp& d : DISTRICT_PROPS) {
         Vec2 at = d.at ? place_point(d.at) : d.point;
-        _add_prop(d.street_sheet ? STREET_SHEET : DISTRICT_SHEET, d.cell, at, d.width, 0.66, 0.58);
+        _add_prop(d.sheet, d.cell, at, d.width, 0.66, 0.58);
     }
     _add_wall(district_map::RIVER);
     for (Vec2 cone : district_map::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});
@@ -325,14 +356,20 @@ void CityWorld::remove_actor(ActorId id) {
     std::erase_if(actors_, [id](const Actor& a) { return a.id == id; });
 }
 
-std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
-                                                           const std::string& path) {
+engine::TextureCache& CityWorld::_textures(engine::Canvas& c) {
     engine::TextureCache& cache = c.textures();
     if (textures_from_ != &cache) {
         textures_.clear();
         glows_.clear();
+        tree_shadow_.reset();
         textures_from_ = &cache;
     }
+    return cache;
+}
+
+std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
+                                                           const std::string& path) {
+    engine::TextureCache& cache = _textures(c);
     auto it = textures_.find(path);
     if (it != textures_.end()) return it->second;
     std::string file = resource_dir_.empty() ? path : resource_dir_ + "/" + path;
@@ -360,7 +397,7 @@ void CityWorld::draw_scene(engine::Canvas& c) {
 
 void CityWorld::draw_static(engine::Canvas& c, const Rect& area) {
     if (interior)
-        _draw_kitchen(c);
+        _draw_kitchen(c, area);
     else
         _draw_city(c, area);
 }
@@ -391,7 +428,10 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
     // The tiles over what can be seen of the room, in the grid's pixels (tile i covers pixels
     // i * TILE .. (i + 1) * TILE - 1 of the room's picture, world 0 at pixel 0).
     const Vec2 size = room_size();
-    Rect view{0, 0, size.x * s, size.y * s};
+    const Vec2 margin = interior ? KITCHEN_SURROUNDS : Vec2{};
+    Rect view{-margin.x * s, -margin.y * s, (size.x + 2 * margin.x) * s,
+              (size.y + 2 * margin.y) * s};
+    const Rect whole = view;
     if (const auto& clip = c.clip_pixels()) {
         const Rect seen{clip->x - origin.x, clip->y - origin.y, clip->w, clip->h};
         const double x0 = std::max(view.x, seen.x), y0 = std::max(view.y, seen.y);
@@ -403,8 +443,9 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
     const double t = TILE_PIXELS;
     const int i0 = int(std::floor(view.x / t)), i1 = int(std::ceil(view.right() / t)) - 1;
     const int j0 = int(std::floor(view.y / t)), j1 = int(std::ceil(view.bottom() / t)) - 1;
-    const int last_i = int(std::ceil(size.x * s / t)) - 1,
-              last_j = int(std::ceil(size.y * s / t)) - 1;
+    const int first_i = int(std::floor(whole.x / t)), first_j = int(std::floor(whole.y / t));
+    const int last_i = int(std::ceil(whole.right() / t)) - 1,
+              last_j = int(std::ceil(whole.bottom() / t)) - 1;
 
     auto world_rect = [&](int i, int j) { return Rect{i * t / s, j * t / s, t / s, t / s}; };
     auto build = [&](int i, int j) -> Tile* {
@@ -444,7 +485,7 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
     if (!built) {
         for (int j = j0 - 1; j <= j1 + 1 && !built; ++j)
             for (int i = i0 - 1; i <= i1 + 1 && !built; ++i) {
-                if (i < 0 || j < 0 || i > last_i || j > last_j) continue;
+                if (i < first_i || j < first_j || i > last_i || j > last_j) continue;
                 if (tiles_.tiles.count({i, j})) continue;
                 if (Tile* tile = build(i, j)) tile->used = tiles_.frame;
                 built = true;
@@ -466,7 +507,101 @@ void CityWorld::draw_lights(engine::Canvas& c) {
     if (porch_light) _draw_light(c, *porch_light);
 }
 
-void CityWorld::_draw_kitchen(engine::Canvas& c) {
+// What lies around the kitchen, as far as a wide screen can show past its walls: the
+// building's walls, its tiled roof to the north, the storeroom to the west and the dining
+// room (through which the door leads to the street) to the east and south.
+void CityWorld::_draw_kitchen_surrounds(engine::Canvas& c, const Rect& area) {
+    const Color roof = Color::hex("56636b");
+    const Color roof_ridge = Color::hex("6d7b83");
+    const Color roof_shadow = Color::hex("3f4a51");
+    const Color store_floor = Color::hex("7a5b40");
+    const Color store_seam = Color::hex("664b34");
+    const Color sack = Color::hex("d8c7a0");
+    const Color sack_tie = Color::hex("a08a62");
+    const Color crate = Color::hex("9a7048");
+    const Color crate_edge = Color::hex("6e4f33");
+    const Color hall_floor = Color::hex("b98a5e");
+    const Color hall_seam = Color::hex("a67a50");
+    const Color table = Color::hex("8a5a3a");
+    const Color stool = Color::hex("6f4a30");
+    const Color bowl = Color::hex("f4efe4");
+    const Color lantern = Color::hex("c8432f");
+    const Color lantern_cap = Color::hex("e2b04a");
+    const Color wall = Color::hex("5a4232");
+    const Color wall_cap = Color::hex("7d604a");
+
+    const double mx = KITCHEN_SURROUNDS.x, my = KITCHEN_SURROUNDS.y, t = KITCHEN_WALL;
+    const double w = city_places::KITCHEN_SIZE.x, h = city_places::KITCHEN_SIZE.y;
+    auto fill = [&](const Rect& r, Color col) {
+        if (r.intersects(area)) c.rect(r, col);
+    };
+
+    // The roof over everything north of the walls: rows of grey tiles.
+    const Rect north{-mx, -my, w + 2 * mx, my - t};
+    if (north.intersects(area)) {
+        c.rect(north, roof);
+        for (double y = -t - 26; y > -my - 26; y -= 26) {
+            fill({-mx, y, w + 2 * mx, 4}, roof_shadow);
+            for (double x = -mx + (int(-y / 26) % 2) * 20; x < w + mx; x += 40)
+                fill({x, y + 4, 6, 22}, roof_ridge);
+        }
+    }
+
+    // The storeroom to the west: dark boards, sacks of flour and crates along the wall.
+    const Rect west{-mx, -t, mx - t, h + my + t};
+    if (west.intersects(area)) {
+        c.rect(west, store_floor);
+        for (double y = -t + 36; y < h + my; y += 36) fill({-mx, y, mx - t, 3}, store_seam);
+        for (int i = 0; i < 4; ++i) {
+            const Rect sk{-t - 78, 40.0 + 130 * i, 58, 76};
+            if (!sk.grown(4).intersects(area)) continue;
+            c.rounded_box(sk, 22, sack);
+            c.rect({sk.x + 14, sk.y + 16, sk.w - 28, 5}, sack_tie);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const Rect cr{-t - 190, 90.0 + 190 * i, 84, 84};
+            if (!cr.grown(4).intersects(area)) continue;
+            c.rect(cr, crate_edge);
+            c.rect(cr.grown(-7), crate);
+            c.line({cr.x + 8, cr.y + 8}, {cr.right() - 8, cr.bottom() - 8}, 6, crate_edge);
+        }
+    }
+
+    // The dining room to the east and south: warm boards, tables with stools and bowls,
+    // and red lanterns.
+    const Rect east{w + t, -t, mx - t, h + my + t};
+    const Rect south{-t, h + t, w + 2 * t, my - t};
+    for (const Rect& r : {east, south}) {
+        if (!r.intersects(area)) continue;
+        c.rect(r, hall_floor);
+        for (double y = r.y + 40; y < r.bottom(); y += 40) fill({r.x, y, r.w, 3}, hall_seam);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 at{w + t + 150, 110.0 + 230 * i};
+        if (!Rect{at.x - 100, at.y - 100, 200, 200}.intersects(area)) continue;
+        c.circle(at + Vec2{-62, 0}, 18, stool);
+        c.circle(at + Vec2{62, 0}, 18, stool);
+        c.rounded_box({at.x - 45, at.y - 36, 90, 72}, 8, table);
+        c.circle(at, 13, bowl);
+        c.circle(at + Vec2{0, -80}, 14, lantern);
+        c.rect({at.x - 6, at.y - 97, 12, 5}, lantern_cap);
+    }
+
+    // The building's own walls round the room, open where the door leads out.
+    const double door_x = 430, door_w = 140;
+    fill({-t, -t, w + 2 * t, t}, wall);
+    fill({-t, 0, t, h + t}, wall);
+    fill({w, 0, t, h + t}, wall);
+    fill({-t, h, door_x + t, t}, wall);
+    fill({door_x + door_w, h, w - door_x - door_w + t, t}, wall);
+    fill({-t, -t, w + 2 * t, 6}, wall_cap);
+    fill({-t, -t, 6, h + 2 * t}, wall_cap);
+    fill({w + t - 6, -t, 6, h + 2 * t}, wall_cap);
+    fill({door_x, h, door_w, t}, Color::hex("8b3b32"));  // the door mat runs out through it
+}
+
+void CityWorld::_draw_kitchen(engine::Canvas& c, const Rect& area) {
+    _draw_kitchen_surrounds(c, area);
     const Color grout = Color::hex("b59c74");
     const Color tile_light = Color::hex("e3cfa6");
     const Color tile_dark = Color::hex("d2ba8e");
@@ -510,9 +645,14 @@ void CityWorld::_draw_kitchen(engine::Canvas& c) {
 void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
     ground_.draw(c, area);
 
+    const auto shadow = _tree_shadow(c);
     for (Vec2 p : trees) {
         if (!Rect{p.x - 42, p.y - 100, 96, 150}.intersects(area)) continue;
-        c.circle(p + Vec2{12, 6}, 40, SHADOW);
+        const Vec2 shade = p + Vec2{12, 6};
+        if (shadow)
+            c.texture(*shadow, {}, Rect{shade.x - 40, shade.y - 40, 80, 80});
+        else
+            c.circle(shade, 40, SHADOW);
         c.rect({p.x - 7, p.y - 30, 14, 40}, TRUNK);
         const Color crowns[3] = {CROWN_DARK, CROWN, CROWN_LIGHT};
         for (int i = 0; i < 3; ++i) c.circle(p + TREE_CROWNS[i], TREE_RADII[i], crowns[i]);
@@ -526,11 +666,7 @@ void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
 
     if (city_places::ROADWORK.grown(4).intersects(area)) {
         c.rect(city_places::ROADWORK, ROADWORK_FILL);
-        for (int k = 0; k < 6; ++k) {
-            double x = 1344 + 25.0 * k;
-            std::array<Vec2, 3> cone{Vec2{x, 700}, Vec2{x + 16, 700}, Vec2{x + 8, 674}};
-            c.polygon(cone, CONE);
-        }
+        for (int k = 0; k < 6; ++k) c.polygon(roadwork_cone(k), CONE);
     }
     label({1406, 630}, "施工 · 减速绕行", 18);
 
@@ -550,10 +686,9 @@ void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
     }
 
     for (const city_places::Title& t : city_places::TITLES) {
-        Vec2 p = place_point(t.id);
         std::string_view text = t.title;
         if (t.id == "home" && home_improved) text = "小院 · 已整修";
-        label(p + Vec2{0, t.id == "sponsor" ? 30.0 : 60.0}, text, 24);
+        label(title_point(t.id), text, 24);
     }
 
     for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
@@ -576,8 +711,17 @@ void CityWorld::_draw_taxi(engine::Canvas& c) {
 }
 
 void CityWorld::_draw_route(engine::Canvas& c) {
-    if (navigation.path.size() < 2) return;
-    c.polyline(navigation.path, 3, ROUTE);
+    const std::vector<Vec2>& path = navigation.path;
+    if (path.size() < 2) return;
+    if (navigation.plans != route_plans_ || path.size() != route_from_ ||
+        path.front() != route_start_ || path.back() != route_end_) {
+        navigation.smooth_path(route_);
+        route_plans_ = navigation.plans;
+        route_from_ = path.size();
+        route_start_ = path.front();
+        route_end_ = path.back();
+    }
+    c.polyline(route_, 3, ROUTE);
 }
 
 void CityWorld::_draw_marker(engine::Canvas& c) {
@@ -646,33 +790,50 @@ void CityWorld::_draw_lamp_post(engine::Canvas& c, const CityLampPost& lamp) {
     c.rect({f.x - 6, f.y - 68, 12, 18}, LANTERN_PANE);
 }
 
-// A radial glow fading to nothing at the edge, as sixteen stacked discs of the light's colour
-// would give it, each adding 2.5 % of the energy: white here, coloured when drawn. Made once,
-// 128 x 128, so a frame draws a picture instead of sixteen large discs.
+// A radial glow: the light's colour laid over what it shines on, strongest in a broad core
+// and fading smoothly to nothing at the edge, so that a lamp makes a pool of light on the
+// ground rather than a faint haze. White here, coloured when drawn. Made once per energy,
+// 128 x 128, so a frame draws one picture.
 std::shared_ptr<const engine::Texture> CityWorld::_glow(engine::Canvas& c, double energy) {
-    engine::TextureCache& cache = c.textures();
-    if (textures_from_ != &cache) {
-        textures_.clear();
-        glows_.clear();
-        textures_from_ = &cache;
-    }
+    engine::TextureCache& cache = _textures(c);
     auto it = glows_.find(energy);
     if (it != glows_.end()) return it->second;
-    constexpr int SIZE = 128, RINGS = 16;
-    const double a = std::clamp(energy * 0.025, 0.0, 1.0);
+    constexpr int SIZE = 128;
     std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
     for (int y = 0; y < SIZE; ++y)
         for (int x = 0; x < SIZE; ++x) {
-            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
-            // Discs of radius 64 k / 16 for k = 1..16 cover this pixel: so many of them.
-            const double discs = std::clamp(RINGS * (1.0 - d / (SIZE / 2.0)), 0.0, double(RINGS));
-            const double alpha = 1.0 - std::pow(1.0 - a, discs);
-            const auto byte = uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0) / (SIZE / 2.0);
+            const auto byte = uint32_t(std::lround(CityLight::glow_alpha(energy, d) * 255.0));
             pixels[size_t(y) * SIZE + size_t(x)] = byte << 24 | 0xffffffu;
         }
     auto tex = cache.from_pixels("light glow", SIZE, SIZE, pixels.data());
     glows_[energy] = tex;
     return tex;
+}
+
+double CityLight::glow_alpha(double energy, double d) {
+    const double t = std::clamp((d - CORE) / (1.0 - CORE), 0.0, 1.0);
+    return std::clamp(energy * PEAK, 0.0, 1.0) * (1.0 - t * t * (3.0 - 2.0 * t));
+}
+
+// A tree's shadow: dark green, even over most of its disc and fading out over its outer
+// third, so that it lies on the ground softly instead of reading as a grey plate. Made once.
+std::shared_ptr<const engine::Texture> CityWorld::_tree_shadow(engine::Canvas& c) {
+    engine::TextureCache& cache = _textures(c);
+    if (tree_shadow_) return tree_shadow_;
+    constexpr int SIZE = 64;
+    constexpr double DARKEST = 0.30, EVEN = 0.55;
+    std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0) / (SIZE / 2.0);
+            const double t = std::clamp((d - EVEN) / (1.0 - EVEN), 0.0, 1.0);
+            const double alpha = DARKEST * (1.0 - t * t * (3.0 - 2.0 * t));
+            const auto byte = uint32_t(std::lround(alpha * 255.0));
+            pixels[size_t(y) * SIZE + size_t(x)] = byte << 24 | 0x1d2e1bu;
+        }
+    tree_shadow_ = cache.from_pixels("tree shadow", SIZE, SIZE, pixels.data());
+    return tree_shadow_;
 }
 
 void CityWorld::_draw_light(engine::Canvas& c, const CityLight& light) {
@@ -684,9 +845,13 @@ void CityWorld::_draw_light(engine::Canvas& c, const CityLight& light) {
         c.texture(*glow, {}, Rect{light.position.x - r, light.position.y - r, 2 * r, 2 * r}, style);
         return;
     }
-    constexpr int RINGS = 16;
+    // Without a picture: discs from the edge inward, each covering what lies inside it so
+    // that ring i (between discs i - 1 and i) ends up as covered as the profile's middle of it.
+    constexpr int RINGS = 12;
     for (int i = RINGS; i >= 1; --i) {
-        double k = double(i) / RINGS;
-        c.circle(light.position, r * k, light.color.with_alpha(float(light.energy * 0.025)));
+        const double outer = CityLight::glow_alpha(light.energy, (i + 0.5) / RINGS);
+        const double inner = CityLight::glow_alpha(light.energy, (i - 0.5) / RINGS);
+        const double alpha = 1.0 - (1.0 - inner) / std::max(1e-6, 1.0 - outer);
+        c.circle(light.position, r * i / RINGS, light.color.with_alpha(float(alpha)));
     }
 }

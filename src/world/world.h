@@ -3,6 +3,7 @@
 // walls of the current room, its props and labels, the lamps, the route line and the
 // destination marker. Answers the game root's per-frame questions: the place the player
 // stands at, the speed limit under the car, the tint of the hour and where the destination is.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -37,6 +38,11 @@ struct CityLight {
     double scale = 1.0;
     bool enabled = false;
     double radius() const { return 64.0 * scale; }
+    // How strongly the glow covers what lies at `d` (0 at the light, 1 at the glow's edge):
+    // energy x PEAK out to CORE, then a smooth fall to nothing.
+    static double glow_alpha(double energy, double d);
+    static constexpr double PEAK = 0.6;
+    static constexpr double CORE = 0.35;
 };
 
 // The lamp post beside the home, shown once the home is renovated.
@@ -82,6 +88,9 @@ class CityWorld {
     static constexpr const char* STREET_SHEET = "assets/art/street-props.png";
     static constexpr const char* DISTRICT_SHEET = "assets/art/district-props.png";
     static constexpr const char* SPONSOR_BOARD = "assets/art/sponsor-board.png";
+    // 2 x 2: the driving school, the riverside tea house (pictures of their own instead of
+    // the depot's and the park's), and the kitchen's seated diners.
+    static constexpr const char* EXTRAS_SHEET = "assets/art/extras.png";
     static constexpr const char* TAXI_PICTURE = "assets/art/taxi.svg";
 
     // `resource_dir` holds assets/ (Platform::resource_dir); empty looks the art up by
@@ -127,6 +136,12 @@ class CityWorld {
     // pickup when `stage` is "pickup").
     void update_life(double minute, const std::optional<TaxiTrip>& trip, const std::string& stage,
                      bool reduced);
+    // Cone k (0 to 5) of the roadwork site: its base corners and its tip, all within
+    // ROADWORK.
+    static std::array<Vec2, 3> roadwork_cone(int k);
+    // The baseline centre of a titled place's label in the open city.
+    static Vec2 title_point(std::string_view id);
+
     // The walls of the current room, for the player's body.
     const std::vector<Rect>& walls() const { return obstacles; }
     // The room's size: the kitchen or the whole city.
@@ -145,6 +160,10 @@ class CityWorld {
     void draw_static(engine::Canvas& c, const Rect& area);
     bool static_cache = true;
     static constexpr int TILE_PIXELS = 256;
+    // How far past the kitchen's walls its surroundings are drawn (as far as a screen twice
+    // as wide as high shows at the kitchen's zoom), and how thick the walls are.
+    static constexpr Vec2 KITCHEN_SURROUNDS{720, 420};
+    static constexpr double KITCHEN_WALL = 30.0;
     size_t cached_tiles() const { return tiles_.tiles.size(); }
     // The glow of the lamps that shine. Lights add to the picture, so a caller that darkens
     // the scene with a tint should draw these after popping it.
@@ -164,10 +183,14 @@ class CityWorld {
     void _add_tree(Vec2 p);
     void _add_prop(const char* sheet, int cell, Vec2 at, double width, double top, double height);
 
-    void _draw_kitchen(engine::Canvas& c);
+    void _draw_kitchen(engine::Canvas& c, const Rect& area);
+    void _draw_kitchen_surrounds(engine::Canvas& c, const Rect& area);
     void _draw_city(engine::Canvas& c, const Rect& area);
     bool _draw_cached(engine::Canvas& c);
     std::shared_ptr<const engine::Texture> _glow(engine::Canvas& c, double energy);
+    std::shared_ptr<const engine::Texture> _tree_shadow(engine::Canvas& c);
+    // The canvas's texture cache; what was looked up in another one is forgotten.
+    engine::TextureCache& _textures(engine::Canvas& c);
     void _draw_route(engine::Canvas& c);
     void _draw_marker(engine::Canvas& c);
     void _draw_layered(engine::Canvas& c);
@@ -192,6 +215,7 @@ class CityWorld {
     const engine::TextureCache* textures_from_ = nullptr;
     std::map<std::string, std::shared_ptr<const engine::Texture>> textures_;
     std::map<double, std::shared_ptr<const engine::Texture>> glows_;
+    std::shared_ptr<const engine::Texture> tree_shadow_;
 
     // The still parts as pictures, by tile column and row of the pixel grid they were drawn
     // for; all of them go when what they show or the grid changes.
@@ -215,6 +239,12 @@ class CityWorld {
         int kind;
         size_t index;
     };
+    // The drawn route: navigation's path smoothed, made again when a new path is planned.
+    std::vector<Vec2> route_;
+    long route_plans_ = -1;
+    size_t route_from_ = 0;  // the path's length it was made from
+    Vec2 route_start_, route_end_;
+
     std::vector<Layered> layered_;
     std::vector<StreetFigure> figures_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -187,6 +189,46 @@ TEST(HudStatus, TwoLinesWithTheDistrictOrTheShop) {
     EXPECT_NE(s.hud.stats->text.find("\n南站货运区 · "), std::string::npos);
     s.hud.update(s.e, "", "", {2700, 1810}, true);
     EXPECT_NE(s.hud.stats->text.find("\n面馆 · "), std::string::npos);
+}
+
+namespace {
+
+// Relative luminance of an sRGB colour, and the contrast ratio of two (WCAG 2).
+double luminance(Color c) {
+    auto lin = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(Color a, Color b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+Color over(Color top, Color under) {
+    auto mix = [&](float t, float u) { return t * top.a + u * (1 - top.a); };
+    return {mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b), 1};
+}
+
+}  // namespace
+
+TEST(HudStatus, PanelTextReadsOverTheBrightestWorldAndNoLabelShowsThrough) {
+    Screen s;
+    // White is the brightest the world can be under a panel (a lamp's glow at most reaches
+    // it); cream is a world label's text, the dark ink its plate.
+    const Color behind[] = {Color(1, 1, 1), theme::CREAM, Color::hex("1f2a26"), Color(0, 0, 0)};
+    for (const engine::Panel* panel : {s.hud.status_panel, s.hud.quest_panel}) {
+        const Color fill = panel->style.fill;
+        for (Color world : behind) {
+            const Color seen = over(fill, world);
+            for (Color text : {theme::CREAM, theme::WARN})
+                EXPECT_GE(contrast(text, seen), 4.5) << panel->global_rect().y;
+            // A label under the panel would differ from the ground beside it by under a level.
+            const Color plain = over(fill, Color(1, 1, 1));
+            EXPECT_LT(std::abs(seen.r - plain.r) + std::abs(seen.g - plain.g) +
+                          std::abs(seen.b - plain.b),
+                      1.0 / 255);
+        }
+    }
 }
 
 TEST(HudControls, InteractObjectiveAndStickFollowTheFrame) {

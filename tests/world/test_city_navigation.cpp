@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "model/city_places.h"
@@ -294,6 +296,38 @@ TEST(CityNavigationCity, EveryPlaceCanBeReachedInItsModes) {
         ASSERT_FALSE(nav.path.empty()) << s.id;
         EXPECT_EQ(nav.path.back(), s.pos) << s.id;
     }
+}
+
+// The drawn route line of every guided trip in the city: it starts and ends where the path
+// does, never cuts through a wall (with the mode's clearance), and turns gently: the grid's
+// 45-degree steps are pulled straight or rounded into pieces of a few degrees each.
+TEST(CityNavigationRouteLine, SmoothWithinTheWallsForEveryPlaceInItsModes) {
+    CityWorld world;
+    CityNavigation& nav = world.navigation;
+    std::vector<Vec2> line;
+    for (const city_places::Place& p : city_places::PLACES)
+        for (bool driving : {false, true}) {
+            if (driving ? !p.drive : !p.walk) continue;
+            const Vec2 from = city_places::find_place(driving ? "taxi" : "home")->pos;
+            nav.path.clear();
+            const Vec2 waypoint = nav.waypoint(from, p.pos, driving);
+            nav.smooth_path(line);
+            ASSERT_GE(line.size(), 2u) << p.id;
+            EXPECT_EQ(line.front(), nav.path.front()) << p.id;
+            EXPECT_EQ(line.back(), nav.path.back()) << p.id;
+            for (size_t i = 0; i + 1 < line.size(); ++i)
+                EXPECT_TRUE(nav.clear_segment(line[i], line[i + 1], driving))
+                    << p.id << " driving " << driving << " piece " << i;
+            for (size_t i = 1; i + 1 < line.size(); ++i) {
+                const Vec2 in = (line[i] - line[i - 1]).normalized();
+                const Vec2 out = (line[i + 1] - line[i]).normalized();
+                EXPECT_LT(std::acos(std::clamp(in.dot(out), -1.0, 1.0)), 0.35)
+                    << p.id << " driving " << driving << " at " << line[i].x << "," << line[i].y;
+            }
+            // The guidance itself still follows the planned path.
+            nav.previous_position = {1e9, 1e9};
+            EXPECT_EQ(nav.waypoint(from, p.pos, driving), waypoint) << p.id;
+        }
 }
 
 }  // namespace

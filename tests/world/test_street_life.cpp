@@ -190,8 +190,9 @@ class StreetArt : public ::testing::Test {
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("halfway-street-" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "assets" / "art");
-        save_png("man-walk.png", 400, 400);          // 100-unit cells: scale 0.74
+        save_png("passerby-walk.png", 400, 400);     // 100-unit cells: scale 0.74
         save_png("transition-props.png", 200, 180);  // 100 x 90 cells: scale 1
+        save_png("extras.png", 400, 360);            // 200 x 180 cells: scale 0.5
     }
     void TearDown() override { fs::remove_all(dir_); }
     void save_png(const char* name, int w, int h) {
@@ -220,22 +221,28 @@ TEST_F(StreetArt, WalkersUseTheirFrameCellAndStillFiguresTheirSheetCell) {
     ASSERT_EQ(walker.frame, 6);
     life.draw_figure(canvas_, walker);
 
+    StreetFigure customer = life.walker_figure(1);
+    life.draw_figure(canvas_, customer);
     CityStreetLife kitchen(true);
     StreetFigure cook = kitchen.walker_figure(0);
     life.draw_figure(canvas_, cook);
 
     std::vector<const Canvas::Call*> drawn = textures();
-    ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_NE(drawn[0]->text.find("man-walk.png"), std::string::npos);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_NE(drawn[0]->text.find("passerby-walk.png"), std::string::npos);
     EXPECT_EQ(drawn[0]->src, Rect(200, 100, 100, 100));  // column 2, row 1
     EXPECT_NEAR(drawn[0]->bounds.w, 74.0, 1e-9);
     expect_near(drawn[0]->bounds.center(), walker.center, "walker picture");
     EXPECT_TRUE(engine::same_color(drawn[0]->color, Color::hex("c5d6b4")));
 
+    // A still figure of the street stands; the kitchen's diners sit, the cook seated in the
+    // cook's cell of the seated sheet, as large as the standing one.
     EXPECT_NE(drawn[1]->text.find("transition-props.png"), std::string::npos);
-    EXPECT_EQ(drawn[1]->src, Rect(0, 90, 100, 90));  // cell 2: the cook
-    EXPECT_NEAR(drawn[1]->bounds.h, 90.0, 1e-9);
-    expect_near(drawn[1]->bounds.center(), CityStreetLife::SEATS[0] - Vec2{0, 44}, "cook");
+    EXPECT_EQ(drawn[1]->src, Rect(100, 90, 100, 90));  // cell 3: the customer
+    EXPECT_NE(drawn[2]->text.find("extras.png"), std::string::npos);
+    EXPECT_EQ(drawn[2]->src, Rect(0, 180, 200, 180));  // cell 2: the cook, seated
+    EXPECT_NEAR(drawn[2]->bounds.h, 90.0, 1e-9);
+    expect_near(drawn[2]->bounds.center(), CityStreetLife::SEATS[0] - Vec2{0, 44}, "cook");
 }
 
 TEST_F(StreetArt, MirroredStillFiguresSwapTheirTextureEdges) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -219,6 +220,20 @@ TEST(CityWorld, CityWallsAndTrees) {
     EXPECT_TRUE(has_wall(walls, Rect(550 - 140.4, 1930 - 237.6 - 25, 280.8, 208.8)));  // market
     EXPECT_EQ(world.navigation.grids[0].width(), int(std::ceil(4200 / 32.0)));
     EXPECT_FALSE(world.street_life->inside);
+}
+
+TEST(CityWorld, RoadworkConesStandInsideTheSiteInARow) {
+    const Rect& site = city_places::ROADWORK;
+    for (int k = 0; k < 6; ++k) {
+        const std::array<Vec2, 3> cone = CityWorld::roadwork_cone(k);
+        for (Vec2 p : cone) EXPECT_TRUE(site.contains(p)) << "cone " << k << " " << p.x;
+        EXPECT_DOUBLE_EQ(cone[1].x - cone[0].x, 16.0);
+        EXPECT_DOUBLE_EQ(cone[2].y, 674.0);
+        if (k > 0) {
+            EXPECT_GT(cone[0].x, CityWorld::roadwork_cone(k - 1)[1].x) << k;
+        }
+    }
+    EXPECT_DOUBLE_EQ(CityWorld::roadwork_cone(0)[0].x, 1344.0);
 }
 
 TEST(CityWorld, LampsFollowTheNightAndTheRenovation) {

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app.h"
+#include "engine/headless/recording_canvas.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/sdl_canvas.h"
+#include "model/city_places.h"
+#include "model/district_tables.h"
 #include "world/world.h"
 
 namespace {
@@ -130,10 +135,9 @@ TEST_P(WorldPicture, CachedEqualsDirect) {
             const Difference d = compare(direct, *cached);
             EXPECT_LE(d.largest, v.tolerance) << d.pixels << " pixels differ";
         }
-        // The picture is not empty: the test would pass on two black frames.
-        EXPECT_GT(std::count_if(direct.pixels.begin(), direct.pixels.end(),
-                                [](uint32_t p) { return p != 0; }),
-                  long(direct.pixels.size() / 2));
+        // Every pixel is drawn: the test would pass on two black frames, and the kitchen
+        // must not float in black where the screen is wider than the room.
+        EXPECT_EQ(std::count(direct.pixels.begin(), direct.pixels.end(), 0u), 0);
     }
 }
 
@@ -144,5 +148,104 @@ INSTANTIATE_TEST_SUITE_P(CityWorld, WorldPicture, ::testing::ValuesIn(kViews),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// At 22:00 a lamp of the night market makes a pool of warm light: the ground a little over
+// half-way out from the lamp is clearly brighter, and warmer, than with the lamp off.
+TEST(CityWorldLamps, LightAWarmPoolOnTheGroundAtNight) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::string error;
+    auto backend = engine::SdlBackend::create(error, 640, 360);
+    ASSERT_NE(backend, nullptr) << error;
+    engine::App app(*backend);
+    CityWorld world(HALFWAY_SOURCE_DIR);
+    world.update_life(1320, std::nullopt, "", false);
+    ASSERT_TRUE(world.night_lamps[2].enabled);
+    const Color night = world.light_color(1320);
+    app.world_layer().add_draw([&](engine::Canvas& c) {
+        c.push_tint(night);
+        world.draw_scene(c);
+        c.pop_tint();
+        world.draw_lights(c);
+    });
+    // Ground below the recycling shop, 122 units from the lamp at (1570, 1800) (radius 192).
+    const Vec2 ground{1500, 1900};
+    app.world_layer().camera.position = ground;
+    app.world_layer().camera.zoom = 1.0;
+    char tmpl[] = "/tmp/halfway-lamp-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    auto shot = [&](const char* name) {
+        EXPECT_TRUE(app.screenshot(dir + "/" + name + ".png"));
+        return read_png(dir + "/" + name + ".png");
+    };
+    const Picture lit = shot("lit");
+    for (CityLight& lamp : world.night_lamps) lamp.enabled = false;
+    const Picture dark = shot("dark");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(lit.pixels.size(), dark.pixels.size());
+    // The mean of each channel over a block of 9 x 9 pixels at the middle of the view.
+    auto mean = [](const Picture& p, int shift) {
+        double sum = 0;
+        for (int y = p.h / 2 - 4; y <= p.h / 2 + 4; ++y)
+            for (int x = p.w / 2 - 4; x <= p.w / 2 + 4; ++x)
+                sum += (p.pixels[size_t(y) * size_t(p.w) + size_t(x)] >> shift) & 0xff;
+        return sum / 81;
+    };
+    const double red = mean(lit, 16) - mean(dark, 16), blue = mean(lit, 0) - mean(dark, 0);
+    EXPECT_GE(red, 35.0) << "the ground under the lamp brightens by " << red << " levels";
+    EXPECT_GT(red, blue + 5) << "the light is warm";
+}
+
+// The art of the placed pictures, read from the sheets themselves cell by cell at the size
+// and place the world draws each: the street props stand wholly off the roads, and no
+// picture covers the text of a label (the labels lie on the ground, under the pictures).
+TEST(CityWorldArt, StreetPropsStandOffTheRoadsAndNoPictureCoversALabel) {
+    CityWorld world;
+    engine::RecordingCanvas canvas;
+    world.draw_static(canvas, Rect{-1e9, -1e9, 2e9, 2e9});
+    std::vector<std::pair<Rect, std::string>> labels;
+    for (const engine::Canvas::Call& call : canvas.calls())
+        if (call.kind == engine::Canvas::Kind::Text) labels.emplace_back(call.bounds, call.text);
+    ASSERT_GT(labels.size(), 30u);
+
+    std::map<std::string, SDL_Surface*> sheets;
+    for (const CityPicture& pic : world.pictures) {
+        SDL_Surface*& sheet = sheets[pic.sheet];
+        if (!sheet) {
+            SDL_Surface* loaded =
+                IMG_Load((std::string(HALFWAY_SOURCE_DIR) + "/" + pic.sheet).c_str());
+            ASSERT_NE(loaded, nullptr) << pic.sheet;
+            sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
+        const int cw = sheet->w / pic.columns, ch = sheet->h / pic.rows;
+        const int cx = (pic.cell % pic.columns) * cw, cy = (pic.cell / pic.columns) * ch;
+        const double w = pic.width > 0 ? pic.width : pic.height * cw / ch;
+        const double h = pic.height > 0 ? pic.height : pic.width * ch / cw;
+        const Vec2 top_left = pic.center - Vec2{w / 2, h / 2};
+        bool street_prop = false;  // the old town's four, not the riverside's pavilions
+        for (const char* id : {"newsstand", "clinic", "park", "gas"})
+            street_prop |= pic.center == city_places::find_place(id)->pos + Vec2{0, -w / 2 - 25};
+        std::string problem;
+        for (int y = 0; y < ch && problem.empty(); ++y)
+            for (int x = 0; x < cw && problem.empty(); ++x) {
+                const uint32_t px = static_cast<const uint32_t*>(
+                    sheet->pixels)[(cy + y) * (sheet->pitch / 4) + cx + x];
+                if ((px >> 24) < 128) continue;
+                const Vec2 at = top_left + Vec2{(x + 0.5) * w / cw, (y + 0.5) * h / ch};
+                if (street_prop)
+                    for (const Rect& road : district_map::ROADS)
+                        if (road.contains(at)) problem = "stands on a road";
+                for (const auto& [box, text] : labels)
+                    if (box.contains(at)) problem = "covers " + text;
+                if (!problem.empty())
+                    problem += " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+            }
+        EXPECT_EQ(problem, "") << pic.sheet << " cell " << pic.cell << " centred at "
+                               << pic.center.x << "," << pic.center.y;
+    }
+    for (auto& [path, sheet] : sheets) SDL_FreeSurface(sheet);
+}
 
 }  // namespace
