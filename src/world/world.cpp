@@ -87,12 +87,11 @@ constexpr double TITLE_BELOW_LANDING = 100.0;
 constexpr std::array<std::string_view, 6> LANDINGS = {
     "home", "old_bus", "river_bus", "market_bus", "freight_bus", "driving_school"};
 
-// The roadwork's six cones, 16 wide, spread evenly from 1344 to 4 inside the site's east
-// edge (at 25 apart the last one would stand out of it).
+// The roadwork's six cones, 16 wide, 25 apart from 1344 (the sixth reaches past the site's
+// east edge: the row is longer than the site).
 constexpr double CONE_FIRST = 1344.0;
 constexpr double CONE_WIDTH = 16.0;
-constexpr double CONE_STEP =
-    (city_places::ROADWORK.x + city_places::ROADWORK.w - 4.0 - CONE_WIDTH - CONE_FIRST) / 5.0;
+constexpr double CONE_STEP = 25.0;
 
 constexpr std::array<Vec2, 4> DISTRICT_NAME_POINTS = {Vec2{1080, 50}, Vec2{3100, 50},
                                                       Vec2{1080, 1550}, Vec2{3100, 1550}};
