@@ -2,43 +2,29 @@
 // and a toast on show (compare BM_HeadlessGameFrame), and the phone rebuilt after a press
 // on its ledger page of 100 entries.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-
-#include "engine/app.h"
 #include "engine/controls.h"
-#include "engine/headless/headless_backend.h"
 #include "engine/headless/recording_canvas.h"
 #include "engine/platform.h"
 #include "engine/text.h"
 #include "game/city_game.h"
+#include "headless_game.h"
 #include "model/economy.h"
 #include "ui/hud.h"
 
 static void BM_HeadlessGameFrameWithWholeHud(benchmark::State& state) {
-    char tmpl[] = "/tmp/halfway-bench-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    {
-        engine::HeadlessBackend backend;
-        engine::App app(backend, engine::Platform());
-        CityGame game(app, GameOptions{dir, 1});
-        game.start();
-        game.hud->close_panel();
-        game.player->jump_to({1080, 740});
-        game.player->set_driving(true);
-        game.destination = "taxi";
-        backend.key_down(SDL_SCANCODE_D);
-        app.step(1.0 / 60.0);
-        for (auto _ : state) {
-            // The root does not hand over the slow mode yet; the HUD shows it all the same.
-            game.hud->careful_ui(true, false, true);
-            if (game.hud->toast_text().empty())
-                game.toast("碰撞了，平稳度 −18。松开摇杆再调整方向。");
-            app.step(1.0 / 60.0);
-        }
+    HeadlessGame g;
+    g.game.player->jump_to({1080, 740});
+    g.game.player->set_driving(true);
+    g.game.taxi_stage = "return";
+    g.game.careful_mode = true;  // the slow-mode button shows
+    g.backend.key_down(SDL_SCANCODE_D);
+    g.step();
+    for (auto _ : state) {
+        if (g.game.hud->toast_text().empty())
+            g.game.toast("碰撞了，平稳度 −18。松开摇杆再调整方向。");
+        g.step();
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_HeadlessGameFrameWithWholeHud)->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,17 @@ Vec2 inside(const char* spot) {
     return city_places::find_inside(spot)->pos;
 }
 
+// The first job behind him, an office lunch taken at the counter and carried out.
+void out_with_an_order(ShotRun& run) {
+    street(run);
+    run.game.economy->dishes = 1;
+    run.game._change_room(true);
+    run.game.player->jump_to(inside("counter"));
+    run.game.on_action("food:0");
+    run.play(2.0);
+    run.game._change_room(false);
+}
+
 }  // namespace
 
 HALFWAY_SHOT("firstday-start", "a new day: the way to the noodle shop") {
@@ -28,24 +39,12 @@ HALFWAY_SHOT("firstday-sink", "in the kitchen at the sink, the first job in reac
 }
 
 HALFWAY_SHOT("firstday-delivering", "out with a delivery, the order's clock running") {
-    street(run);
-    run.game.economy->dishes = 1;
-    run.game._change_room(true);
-    run.game.player->jump_to(inside("counter"));
-    run.game.on_action("food:0");
-    run.play(2.0);
-    run.game._change_room(false);
+    out_with_an_order(run);
     run.play(2.0);
 }
 
 HALFWAY_SHOT("firstday-at-the-door", "at the office door with a door-access order") {
-    street(run);
-    run.game.economy->dishes = 1;
-    run.game._change_room(true);
-    run.game.player->jump_to(inside("counter"));
-    run.game.on_action("food:0");
-    run.play(2.0);
-    run.game._change_room(false);
+    out_with_an_order(run);
     run.game.player->jump_to(city_places::find_place("office")->pos + Vec2{0, 40});
     run.play(0.5);
 }
