@@ -172,17 +172,10 @@ class Bot {
                 dir = Vec2{-dir.y, dir.x};
                 if (stuck > 2.5) stuck = 0.0;
             }
-            Vec2 at = stick_center() + dir * (stick_radius() * amount);
-            if (!touching) {
-                run.backend.touch_down(FINGER, at);
-                touching = true;
-            } else {
-                run.backend.touch_move(FINGER, at);
-            }
+            hold_stick(touching, stick_center() + dir * (stick_radius() * amount));
             step();
         }
-        if (touching) run.backend.touch_up(FINGER, stick_center());
-        step();
+        release_stick(touching);
         // Let a car roll out before anything is asked of it.
         wait_for([&] { return g.player->velocity.length() < 5.0; }, 10.0);
         return arrived;
@@ -204,17 +197,10 @@ class Bot {
             Vec2 pos = g.player->position();
             Vec2 way =
                 route ? g.world->navigation.waypoint(pos, target(), g.player->driving()) : target();
-            Vec2 at = stick_center() + (way - pos).normalized() * stick_radius();
-            if (!touching) {
-                run.backend.touch_down(FINGER, at);
-                touching = true;
-            } else {
-                run.backend.touch_move(FINGER, at);
-            }
+            hold_stick(touching, stick_center() + (way - pos).normalized() * stick_radius());
             step();
         }
-        if (touching) run.backend.touch_up(FINGER, stick_center());
-        step();
+        release_stick(touching);
         return ok || done();
     }
 
@@ -273,6 +259,19 @@ class Bot {
     }
 
   private:
+    // The stick's finger goes down the first time, then drags.
+    void hold_stick(bool& touching, Vec2 at) {
+        if (!touching) {
+            run.backend.touch_down(FINGER, at);
+            touching = true;
+        } else {
+            run.backend.touch_move(FINGER, at);
+        }
+    }
+    void release_stick(bool touching) {
+        if (touching) run.backend.touch_up(FINGER, stick_center());
+        step();
+    }
     Vec2 stick_center() const { return run.game.hud->stick.center; }
     double stick_radius() const { return run.game.hud->stick.radius; }
 };
