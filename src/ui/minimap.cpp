@@ -13,7 +13,7 @@ CityMinimap::CityMinimap(const Rect& r, const CityHUD& hud) : Control(r), hud_(h
 
 void CityMinimap::draw(engine::Canvas& c) {
     const Rect own(0, 0, rect().w, rect().h);
-    c.rounded_box(own, 14.0, theme::PANEL_SOFT);
+    c.rounded_box(own, 14.0, theme::STATUS_PANEL);  // solid, as the status panels: cheap and clear
     if (hud_.indoors) {
         engine::TextStyle style;
         style.size = 22;

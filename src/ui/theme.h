@@ -24,7 +24,7 @@ inline const Color TOAST_EDGE = Color::hex("ffc28fcc");
 inline const Color TAB_SELECTED = Color::hex("f5e4bd");
 inline const Color TAB_SELECTED_TEXT = Color::hex("1d3b2f");
 // The mini-map.
-inline const Color MAP_ROAD = Color::hex("d9cfb4d0");
+inline const Color MAP_ROAD = Color::hex("aea78f");
 inline const Color MAP_RIVER = Color::hex("6fa7c4");
 inline const Color MAP_PLACE = Color::hex("f5e4bde0");
 inline const Color MAP_PLAYER = Color::hex("fff3c4");

@@ -391,6 +391,30 @@ bool SdlCanvas::draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering la
     return true;
 }
 
+SDL_Rect SdlCanvas::opaque_core(const std::vector<uint32_t>& argb, int w, int h) {
+    auto opaque = [&](int x, int y) {
+        return (argb[size_t(y) * size_t(w) + size_t(x)] >> 24) == 255;
+    };
+    // The widest opaque run of the middle row, then as many rows up and down as are opaque
+    // over all of it: a rounded box's whole body but its corner bands.
+    const int mid = h / 2;
+    int x0 = 0;
+    while (x0 < w && !opaque(x0, mid)) ++x0;
+    int x1 = x0;
+    while (x1 < w && opaque(x1, mid)) ++x1;
+    if (x1 - x0 < 8) return {0, 0, 0, 0};
+    auto row_opaque = [&](int y) {
+        for (int x = x0; x < x1; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    int y0 = mid, y1 = mid + 1;
+    while (y0 > 0 && row_opaque(y0 - 1)) --y0;
+    while (y1 < h && row_opaque(y1)) ++y1;
+    if (y1 - y0 < 8) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     // One colour with any coverage: its triangles, blended in order over anything, add up to
     // that colour at some coverage per pixel, which a picture can hold.
@@ -456,13 +480,36 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
         if (!tex) return false;
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         const size_t bytes = size_t(w) * size_t(h) * 4;
-        it = shapes_.emplace(key, KeptShape{{tex, frame_, bytes}, w, h}).first;
+        it = shapes_.emplace(key, KeptShape{{tex, frame_, bytes}, w, h, opaque_core(pixels_, w, h)})
+                 .first;
         shape_bytes_ += bytes;
     }
-    it->second.picture.used = frame_;
+    KeptShape& kept = it->second;
+    kept.picture.used = frame_;
     flush();
-    const SDL_Rect dst{x0, y0, it->second.w, it->second.h};
-    SDL_RenderCopy(renderer_, it->second.picture.texture, nullptr, &dst);
+    SDL_Texture* tex = kept.picture.texture;
+    const SDL_Rect& c = kept.core;
+    if (c.w <= 0 || c.h <= 0) {
+        const SDL_Rect dst{x0, y0, kept.w, kept.h};
+        SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+        return true;
+    }
+    // The opaque core copied as it is; only the strips round it are blended.
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    const SDL_Rect core_dst{x0 + c.x, y0 + c.y, c.w, c.h};
+    SDL_RenderCopy(renderer_, tex, &c, &core_dst);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    const SDL_Rect strips[4] = {
+        {0, 0, kept.w, c.y},                         // above
+        {0, c.y + c.h, kept.w, kept.h - c.y - c.h},  // below
+        {0, c.y, c.x, c.h},                          // left
+        {c.x + c.w, c.y, kept.w - c.x - c.w, c.h},   // right
+    };
+    for (const SDL_Rect& src : strips) {
+        if (src.w <= 0 || src.h <= 0) continue;
+        const SDL_Rect dst{x0 + src.x, y0 + src.y, src.w, src.h};
+        SDL_RenderCopy(renderer_, tex, &src, &dst);
+    }
     return true;
 }
 

@@ -110,7 +110,11 @@ class SdlCanvas : public Canvas {
     struct KeptShape {
         Picture picture;
         int w = 0, h = 0;
+        // The part every pixel of which is opaque: copied without blending, which on the
+        // software renderer costs a fraction of a blended pixel. Empty when there is none.
+        SDL_Rect core{0, 0, 0, 0};
     };
+    static SDL_Rect opaque_core(const std::vector<uint32_t>& argb, int w, int h);
     std::unordered_map<uint64_t, KeptShape> shapes_;
     size_t shape_bytes_ = 0;
     std::unordered_set<uint64_t> seen_now_, seen_before_;
