@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the hand-drawn SVG sources in assets/src into the textures the game loads from
-# assets/art. The results are committed, so the game itself needs no art tool; run this
+# assets/art, and the icon into the freedesktop sizes under assets/icons/hicolor (the tree
+# that `cmake --install` copies to share/icons/hicolor). The results are committed, so the game itself needs no art tool; run this
 # again after changing a source. Same sources give the same files, so running it twice
 # changes nothing.
 #
@@ -41,3 +42,16 @@ render extras 1024 1024             # 2 x 2 cells of 512
 # The taxi stays a vector picture: the game rasterises it itself at the size it draws.
 cp -f "$src/taxi.svg" "$out/taxi.svg"
 echo "render_art: taxi.svg"
+
+# The icon at every size a desktop asks for, and as it is for the scalable slot.
+icons="$root/assets/icons/hicolor"
+for size in 16 24 32 48 64 128 256 512; do
+    dir="$icons/${size}x${size}/apps"
+    mkdir -p "$dir"
+    rsvg-convert --width "$size" --height "$size" --format png --output "$dir/.halfway.png.tmp" \
+        "$src/icon.svg"
+    mv -f "$dir/.halfway.png.tmp" "$dir/halfway.png"
+done
+mkdir -p "$icons/scalable/apps"
+cp -f "$src/icon.svg" "$icons/scalable/apps/halfway.svg"
+echo "render_art: $(find "$icons" -type f | wc -l) files under assets/icons/hicolor"

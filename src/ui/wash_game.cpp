@@ -115,6 +115,12 @@ void CityWash::scrub(Vec2 point, double distance) {
     new_plate();
 }
 
+void CityWash::rub_to(Vec2 point) {
+    Vec2 from = previous;
+    previous = point;
+    scrub(point, from.distance_to(point));
+}
+
 void CityWash::handle_input(const engine::InputEvent& e) {
     if (done || !e.is_pointer()) return;
     const engine::PointerEvent& p = e.pointer;
@@ -130,11 +136,7 @@ void CityWash::handle_input(const engine::InputEvent& e) {
                 if (finger >= 0 && p.finger == finger) finger = -1;
                 break;
             case PointerPhase::Move:
-                if (finger >= 0 && p.finger == finger) {
-                    Vec2 from = previous;
-                    previous = p.pos;
-                    scrub(p.pos, from.distance_to(p.pos));
-                }
+                if (finger >= 0 && p.finger == finger) rub_to(p.pos);
                 break;
             case PointerPhase::Wheel:
                 break;
@@ -154,11 +156,7 @@ void CityWash::handle_input(const engine::InputEvent& e) {
             previous = p.pos;
             break;
         case PointerPhase::Move:
-            if (finger == -2) {
-                Vec2 from = previous;
-                previous = p.pos;
-                scrub(p.pos, from.distance_to(p.pos));
-            }
+            if (finger == -2) rub_to(p.pos);
             break;
         case PointerPhase::Wheel:
             break;

@@ -30,6 +30,8 @@ class CityWash : public engine::Control {
 
     void new_plate();
     void scrub(Vec2 point, double distance);
+    // The rub from the last point to this one.
+    void rub_to(Vec2 point);
     // Looks at every input event before the controls get it; never consumes one.
     void handle_input(const engine::InputEvent& e);
 

@@ -196,6 +196,9 @@ class Player {
     bool reach_point(Vec2 point, double within);
     bool open_phone();
     void close_panel();
+    // The market page at a company picked at random, on `tab`, with a quantity picked:
+    // which company, or -1 when the phone does not open.
+    int open_company(const char* tab);
     void food_turn();
     void taxi_turn();
     void errand_turn();
@@ -685,16 +688,22 @@ void Player::activity_turn() {
     if (s.mode.empty()) ++report_.jobs[mode + (economy().cash > cash ? "" : " (unpaid)")];
 }
 
-void Player::trade() {
-    CityEconomy& e = economy();
-    ++report_.moves["trade tried"];
-    if (!open_phone()) return;
+int Player::open_company(const char* tab) {
+    if (!open_phone()) return -1;
     bot().press("虚拟股票");
     int i = static_cast<int>(pick(CityEconomy::COMPANY_COUNT));
     bot().press_starting(CityEconomy::NAMES[i]);
-    bot().press("行情");
+    bot().press(tab);
     const char* quantities[] = {"1", "10", "50"};
     bot().press(quantities[pick(3)]);
+    return i;
+}
+
+void Player::trade() {
+    CityEconomy& e = economy();
+    ++report_.moves["trade tried"];
+    int i = open_company("行情");
+    if (i < 0) return;
     bool sellable = e.holdings[static_cast<size_t>(i)] > e.reserved_shares(i);
     bool buying = !sellable || chance(0.5);
     if (bot().press(buying ? "市价买入" : "市价卖出")) {
@@ -709,13 +718,7 @@ void Player::trade() {
 void Player::order() {
     CityEconomy& e = economy();
     ++report_.moves["order tried"];
-    if (!open_phone()) return;
-    bot().press("虚拟股票");
-    int i = static_cast<int>(pick(CityEconomy::COMPANY_COUNT));
-    bot().press_starting(CityEconomy::NAMES[i]);
-    bot().press("委托");
-    const char* quantities[] = {"1", "10", "50"};
-    bot().press(quantities[pick(3)]);
+    if (open_company("委托") < 0) return;
     const char* moves[] = {"−0.10", "+0.10", "−5%", "现价", "+5%"};
     for (size_t n = pick(4); n > 0; --n) bot().press(moves[pick(5)]);
     const char* kinds[] = {"低价买", "高价卖", "止损卖"};

@@ -37,6 +37,16 @@ struct Android {
         run.app.step(1.0 / 60.0);
         run.tap(SDL_SCANCODE_E);
     }
+    // The advert offered on the sponsor board, or on a wash's settlement page, pressed.
+    bool offer_advert(bool settlement) {
+        if (settlement) {
+            if (!ads.prepare_settlement(9000, "洗碗结算", "三只碗洗干净了。")) return false;
+            ads.open_settlement();
+            return run.press("看测试广告，再领 ¥90.00");
+        }
+        open_board();
+        return run.press("观看测试广告 · 领取500元");
+    }
     // Until the advert under way has ended.
     bool watch(double seconds = 10) {
         return play_until(
@@ -238,14 +248,7 @@ TEST(RewardAds, AnAdvertWithoutAVerifiedRewardUsesNoClaim) {
                 "outcomes": [")") +
                        c.outcome + R"(", "verified"]}})")
                           .c_str());
-            if (settlement) {
-                ASSERT_TRUE(a.ads.prepare_settlement(9000, "洗碗结算", "三只碗洗干净了。"));
-                a.ads.open_settlement();
-                ASSERT_TRUE(a.run.press("看测试广告，再领 ¥90.00"));
-            } else {
-                a.open_board();
-                ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
-            }
+            ASSERT_TRUE(a.offer_advert(settlement));
             ASSERT_TRUE(a.run.press("同意并观看"));
             int64_t cash = a.g.economy->cash;
             ASSERT_TRUE(a.watch());
@@ -309,14 +312,7 @@ TEST(RewardAds, LoadingCanBeCancelledButAShowingAdvertCannotBeLeft) {
 TEST(RewardAds, AVerifiedRewardWhoseSaveFailsIsPaidByTheNextSuccessfulSave) {
     for (bool settlement : {false, true}) {
         Android a;
-        if (settlement) {
-            ASSERT_TRUE(a.ads.prepare_settlement(9000, "洗碗结算", "三只碗洗干净了。"));
-            a.ads.open_settlement();
-            ASSERT_TRUE(a.run.press("看测试广告，再领 ¥90.00"));
-        } else {
-            a.open_board();
-            ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
-        }
+        ASSERT_TRUE(a.offer_advert(settlement));
         ASSERT_TRUE(a.run.press("同意并观看"));
         ASSERT_TRUE(a.ads.busy());
         std::string id = a.ads.session;

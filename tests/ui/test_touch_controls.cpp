@@ -1,32 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "pointer_events.h"
 #include "ui/touch_brake.h"
 #include "ui/touch_stick.h"
 
 using engine::InputEvent;
-using engine::PointerEvent;
-using engine::PointerKind;
 using engine::PointerPhase;
 
 namespace {
-
-InputEvent touch(PointerPhase phase, int finger, Vec2 pos) {
-    PointerEvent p;
-    p.kind = PointerKind::Touch;
-    p.phase = phase;
-    p.finger = finger;
-    p.pos = pos;
-    return InputEvent::of(p);
-}
-
-InputEvent mouse(PointerPhase phase, Vec2 pos, int button = 1) {
-    PointerEvent p;
-    p.kind = PointerKind::Mouse;
-    p.phase = phase;
-    p.button = phase == PointerPhase::Move ? 0 : button;
-    p.pos = pos;
-    return InputEvent::of(p);
-}
 
 constexpr Vec2 STICK{150, 560};
 constexpr Vec2 PAD{1100, 460};

@@ -6,35 +6,17 @@
 
 #include "engine/controls.h"
 #include "engine/headless/recording_canvas.h"
+#include "pointer_events.h"
 #include "ui/wash_game.h"
 
 using engine::InputEvent;
 using engine::PointerEvent;
-using engine::PointerKind;
 using engine::PointerPhase;
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
 constexpr Vec2 BOWL{640, 370};
-
-InputEvent touch(PointerPhase phase, int finger, Vec2 pos) {
-    PointerEvent p;
-    p.kind = PointerKind::Touch;
-    p.phase = phase;
-    p.finger = finger;
-    p.pos = pos;
-    return InputEvent::of(p);
-}
-
-InputEvent mouse(PointerPhase phase, Vec2 pos) {
-    PointerEvent p;
-    p.kind = PointerKind::Mouse;
-    p.phase = phase;
-    p.button = phase == PointerPhase::Move ? 0 : 1;
-    p.pos = pos;
-    return InputEvent::of(p);
-}
 
 // Rubs every spot of the current bowl clean with the mouse, in short strokes.
 // Stops as soon as the bowl is done, before touching the next one.

@@ -196,18 +196,47 @@ uint64_t SdlCanvas::texture_id(SDL_Texture* texture) {
     return next_id_;
 }
 
-SDL_Texture* SdlCanvas::make_prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
-                                      SDL_Color mod) {
-    SDL_Texture* out =
+SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous) {
+    SDL_Texture* scratch =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!out) return nullptr;
+    if (!scratch) return nullptr;
     flush();
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    SDL_SetRenderTarget(renderer_, out);
+    previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, scratch);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return scratch;
+}
+
+void SdlCanvas::end_scratch(SDL_Texture* previous) {
+    SDL_SetRenderTarget(renderer_, previous);
+    apply_clip(clip_px_);
+}
+
+bool SdlCanvas::read_scratch(int w, int h) {
+    pixels_.resize(size_t(w) * size_t(h));
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(),
+                                w * 4) == 0;
+}
+
+SDL_Texture* SdlCanvas::upload_pixels(int w, int h) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) != 0) {
+        SDL_DestroyTexture(tex);
+        tex = nullptr;
+    }
+    return tex;
+}
+
+SDL_Texture* SdlCanvas::make_prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
+                                      SDL_Color mod) {
+    SDL_Texture* previous = nullptr;
+    SDL_Texture* out = begin_scratch(w, h, previous);
+    if (!out) return nullptr;
     // Copied as it is (scaled when the size differs), alpha and all.
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture, &mode);
@@ -218,29 +247,20 @@ SDL_Texture* SdlCanvas::make_prepared(SDL_Texture* texture, const SDL_Rect& src,
     SDL_SetTextureBlendMode(texture, mode);
     if (!white(mod)) {
         // The modulation as SDL's own blitters work it out, done once here.
-        pixels_.resize(size_t(w) * size_t(h));
         SDL_Texture* tinted = nullptr;
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(),
-                                 w * 4) == 0) {
+        if (read_scratch(w, h)) {
             const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
             for (uint32_t& p : pixels_) {
                 const uint32_t a = (p >> 24) * ma / 255, r = ((p >> 16) & 0xff) * mr / 255;
                 const uint32_t g = ((p >> 8) & 0xff) * mg / 255, b = (p & 0xff) * mb / 255;
                 p = a << 24 | r << 16 | g << 8 | b;
             }
-            tinted = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, w, h);
-            if (tinted && SDL_UpdateTexture(tinted, nullptr, pixels_.data(), w * 4) != 0) {
-                SDL_DestroyTexture(tinted);
-                tinted = nullptr;
-            }
+            tinted = upload_pixels(w, h);
         }
         SDL_DestroyTexture(out);
         out = tinted;
     }
-    SDL_SetRenderTarget(renderer_, previous);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    apply_clip(clip_px_);
+    end_scratch(previous);
     if (out) SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
     return out;
 }
@@ -441,17 +461,9 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     if (it == shapes_.end()) {
         // Drawn once, it may be moving: only a shape seen in the frame before is kept.
         if (!seen_before_.count(key)) return false;
-        SDL_Texture* target =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        SDL_Texture* previous = nullptr;
+        SDL_Texture* target = begin_scratch(w, h, previous);
         if (!target) return false;
-        flush();
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-        SDL_SetRenderTarget(renderer_, target);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         shape_vertices_.clear();
         for (const Vertex& v : mesh.vertices)
             shape_vertices_.push_back(SDL_Vertex{
@@ -461,22 +473,14 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
                            mesh.indices.data(), int(mesh.indices.size()));
         // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
         // is what was wanted, and the colour is known.
-        pixels_.resize(size_t(w) * size_t(h));
         SDL_Texture* tex = nullptr;
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(),
-                                 w * 4) == 0) {
+        if (read_scratch(w, h)) {
             const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | bl;
             for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
-            tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                    w, h);
-            if (tex && SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) != 0) {
-                SDL_DestroyTexture(tex);
-                tex = nullptr;
-            }
+            tex = upload_pixels(w, h);
         }
+        end_scratch(previous);
         SDL_DestroyTexture(target);
-        SDL_SetRenderTarget(renderer_, previous);
-        apply_clip(clip_px_);
         if (!tex) return false;
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         const size_t bytes = size_t(w) * size_t(h) * 4;

@@ -72,6 +72,13 @@ class SdlCanvas : public Canvas {
     SDL_Texture* prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h, SDL_Color mod);
     SDL_Texture* make_prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
                                SDL_Color mod);
+    // A cleared w x h target made current for a one-off picture; `previous` is the target
+    // that end_scratch goes back to. Null when it cannot be made.
+    SDL_Texture* begin_scratch(int w, int h, SDL_Texture*& previous);
+    void end_scratch(SDL_Texture* previous);
+    // The current target's pixels into pixels_, and pixels_ into a new static texture.
+    bool read_scratch(int w, int h);
+    SDL_Texture* upload_pixels(int w, int h);
     // A shape of one colour drawn the frame before on the same pixels: its picture.
     bool draw_kept_shape(const Mesh& mesh, const Bounds& b);
     void forget_unused();
