@@ -171,6 +171,45 @@ TEST_F(Window, KeptShapesAndPreparedPicturesLookAsDrawnDirectly) {
     }
 }
 
+// Bands and discs of one colour are filled whole, drawn directly and from kept pictures.
+// SDL's software renderer takes two triangles in a row that share an edge for a rectangle
+// when three corners line up, and once filled the wrong box: the wash's bowl band had
+// notches on its flanks.
+TEST_F(Window, ShapesOfOneColourHaveNoHoles) {
+    struct Ring {
+        Vec2 centre;  // canvas units; the window is 1.5 times larger, 60 pixels down
+        double inner, outer;
+    };
+    const Ring rings[] = {
+        {{1280.0 / 3, 604.0 / 3}, 269.0 / 3, 279.0 / 3},  // the bowl's band, in pixels
+        {{640, 362}, 134.5, 139.5},
+        {{300, 300}, 40, 44},
+        {{900, 400}, 0, 120},  // a disc
+    };
+    const Color band = Color::hex("5b8fb0");
+    for (bool keep : {false, true}) {
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        SdlCanvas& c = *canvas_;
+        c.set_keep_shapes(keep);
+        for (const Ring& r : rings) {
+            for (int frame = 0; frame < (keep ? 3 : 1); ++frame) {
+                c.begin_frame(W, H);
+                c.rect({0, 0, 1280, 720}, Color(1, 1, 1));
+                c.ring(r.centre, r.inner, r.outer, band);
+                c.end_frame();
+            }
+            int holes = 0;  // white in the middle of the band
+            for (int k = 0; k < 1440; ++k) {
+                const Vec2 p = r.centre + Vec2::from_angle(k * 2 * 3.141592653589793 / 1440) *
+                                              ((r.inner + r.outer) / 2);
+                if (pixel(int(p.x * 1.5), int(p.y * 1.5 + 60)).r > 200) ++holes;
+            }
+            EXPECT_EQ(holes, 0) << "keep " << keep << " ring at " << r.centre.x << ", "
+                                << r.centre.y;
+        }
+    }
+}
+
 // Moving shapes are never kept: a new picture every frame would cost more than the shape.
 TEST_F(Window, MovingShapesAreNotKept) {
     SdlCanvas& c = *canvas_;

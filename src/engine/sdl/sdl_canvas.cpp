@@ -152,11 +152,60 @@ bool SdlCanvas::bind_offscreen(const Texture* target, bool fresh) {
 }
 
 void SdlCanvas::flush() {
-    if (!indices_.empty())
-        SDL_RenderGeometry(renderer_, batch_texture_, vertices_.data(), int(vertices_.size()),
-                           indices_.data(), int(indices_.size()));
+    if (!indices_.empty()) render_triangles(batch_texture_, vertices_, indices_);
     vertices_.clear();
     indices_.clear();
+}
+
+namespace {
+
+// Whether two triangles sharing two corners make the upright rectangle they seem to: the
+// shared corners opposite, the other two on the remaining corners.
+bool make_a_rect(const SDL_Vertex* v, const int* first, const int* second) {
+    int shared[2], n = 0, own_first = -1, own_second = -1;
+    for (int k = 0; k < 3; ++k) {
+        const int i = second[k];
+        if (i == first[0] || i == first[1] || i == first[2]) {
+            if (n < 2) shared[n] = i;
+            ++n;
+        } else {
+            own_second = i;
+        }
+    }
+    if (n != 2) return true;  // not a pair SDL looks at
+    for (int k = 0; k < 3; ++k)
+        if (first[k] != shared[0] && first[k] != shared[1]) own_first = first[k];
+    const SDL_FPoint a = v[shared[0]].position, b = v[shared[1]].position;
+    const SDL_FPoint p = v[own_first].position, q = v[own_second].position;
+    if (a.x == b.x || a.y == b.y) return false;
+    auto at = [](SDL_FPoint c, float x, float y) { return c.x == x && c.y == y; };
+    return (at(p, a.x, b.y) && at(q, b.x, a.y)) || (at(p, b.x, a.y) && at(q, a.x, b.y));
+}
+
+}  // namespace
+
+void SdlCanvas::render_triangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
+                                 const std::vector<int>& indices) {
+    if (!software_) {
+        SDL_RenderGeometry(renderer_, texture, vertices.data(), int(vertices.size()),
+                           indices.data(), int(indices.size()));
+        return;
+    }
+    // SDL's software renderer takes two triangles in a row that share two corners for a
+    // rectangle when three corners line up, and can fill the wrong box (it may pick the
+    // shared corner as the far one). Such a triangle gets corners of its own; real
+    // rectangles are left to SDL, which fills them fast.
+    apart_.assign(vertices.begin(), vertices.end());
+    apart_order_.assign(indices.begin(), indices.end());
+    for (size_t t = 3; t + 2 < apart_order_.size(); t += 3) {
+        if (make_a_rect(apart_.data(), &apart_order_[t - 3], &apart_order_[t])) continue;
+        for (size_t k = t; k < t + 3; ++k) {
+            apart_.push_back(vertices[size_t(apart_order_[k])]);
+            apart_order_[k] = int(apart_.size()) - 1;
+        }
+    }
+    SDL_RenderGeometry(renderer_, texture, apart_.data(), int(apart_.size()), apart_order_.data(),
+                       int(apart_order_.size()));
 }
 
 void SdlCanvas::queue(const Mesh& mesh, SDL_Texture* texture, Layering layering) {
@@ -469,8 +518,7 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
             shape_vertices_.push_back(SDL_Vertex{
                 SDL_FPoint{float(int(std::floor(v.x)) - x0), float(int(std::floor(v.y)) - y0)},
                 SDL_Color{r, g, bl, channel(v.color.a)}, SDL_FPoint{0, 0}});
-        SDL_RenderGeometry(renderer_, nullptr, shape_vertices_.data(), int(shape_vertices_.size()),
-                           mesh.indices.data(), int(mesh.indices.size()));
+        render_triangles(nullptr, shape_vertices_, mesh.indices);
         // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
         // is what was wanted, and the colour is known.
         SDL_Texture* tex = nullptr;

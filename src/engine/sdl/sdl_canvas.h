@@ -65,6 +65,8 @@ class SdlCanvas : public Canvas {
     bool draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering layering);
     bool outside_clip(const Bounds& b) const;
     void flush();
+    void render_triangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
+                          const std::vector<int>& indices);
 
     // The texture region src drawn w x h and modulated by `mod`, ready for a plain copy; null
     // when it cannot be made. While the frame's budget for making them is spent, an earlier
@@ -127,6 +129,8 @@ class SdlCanvas : public Canvas {
     std::unordered_set<uint64_t> seen_now_, seen_before_;
     std::vector<SDL_Vertex> shape_vertices_;
     std::vector<uint32_t> pixels_;
+    std::vector<SDL_Vertex> apart_;  // the triangles as the software renderer is given them
+    std::vector<int> apart_order_;
 };
 
 }  // namespace engine
