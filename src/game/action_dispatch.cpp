@@ -79,7 +79,8 @@ void CityGame::on_action(const std::string& id) {
         return;
     }
 
-    bool driving = player->driving();
+    // The taxi's dispatch and rescue are the taxi's: the training car of the cone course has none.
+    bool driving = _taxi_driving();
     if (id == "account") {
         compliance->open_account();
     } else if (id == "life") {

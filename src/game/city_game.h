@@ -75,6 +75,8 @@ class CityGame : public engine::Processor {
     // Guidance texts.
     std::string _destination() const;
     bool _working() const;
+    // At the wheel of the taxi, not of the cone course's training car.
+    bool _taxi_driving() const;
     std::string _objective() const;
     std::string _context() const;
 

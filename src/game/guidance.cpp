@@ -39,6 +39,10 @@ bool CityGame::_working() const {
            !explore->state->mode.empty();
 }
 
+bool CityGame::_taxi_driving() const {
+    return player->driving() && explore->state->mode != "race";
+}
+
 std::string CityGame::_destination() const {
     if (!explore->state->mode.empty()) return "";
     if (player->driving()) {

@@ -300,7 +300,7 @@ void CityGame::_bumped(double speed) {
 }
 
 void CityGame::_refuel() {
-    if (!player->driving() || player->position().distance_to(place_point("gas")) > REACH ||
+    if (!_taxi_driving() || player->position().distance_to(place_point("gas")) > REACH ||
         player->velocity.length() > 30.0)
         return;
     if (jobs->fuel >= 99.9) {
@@ -318,6 +318,7 @@ void CityGame::_refuel() {
 }
 
 void CityGame::_recover_car() {
+    if (!_taxi_driving()) return;
     constexpr int64_t FEE = 4000;
     int64_t paid = std::clamp<int64_t>(economy->free_cash(), 0, FEE);
     economy->cash -= paid;

@@ -233,7 +233,7 @@ void CityRewardAds::open_settlement() {
     CityHUD& hud = *game->hud;
     page.canvas = &game->app.canvas();
     page.close = [&hud] { hud.close_panel(); };
-    if (offer.next_action == "taxi_menu" && game->player->driving() && !game->jobs->trip)
+    if (offer.next_action == "taxi_menu" && game->_taxi_driving() && !game->jobs->trip)
         page.next_passenger = [this] {
             game->hud->close_panel();
             game->on_action("taxi_menu");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/files.h"
+#include "game/save_envelope.h"
 #include "model/city_places.h"
 #include "sim_fixture.h"
 
@@ -185,4 +186,49 @@ TEST(RewardAdsRestart, AnUnclaimedSettlementOpensAgainAfterARestart) {
     run.app.step(1.0 / 60.0);
     EXPECT_EQ(panel_title(run), "洗碗结算");
     EXPECT_FALSE(run.game.ads->resume_settlement);
+}
+
+// A taxi fare's page left open reopens at a start that resumes the cone course: the training
+// car has no dispatch, no rescue and no fare flow, and every save then loads at a new start.
+TEST(RewardAdsRestart, ATaxiPageReopenedDuringTheConeCourseLeadsToNoTaxiFlow) {
+    TempFolder t;
+    const std::string dir = t.dir.string();
+    auto walk_up_and_press = [](GameRun& run, const char* place) {
+        run.game.player->jump_to(city_places::find_place(place)->pos + Vec2{0, 20});
+        run.app.step(1.0 / 60.0);
+        run.tap(SDL_SCANCODE_E);
+    };
+    {
+        GameRun run(android(dir, scenario(RESTART)));
+        ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
+        run.dismiss_intro();
+        // A fare just paid, its page put away, the car handed back at the stand.
+        run.game.player->set_driving(true);
+        run.game.taxi_stage = "return";
+        ASSERT_TRUE(run.game.ads->prepare_settlement(3000, "载客结算", "车费 ¥30.00", "taxi_menu"));
+        run.game.ads->open_settlement();
+        ASSERT_TRUE(run.press("回到街区"));
+        walk_up_and_press(run, "taxi");
+        ASSERT_FALSE(run.game.player->driving());
+        walk_up_and_press(run, "driving_school");
+        ASSERT_TRUE(run.press("借车挑战"));
+        ASSERT_EQ(run.game.explore->state->mode, "race");
+    }  // closed in the middle of the course
+    GameRun run(android(dir, scenario(RESTART)));
+    CityGame& g = run.game;
+    ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
+    run.app.step(1.0 / 60.0);
+    ASSERT_EQ(g.explore->state->mode, "race");
+    EXPECT_EQ(panel_title(run), "载客结算");
+    EXPECT_EQ(run.visible_button("继续接客"), nullptr);
+    int64_t cash = g.economy->cash;
+    for (const char* id : {"taxi_menu", "recover_help", "recover", "refuel"}) {
+        g.on_action(id);
+        EXPECT_EQ(g.taxi_stage, "") << id;
+        EXPECT_EQ(g.economy->cash, cash) << id;
+    }
+    ASSERT_TRUE(g._save());
+    CitySave fresh(t.save_path());
+    EXPECT_TRUE(save_envelope::check(fresh.load_data()).has_value());
+    EXPECT_FALSE(fresh.blocked);
 }
