@@ -4,6 +4,8 @@
 // him there in time. After every choice the invariants below are checked against the state
 // and against what the ledger says happened since the last choice; at every day's end the
 // save is written, a second game is started on a copy of it and its save must be the same.
+// Every job, activity and scene is left by a quit and by a kill in its middle at least once,
+// and after every choice the file on disk must pass the checks of a new start.
 #include "soak.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "bot.h"
 #include "core/strf.h"
+#include "game/save_envelope.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 
@@ -64,6 +67,7 @@ constexpr const char* JOB_DAY =
 constexpr const char* LEISURE = "leisure counters within the daily limits, scrap within 0..999";
 constexpr const char* REWARDS = "reward counters within their daily limits";
 constexpr const char* STORE = "the save store is never blocked";
+constexpr const char* FRESH_LOAD = "the save on disk passes every check of a new start";
 constexpr const char* ROUND_TRIP = "the save restores to a state whose save is the same file";
 constexpr const char* SAVE_SIZE = "the save stays within the 1000000 bytes a start reads";
 constexpr const char* QUIT_KEEPS = "quitting through the game loses nothing";
@@ -180,9 +184,14 @@ class Player {
     // A new run on the folder, not yet stepped; then its first frame and the intro put away.
     void start_game();
     void first_frame();
-    // Leaves the game one of three ways (or, with `kill`, ended from outside) and starts it
-    // again on the same folder.
-    void restart(bool mid_job, bool kill = false);
+    // Leaves the game one of three ways (or, with `kill`, ended from outside; with `close`,
+    // by the window's close button) and starts it again on the same folder.
+    void restart(bool mid_job, bool kill = false, bool close = false);
+    // What is under way, as a restart in its middle is counted: "" when nothing is.
+    std::string under_way();
+    // Restarts in the middle of what is under way: surely while it has not yet been left
+    // both by a quit and by a kill, otherwise now and then. True when it restarted.
+    bool maybe_restart_under_way(double p);
 
     // ---- randomness ----
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
@@ -231,6 +240,7 @@ class Player {
     // ---- checks ----
     void expect(bool ok, const char* invariant, const std::string& detail = {});
     void check_turn();
+    void check_fresh_load();
     void check_pay(const Seen& before, const std::string& label, int64_t amount, bool exact_label);
     void round_trip();
     void day_end();
@@ -259,14 +269,15 @@ void Player::first_frame() {
     if (bot().panel_title() == "四十二岁，从头开始") bot().press("出门，先挣一笔钱");
 }
 
-void Player::restart(bool mid_job, bool kill) {
+void Player::restart(bool mid_job, bool kill, bool close) {
     CityGame& g = game();
+    std::string what = under_way();
     bool idle_now = !g.hud->panel_open && g.transition == nullptr && g.wash == nullptr &&
                     g.explore->state->mode.empty();
     // Through the game's own dialog, the window's close button, or ended from outside once
     // the queued saves are written (the system killing a paused app).
     const char* how = "killed";
-    size_t way = kill ? 2 : pick(3);
+    size_t way = kill ? 2 : close ? 1 : pick(3);
     if (way == 0 && idle_now) {
         bot().key(SDL_SCANCODE_ESCAPE);
         if (bot().press("保存并退出")) how = "quit";
@@ -284,6 +295,7 @@ void Player::restart(bool mid_job, bool kill) {
     start_game();
     ++report_.restarts[how];
     if (mid_job) ++report_.mid_job_quits;
+    if (!what.empty()) ++report_.under_way[what][std::string(how) == "killed" ? "killed" : "quit"];
 
     CityGame& fresh = game();
     expect(!fresh.store.blocked, STORE, "refused after a restart");
@@ -320,13 +332,45 @@ void Player::restart(bool mid_job, bool kill) {
     seen_ = seen_of(fresh);  // money moves are compared from here on
 }
 
+std::string Player::under_way() {
+    CityGame& g = game();
+    if (g.transition != nullptr) return "scene " + g.transition->kind;
+    if (g.wash != nullptr) return "wash";
+    const CityJobs& jobs = *g.jobs;
+    const std::string& mode = g.explore->state->mode;
+    if (!mode.empty()) return "activity " + mode;
+    if (jobs.food)
+        return g.room ? "delivery, in the kitchen"
+               : jobs.food->stops.size() > 1 && jobs.food->step == 0
+                   ? "delivery, first of two stops"
+                   : "delivery";
+    if (jobs.trip) return "taxi " + g.taxi_stage;
+    if (jobs.errand) return "errand, " + jobs.errand->stage;
+    if (!g.taxi_stage.empty()) return "taxi " + g.taxi_stage;
+    if (ends_with(bot().panel_title(), "结算")) return "settlement page";
+    return "";
+}
+
+bool Player::maybe_restart_under_way(double p) {
+    std::string what = under_way();
+    if (what.empty()) return false;
+    const auto& ways = report_.under_way[what];
+    bool no_kill = ways.find("killed") == ways.end();
+    bool no_quit = ways.find("quit") == ways.end();
+    if (!(no_kill || no_quit || chance(p))) return false;
+    bool kill = no_kill || (!no_quit && chance(0.5));
+    restart(true, kill, !kill && no_quit);
+    return true;
+}
+
 // ---- turns ----
 
 void Player::settle_screen() {
-    CityGame& g = game();
     for (int guard = 0; guard < 12; ++guard) {
+        CityGame& g = game();  // a restart replaces the game
         if (g.transition != nullptr) {
-            bot().watch_scene();
+            bot().step(static_cast<int>(pick(40)));
+            if (!maybe_restart_under_way(0.02)) bot().watch_scene();
             continue;
         }
         if (g.wash != nullptr) {
@@ -341,6 +385,7 @@ void Player::settle_screen() {
             continue;
         }
         if (ends_with(title, "结算")) {
+            if (maybe_restart_under_way(0.02)) continue;
             if (bot().press("继续游戏") || bot().press("回到街区")) continue;
         }
         bot().key(SDL_SCANCODE_ESCAPE);
@@ -383,10 +428,7 @@ void Player::turn() {
     CityGame& g = game();
     bool busy = !g.explore->state->mode.empty() || g.jobs->food || !g.delivery.empty() ||
                 g.jobs->trip || g.jobs->errand;
-    if (busy && chance(0.03)) {
-        restart(true);
-        return;
-    }
+    if (maybe_restart_under_way(0.03)) return;
     if ((busy || !g.taxi_stage.empty()) && chance(0.1)) {
         side_trip();
         return;
@@ -648,6 +690,8 @@ void Player::wash() {
     if (g.wash == nullptr) return;
     Seen before = seen_of(g);
     int64_t dishes = economy().dishes;
+    bot().step(static_cast<int>(pick(60)));
+    if (maybe_restart_under_way(0.02)) return;
     if (chance(0.05)) {
         // Walked away from the sink half-way (the back key), or the game ended there.
         bot().step(30);
@@ -1153,8 +1197,24 @@ void Player::check_turn() {
         REWARDS);
     expect(!g.store.blocked, STORE);
     expect(!g.objective.empty() && g.objective.front() != '\n', GUIDANCE, g.objective);
+    check_fresh_load();
 
     seen_ = seen_of(g);
+}
+
+// The file as the writer left it, read by the store of a new start and put through the same
+// checks: what the game writes, the next start must take.
+void Player::check_fresh_load() {
+    CityGame& g = game();
+    g.store.flush();
+    CitySave fresh((fs::path(options_.data_dir) / CitySave::FILE_NAME).string());
+    json data = fresh.load_data();
+    ++report_.fresh_loads;
+    if (fresh.blocked || data.empty()) {
+        expect(false, FRESH_LOAD, fresh.blocked ? "the store refused it" : "no save on disk");
+        return;
+    }
+    expect(save_envelope::check(data).has_value(), FRESH_LOAD, "the envelope refused it");
 }
 
 // Writes the save now, starts a second game on a copy of the folder and has it save at once:
@@ -1264,6 +1324,13 @@ std::string Report::summary() const {
                 static_cast<long long>(restart_count()), static_cast<long long>(mid_job_quits));
     for (const auto& [how, n] : restarts)
         out += strf(" %s %lld;", how.c_str(), static_cast<long long>(n));
+    out += "\nrestarts in the middle of:";
+    for (const auto& [what, ways] : under_way) {
+        out += " " + what;
+        for (const auto& [how, n] : ways)
+            out += strf(" %s %lld", how.c_str(), static_cast<long long>(n));
+        out += ";";
+    }
     out += "\nledger entries:";
     for (const auto& [kind, n] : entries)
         out += strf(" %s %lld;", kind.c_str(), static_cast<long long>(n));
@@ -1271,11 +1338,11 @@ std::string Report::summary() const {
     for (const auto& [kind, n] : moves)
         out += strf(" %s %lld;", kind.c_str(), static_cast<long long>(n));
     out += strf(
-        "\ninvariant checks passed %lld in %lld rounds · save round trips %lld · jumps "
-        "%lld · largest save %lld bytes · failures %zu\n",
+        "\ninvariant checks passed %lld in %lld rounds · save round trips %lld · saves read by "
+        "a new start %lld · jumps %lld · largest save %lld bytes · failures %zu\n",
         static_cast<long long>(checks), static_cast<long long>(rounds),
-        static_cast<long long>(round_trips), static_cast<long long>(jumps),
-        static_cast<long long>(largest_save), failures.size());
+        static_cast<long long>(round_trips), static_cast<long long>(fresh_loads),
+        static_cast<long long>(jumps), static_cast<long long>(largest_save), failures.size());
     for (const std::string& f : failures) out += "FAIL " + f + "\n";
     for (const std::string& n : notes) out += "note " + n + "\n";
     return out;

@@ -30,9 +30,12 @@ struct Report {
     int64_t cancels = 0;                      // orders withdrawn by the player
     std::map<std::string, int64_t> restarts;  // by how the game was left
     int64_t mid_job_quits = 0;                // restarts with a job or an activity under way
-    int64_t rounds = 0;                       // rounds of invariant checks (after every choice)
-    int64_t checks = 0;                       // single checks passed
-    int64_t round_trips = 0;                  // save round trips compared
+    // Restarts with something under way, by what it was and how the game was left.
+    std::map<std::string, std::map<std::string, int64_t>> under_way;
+    int64_t fresh_loads = 0;  // saves on disk read back by a store of a new start
+    int64_t rounds = 0;       // rounds of invariant checks (after every choice)
+    int64_t checks = 0;       // single checks passed
+    int64_t round_trips = 0;  // save round trips compared
     int64_t turns = 0;
     int64_t frames = 0;
     int64_t largest_save = 0;  // bytes of the largest save file written at a day's end
