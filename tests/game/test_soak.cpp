@@ -7,20 +7,22 @@
 #include "game_harness.h"
 #include "model/economy.h"
 
-TEST(Soak, TwoDaysOfARandomPlayerKeepEveryInvariant) {
-    for (uint64_t seed : {7u, 9u}) {  // a worker and an idler
-        TempFolder t;
-        soak::Options options;
-        options.seed = seed;
-        options.days = 2;
-        options.data_dir = t.dir.string();
-        soak::Report report = soak::run(options);
-        EXPECT_TRUE(report.failures.empty()) << report.summary();
-        EXPECT_GE(report.days, 2) << report.summary();
-        EXPECT_GE(report.round_trips, 2) << report.summary();
-        EXPECT_GT(report.checks, 0);
-    }
+class SoakSeed : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(SoakSeed, TwoDaysOfARandomPlayerKeepEveryInvariant) {
+    TempFolder t;
+    soak::Options options;
+    options.seed = GetParam();
+    options.days = 2;
+    options.data_dir = t.dir.string();
+    soak::Report report = soak::run(options);
+    EXPECT_TRUE(report.failures.empty()) << report.summary();
+    EXPECT_GE(report.days, 2) << report.summary();
+    EXPECT_GE(report.round_trips, 2) << report.summary();
+    EXPECT_GT(report.checks, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AWorkerAndAnIdler, SoakSeed, testing::Values(7u, 9u));
 
 // Found by the soak (seed 15, the night from day 9 to day 10): a shortfall at a day roll starts
 // a new repayment schedule whose due times fall exactly at midnight. That installment is
