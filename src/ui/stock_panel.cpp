@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/arith.h"
 #include "core/strf.h"
@@ -146,10 +147,13 @@ void company_section(const Page& p) {
 
     position_box(p, side_x, a.y, SIDE_W);
     auto* notes = p.panel->add<FlowColumn>(Rect{side_x, a.y + 118, SIDE_W, a.h - 118}, 10.0);
-    for (const char* line :
-         {"成长率和行业公告每天改变盈利指数，市盈率跟着变化：盈利越高，同样的股价就越便宜。",
-          "股价还随市场情绪和随机波动起伏，市盈率低并不保证会涨。",
-          "平均成本后带 * 的持仓来自旧版存档，成本按升级时的市价估算。"})
+    std::vector<const char*> lines = {
+        "成长率和行业公告每天改变盈利指数，市盈率跟着变化：盈利越高，同样的股价就越便宜。",
+        "股价还随市场情绪和随机波动起伏，市盈率低并不保证会涨。"};
+    // The asterisk is explained only where the position block shows one.
+    if (e.legacy_basis[static_cast<size_t>(i)])
+        lines.push_back("平均成本后带 * 的持仓来自旧版存档，成本按升级时的市价估算。");
+    for (const char* line : lines)
         CityHUD::paragraph(line, {0, 0, SIDE_W, 0}, SMALL_SIZE, notes)->color = theme::DIM_TEXT;
 }
 

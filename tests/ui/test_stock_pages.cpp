@@ -157,6 +157,10 @@ TEST_F(StockPage, CompanyTabShowsTheFiguresAtTheCurrentPrice) {
         has_text("风险等级  低\n参考市盈率  24.0 倍\n经营成长率  +8.0%\n盈利指数  "
                  "1.000\n周度游戏分红率  0.25%"));
     EXPECT_FALSE(text_starting("持有 0 股").empty());
+    EXPECT_TRUE(text_starting("平均成本后带 *").empty());  // no marked position to explain
+
+    e.legacy_basis[0] = true;
+    build();
     EXPECT_FALSE(text_starting("平均成本后带 *").empty());
 }
 
