@@ -21,7 +21,8 @@ void stand(ShotRun& run, std::string_view id, Vec2 offset = {}) {
 
 HALFWAY_SHOT("explore-fishing", "the fishing strip while reeling, the cursor in the green zone") {
     stand(run, "pier");
-    run.game.on_action("fun_fish");
+    run.interact();
+    run.press("借竿开始");
     CityLeisure& s = *run.game.explore->state;
     s.phase = "reel";
     s.hits = 1;
@@ -31,7 +32,8 @@ HALFWAY_SHOT("explore-fishing", "the fishing strip while reeling, the cursor in 
 
 HALFWAY_SHOT("explore-bite", "the fishing strip in the bite: the amber bar running out") {
     stand(run, "pier");
-    run.game.on_action("fun_fish");
+    run.interact();
+    run.press("借竿开始");
     CityLeisure& s = *run.game.explore->state;
     s.phase = "bite";
     s.clock = 0.5;
@@ -40,7 +42,8 @@ HALFWAY_SHOT("explore-bite", "the fishing strip in the bite: the amber bar runni
 
 HALFWAY_SHOT("explore-course", "the cone course from the training car, two gates passed") {
     stand(run, "driving_school");
-    run.game.on_action("fun_race");
+    run.interact();
+    run.press("借车挑战");
     CityLeisure& s = *run.game.explore->state;
     s.step = 2;
     s.clock = 7.4;
@@ -51,23 +54,25 @@ HALFWAY_SHOT("explore-course", "the cone course from the training car, two gates
 
 HALFWAY_SHOT("explore-bus-scene", "a bus ride's scene on its way to the riverside") {
     stand(run, "old_bus");
-    run.game.on_action("bus_river_bus");
+    run.interact();
+    run.press(std::string(city_places::title_of("river_bus")));
     run.play(0.9);
 }
 
 HALFWAY_SHOT("explore-depot-dialog", "the freight depot's dialog") {
     stand(run, "depot");
-    run.game.on_action("interact");
+    run.interact();
 }
 
 HALFWAY_SHOT("explore-bus-menu", "the bus menu at the old-town stop, its own stop greyed") {
     stand(run, "old_bus");
-    run.game.on_action("interact");
+    run.interact();
 }
 
 HALFWAY_SHOT("explore-stop-button", "a cargo shift under way with a box in hand: the stop button") {
     stand(run, "depot");
-    run.game.on_action("fun_cargo");
+    run.interact();
+    run.press("开工搬货");
     CityLeisure& s = *run.game.explore->state;
     s.delivered = {1, 3};
     s.carrying = 0;
@@ -78,7 +83,8 @@ HALFWAY_SHOT("explore-stop-button", "a cargo shift under way with a box in hand:
 
 HALFWAY_SHOT("explore-end-dialog", "the dialog of the stop button") {
     stand(run, "depot");
-    run.game.on_action("fun_cargo");
+    run.interact();
+    run.press("开工搬货");
     run.play(0.1);
     run.press("结束活动");
 }

@@ -17,11 +17,9 @@ Vec2 inside(const char* spot) {
 void out_with_an_order(ShotRun& run) {
     street(run);
     run.game.economy->dishes = 1;
-    run.game._change_room(true);
-    run.game.player->jump_to(inside("counter"));
-    run.game.on_action("food:0");
+    take_order(run, "food:0");
     run.play(2.0);
-    run.game._change_room(false);
+    run.interact_inside("exit");
 }
 
 }  // namespace
@@ -33,7 +31,7 @@ HALFWAY_SHOT("firstday-start", "a new day: the way to the noodle shop") {
 
 HALFWAY_SHOT("firstday-sink", "in the kitchen at the sink, the first job in reach") {
     street(run);
-    run.game._change_room(true);
+    run.enter_kitchen();
     run.game.player->jump_to(inside("wash") + Vec2{40, 30});
     run.play(0.5);
 }

@@ -6,6 +6,7 @@
 
 #include "core/strf.h"
 #include "engine/controls.h"
+#include "model/city_jobs.h"
 #include "model/economy.h"
 #include "shots.h"
 
@@ -16,29 +17,31 @@ void on_street(ShotRun& run) {
     run.play(0.5);
 }
 
-// At the wheel a little way from the stand, slow mode on.
+// At the wheel with a fare taken at the stand, slow mode on.
 void drive(ShotRun& run) {
     on_street(run);
-    CityGame& g = run.game;
-    g.player->jump_to({1080, 740});
-    g.player->set_driving(true);
-    g.taxi_stage = "return";
-    g.careful_mode = true;
+    run.interact_at("taxi");
+    run.press("接这单");
+    run.game.on_action("careful");
     run.play(0.5);
 }
 
+// Days of work in the book: dishes, deliveries, fares and a bun now and then, under the
+// labels the jobs and the shop write.
 void fill_ledger(CityEconomy& e, int entries) {
     for (int i = 0; i < entries; ++i) {
         e.day = 1 + i / 4;
         e.minute = 480 + 37 * (i % 4);
         if (i % 3 == 0)
-            e.add_entry("送餐 · 老陈面馆到远航写字楼", 2350 + 17 * i);
+            e.earn(9000, "后厨洗碗");
         else if (i % 3 == 1)
-            e.add_entry("便利店 · 热包子和矿泉水", -(900 + 11 * i));
-        else
-            e.add_entry("出租车 · 南站货运站到河滨茶歇", 4800 + i);
+            e.earn(CityJobs::DELIVERY[size_t(i) % CityJobs::DELIVERY.size()].pay,
+                   std::string(CityJobs::DELIVERY[size_t(i) % CityJobs::DELIVERY.size()].name));
+        else {
+            e.supplies.satiety = 50.0;  // hungry enough to buy a bun
+            e.supplies.purchase(e, "bun");
+        }
     }
-    e.wages = 123456;
 }
 
 engine::ScrollBox* scroll_named(engine::Control& c, const std::string& name) {
@@ -48,25 +51,31 @@ engine::ScrollBox* scroll_named(engine::Control& c, const std::string& name) {
     return nullptr;
 }
 
-void open_trade(ShotRun& run, int quantity, bool buying, bool open_market) {
+// The phone's market page at 远航机电 with `quantity` chosen, its trade check opened.
+void open_trade(ShotRun& run, const char* quantity, bool buying, bool open_market) {
     on_street(run);
     CityEconomy& e = *run.game.economy;
     if (open_market) e.minute = 600;  // day 1 is a workday; 10:00
     e.holdings[1] = 40;
-    run.game.hud->quantity = quantity;
-    run.game.hud->confirm_trade(e, 1, buying);
+    if (std::string(quantity) == "50") e.cash = 40000;  // more than the cash can buy
+    run.press("手机");
+    run.press_starting(CityEconomy::NAMES[1]);
+    run.press(quantity);
+    run.press(buying ? "市价买入" : "市价卖出");
     run.play(0.1);
 }
 
-void open_order(ShotRun& run, const std::string& kind) {
+// The orders tab at 星火科技, the trigger stepped from the price, the order's check opened.
+void open_order(ShotRun& run, const char* kind, const char* step) {
     on_street(run);
     CityEconomy& e = *run.game.economy;
     e.holdings[3] = 50;
-    CityHUD& hud = *run.game.hud;
-    hud.selected_stock = 3;
-    hud.quantity = 20;
-    hud.limit_price = kind == "buy" ? 3350 : kind == "sell" ? 3980 : 3200;
-    hud.confirm_order(e, kind);
+    run.press("手机");
+    run.press_starting(CityEconomy::NAMES[3]);
+    run.press("委托");
+    run.press("10");
+    run.press(step);
+    run.press(kind);
     run.play(0.1);
 }
 
@@ -74,13 +83,13 @@ void open_order(ShotRun& run, const std::string& kind) {
 
 HALFWAY_SHOT("hud-street", "the old street with every permanent control, the mouse on 手机") {
     on_street(run);
-    run.game.toast("第1天 08:00 · 街坊们都出门了，先去老陈面馆看看有没有活。");
+    run.interact_at("clinic");  // the nurse's word, as a toast
     run.hover("手机");
 }
 
 HALFWAY_SHOT("hud-inside", "inside the noodle shop: the mini-map only names the room") {
     on_street(run);
-    run.game._change_room(true);
+    run.enter_kitchen();
     run.play(0.5);
 }
 
@@ -92,34 +101,35 @@ HALFWAY_SHOT("hud-driving", "at the wheel: brake, dispatch, car status and slow 
 HALFWAY_SHOT("hud-ledger", "the phone's ledger page with 30 entries, scrolled down") {
     on_street(run);
     fill_ledger(*run.game.economy, 30);
-    run.game.hud->phone(*run.game.economy, "book");
+    run.press("手机");
+    run.press("收支账本");
     run.play(0.1);
     if (auto* s = scroll_named(*run.game.hud->root, "ledger")) s->set_scroll(900);
     run.play(0.1);
 }
 
 HALFWAY_SHOT("hud-trade-buy", "confirm_trade buying within max_buy") {
-    open_trade(run, 10, true, true);
+    open_trade(run, "10", true, true);
 }
 
 HALFWAY_SHOT("hud-trade-too-many", "confirm_trade buying more than max_buy") {
-    open_trade(run, 5000, true, true);
+    open_trade(run, "50", true, true);
 }
 
 HALFWAY_SHOT("hud-trade-closed", "confirm_trade selling on a closed market") {
-    open_trade(run, 10, false, false);
+    open_trade(run, "10", false, false);
 }
 
 HALFWAY_SHOT("hud-order-buy", "confirm_order for a low-price buy") {
-    open_order(run, "buy");
+    open_order(run, "低价买", "−5%");
 }
 
 HALFWAY_SHOT("hud-order-sell", "confirm_order for a high-price sell") {
-    open_order(run, "sell");
+    open_order(run, "高价卖", "+5%");
 }
 
 HALFWAY_SHOT("hud-order-stop", "confirm_order for a stop-loss sell") {
-    open_order(run, "stop");
+    open_order(run, "止损卖", "−5%");
 }
 
 HALFWAY_SHOT("hud-help-end", "the help dialog scrolled to its last line") {
@@ -130,12 +140,12 @@ HALFWAY_SHOT("hud-help-end", "the help dialog scrolled to its last line") {
     run.play(0.1);
 }
 
-HALFWAY_SHOT("hud-toast-over-panel", "a long toast over the open phone") {
+HALFWAY_SHOT("hud-toast-over-panel", "a toast over the open phone: a fuel can used on foot") {
     on_street(run);
-    run.game.hud->phone(*run.game.economy, "book");
-    run.game.toast(
-        "请步行到便利店或夜市，再购买补给和装备。背包里的干粮、饮料和油桶可以随时使用；"
-        "夜市在灯火夜市区，跨区坐公交 3 元。");
+    run.game.economy->supplies.inventory["fuel"] = 1;
+    run.press("手机");
+    run.press("随身背包");
+    run.press("使用一份");
     run.play(0.2);
 }
 

@@ -32,8 +32,7 @@ HALFWAY_SHOT("looks-night-market", "the night market at 22:00 under its lamps") 
 
 HALFWAY_SHOT("looks-kitchen", "the kitchen with its two diners and what lies around it") {
     run.press("出门，先挣一笔钱");
-    run.game.world->switch_room(true);
-    run.game.player->set_bounds(true);
+    run.enter_kitchen();
     run.game.player->jump_to({500, 560});
     run.play(1.0);
 }

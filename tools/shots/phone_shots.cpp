@@ -1,15 +1,13 @@
 // The phone's market, life and backpack pages and the corner shop, on day 12 of a game
 // that has been played for a while.
 #include "shots.h"
-#include "ui/life_panel.h"
-#include "ui/stock_panel.h"
-#include "ui/supplies_panel.h"
 
 namespace {
 
 // Eleven days of play: a few jobs, some shares and orders, a clue or two a day.
 // `saver` keeps up with the installments; otherwise the debt falls into arrears.
 CityEconomy& day_twelve(ShotRun& run, bool saver) {
+    run.press("出门，先挣一笔钱");
     CityEconomy& e = *run.game.economy;
     if (saver) e.earn(420000, "外卖收入");
     e.advance_minutes(120.0);  // day 1, 10:00: the market is open
@@ -38,11 +36,29 @@ CityEconomy& day_twelve(ShotRun& run, bool saver) {
     return e;
 }
 
+// The phone opened by its button, on `tab` (a page's caption) and, on the market page, at
+// 星火科技 on its tab `stock_tab`.
+void open_phone(ShotRun& run, const char* tab, const char* stock_tab = nullptr) {
+    run.play(0.1);
+    run.press("手机");
+    run.press(tab);
+    if (stock_tab != nullptr) {
+        run.press_starting(CityEconomy::NAMES[3]);
+        run.press(stock_tab);
+    }
+    run.play(0.1);
+}
+
 void stock_tab(ShotRun& run, const char* tab) {
-    CityEconomy& e = day_twelve(run, true);
-    run.game.hud->stock_tab = tab;
-    run.game.hud->selected_stock = 3;
-    run.game.hud->phone(e, "stocks");
+    day_twelve(run, true);
+    open_phone(run, "虚拟股票", tab);
+}
+
+// At the corner shop's counter, on the gear shelf when `gear`.
+void at_shop(ShotRun& run, bool gear) {
+    run.interact_at("shop");
+    if (gear) run.press("长期装备");
+    run.play(0.1);
 }
 
 }  // namespace
@@ -60,27 +76,27 @@ HALFWAY_SHOT("phone-stocks-orders", "the orders tab with three open orders") {
 }
 
 HALFWAY_SHOT("phone-stocks-news", "the news and review tab after four clues") {
-    stock_tab(run, "消息");
+    stock_tab(run, "消息·复盘");
 }
 
 HALFWAY_SHOT("phone-life-arrears", "the life page with installments overdue") {
-    CityEconomy& e = day_twelve(run, false);
-    run.game.hud->phone(e, "life");
+    day_twelve(run, false);
+    open_phone(run, "生活情况");
 }
 
 HALFWAY_SHOT("shop-daily", "the corner shop's daily shelf") {
-    CityEconomy& e = day_twelve(run, true);
-    CitySuppliesPanel::shop(*run.game.hud, e, false);
+    day_twelve(run, true);
+    at_shop(run, false);
 }
 
 HALFWAY_SHOT("shop-gear", "the corner shop's gear shelf") {
-    CityEconomy& e = day_twelve(run, true);
-    CitySuppliesPanel::shop(*run.game.hud, e, true);
+    day_twelve(run, true);
+    at_shop(run, true);
 }
 
 HALFWAY_SHOT("phone-pack", "the backpack page with a ration and a fuel can") {
-    CityEconomy& e = day_twelve(run, true);
-    run.game.hud->phone(e, "pack");
+    day_twelve(run, true);
+    open_phone(run, "随身背包");
 }
 
 namespace {
@@ -108,30 +124,29 @@ CityEconomy& brimming(ShotRun& run) {
 }  // namespace
 
 HALFWAY_SHOT("phone-stocks-longest", "the quote tab with the largest sums") {
-    CityEconomy& e = brimming(run);
-    run.game.hud->phone(e, "stocks");
+    brimming(run);
+    open_phone(run, "虚拟股票", "行情");
 }
 
 HALFWAY_SHOT("phone-orders-longest", "the orders tab with eight orders and the largest sums") {
-    CityEconomy& e = brimming(run);
-    run.game.hud->stock_tab = "委托";
-    run.game.hud->phone(e, "stocks");
+    brimming(run);
+    open_phone(run, "虚拟股票", "委托");
 }
 
 HALFWAY_SHOT("phone-life-longest", "the life page with the largest sums") {
-    CityEconomy& e = brimming(run);
-    run.game.hud->phone(e, "life");
+    brimming(run);
+    open_phone(run, "生活情况");
 }
 
 HALFWAY_SHOT("shop-gear-dialog", "the check before buying a piece of gear") {
     CityEconomy& e = day_twelve(run, true);
     e.deliveries = 3;  // the bag, the last card, is for sale
-    CitySuppliesPanel::shop(*run.game.hud, e, true);
+    at_shop(run, true);
     run.press("购买并装备");
 }
 
 HALFWAY_SHOT("phone-life-repay", "the repayment check for the whole debt") {
-    CityEconomy& e = day_twelve(run, false);
-    run.game.hud->phone(e, "life");
+    day_twelve(run, false);
+    open_phone(run, "生活情况");
     run.press("还清欠款");
 }

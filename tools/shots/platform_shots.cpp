@@ -24,6 +24,8 @@ constexpr const char* SIGNED_IN = R"({"compliance": {"consent_stored": true,
                                        "step_seconds": 86400}})";
 constexpr const char* PLAYING = R"({"compliance": {"consent_stored": true, "step_seconds": 0.02},
                                      "ads": {"load_seconds": 86400}})";
+constexpr const char* WATCHING = R"({"compliance": {"consent_stored": true, "step_seconds": 0.02},
+                                      "ads": {"load_seconds": 0.2, "show_seconds": 0.3}})";
 
 engine::sim::SimComplianceService& gate_service(ShotRun& run) {
     return *run.app.plugins().find<engine::sim::SimComplianceService>(
@@ -48,16 +50,18 @@ void ad_event(ShotRun& run, const char* kind) {
     run.play(0.05);
 }
 
-void sponsor_request(ShotRun& run) {
-    enter(run);
-    run.game.ads->state->consent = true;
-    run.app.plugins()
-        .find<engine::sim::SimRewardService>(engine::TapRewardBridge::NAME)
-        ->setConsent(true);
+// The sponsor board, opened with the interact key in front of it.
+void open_board(ShotRun& run) {
     run.game.player->jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
     run.play(0.05);
-    run.game.on_action("interact");
+    run.interact();
+}
+
+void sponsor_request(ShotRun& run) {
+    enter(run);
+    open_board(run);
     run.press("观看测试广告 · 领取500元");
+    run.press("同意并观看");
 }
 
 }  // namespace
@@ -124,44 +128,42 @@ HALFWAY_SHOT_BEFORE("gate-account", "the account screen during play", android(PL
 
 HALFWAY_SHOT_BEFORE("sponsor-board", "the sponsor board in test mode", android(PLAYING)) {
     enter(run);
-    run.game.player->jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
-    run.play(0.05);
-    run.game.on_action("interact");
+    open_board(run);
 }
 
-HALFWAY_SHOT_BEFORE("sponsor-board-done", "the day's three rewards claimed", android(PLAYING)) {
+HALFWAY_SHOT_BEFORE("sponsor-board-done", "the day's three rewards claimed", android(WATCHING)) {
     enter(run);
-    run.game.ads->state->claimed = 3;
-    run.game.ads->open_board();
+    for (int advert = 0; advert < 3; ++advert) {
+        open_board(run);
+        run.press("观看测试广告 · 领取500元");
+        run.press("同意并观看");
+        run.play(2.0);
+    }
+    open_board(run);
 }
 
 HALFWAY_SHOT_BEFORE("sponsor-privacy", "the advert consent page, before watching",
                     android(PLAYING)) {
     enter(run);
-    run.game.ads->open_board();
+    open_board(run);
     run.press("观看测试广告 · 领取500元");
 }
 
 HALFWAY_SHOT_BEFORE("sponsor-settlement", "a delivery's settlement with its doubling offer",
                     android(PLAYING)) {
     enter(run);
-    run.game.ads->prepare_settlement(
-        6800, "外卖结算",
-        "准时送达 +¥52.00 · 小费 ¥16.00\n汤品完整度 96%\n今日第 2 单，再接 1 单领取三单奖励。");
-    run.game.ads->open_settlement();
+    hand_over(run, "food:0");
+    run.press("跳过");
+    run.play(0.2);
 }
 
 HALFWAY_SHOT_BEFORE("sponsor-settlement-taxi", "a doubled taxi fare, the next passenger offered",
-                    android(PLAYING)) {
+                    android(WATCHING)) {
     enter(run);
-    run.game.player->set_driving(true);
-    run.game.taxi_stage = "return";
-    CityRewardState& s = *run.game.ads->state;
-    run.game.ads->prepare_settlement(
-        4200, "载客结算", "车费 ¥36.00 · 小费 ¥6.00\n准时到达 · 平稳度 92\n", "taxi_menu");
-    s.offer.claimed = true;
-    run.game.ads->result_note = "广告奖励 +¥42.00，已保存并记入账本。";
-    run.game.ads->open_settlement();
+    drive_fare(run);
+    run.press_starting("看测试广告，再领");
+    run.press("同意并观看");
+    run.play(2.0);
 }
 
 HALFWAY_SHOT_BEFORE("sponsor-loading", "an advert loading, with its cancel button",

@@ -1,4 +1,6 @@
-// The short scenes between moments of the game, and the dish-washing game.
+// The short scenes between moments of the game, and the dish-washing game, each reached the
+// way a player reaches it and stopped part-way through.
+#include "model/city_places.h"
 #include "shots.h"
 #include "ui/hud.h"
 #include "ui/transition.h"
@@ -6,64 +8,82 @@
 
 namespace {
 
-// A scene played by hand under the HUD, stopped at `at` seconds.
-void play_scene(ShotRun& run, const char* kind, const char* caption, const char* detail, double at,
-                int64_t from_day, double from_minute, int64_t to_day, double to_minute) {
+void street(ShotRun& run) {
     run.press("出门，先挣一笔钱");
-    auto* t = run.game.hud->root->add<CityTransition>(run.app.platform().resource_dir());
-    t->kind = kind;
-    t->caption = caption;
-    t->detail = detail;
-    t->from_day = from_day, t->from_minute = from_minute;
-    t->to_day = to_day, t->to_minute = to_minute;
-    t->start();
-    t->advance(at);
+    run.play(0.2);
+}
+
+// The scene under way, `at` seconds in (the runner steps once more before the picture).
+void hold_scene(ShotRun& run, double at) {
+    run.play(at - 1.0 / 60.0);
+}
+
+// At home at `minute`, the rest or the night chosen in its dialog.
+void rest_at_home(ShotRun& run, double minute, const char* choice) {
+    street(run);
+    run.game.economy->minute = minute;
+    run.interact_at("home");
+    run.press(choice);
 }
 
 }  // namespace
 
 HALFWAY_SHOT("scene-pickup", "the pick-up scene, the cook handing the bag over the counter") {
-    play_scene(run, "pickup", "取餐：牛肉面", "拿到外卖，送往 街坊公告栏，限时 3 分钟。", 0.85, 1,
-               500, 1, 502);
+    street(run);
+    take_order(run, "food:0");
+    hold_scene(run, 0.85);
+}
+
+HALFWAY_SHOT("scene-pickup-leaving", "the pick-up scene near its end, the hero turning away") {
+    street(run);
+    take_order(run, "food:0");
+    hold_scene(run, 1.5);
 }
 
 HALFWAY_SHOT("scene-delivery", "the delivery scene, coins flying back to the hero") {
-    play_scene(run, "delivery", "送达", "准时送达，收入 +18 元，小费 +3 元。", 1.3, 1, 520, 1, 521);
+    street(run);
+    hand_over(run, "food:0");
+    hold_scene(run, 1.3);
 }
 
 HALFWAY_SHOT("scene-delivery-stop", "a first delivery stop: the bag handed over, no coins") {
-    play_scene(run, "delivery_stop", "第一站送达", "还有一份，送往 报刊亭。", 1.3, 1, 520, 1, 521);
+    street(run);
+    hand_over(run, "food:2");
+    hold_scene(run, 1.3);
 }
 
 HALFWAY_SHOT("scene-rest", "a rest at home in the afternoon, the clock running") {
-    play_scene(run, "rest", "在家休息", "休息了 2 小时，体力 +40。", 0.9, 1, 840, 1, 960);
+    rest_at_home(run, 840, "歇两个小时");
+    hold_scene(run, 0.9);
 }
 
 HALFWAY_SHOT("scene-night", "a night's sleep passing midnight, the moon in the window") {
-    play_scene(run, "night", "睡一晚", "新的一天。生活费 -60 元。", 0.9, 2, 1410, 3, 540);
+    rest_at_home(run, 1410, "睡到早上 9 点");
+    hold_scene(run, 0.9);
 }
 
 HALFWAY_SHOT("scene-night-dawn", "the same night near its end, dawn in the window") {
-    play_scene(run, "night", "睡一晚", "新的一天。生活费 -60 元。", 1.95, 2, 1410, 3, 540);
+    rest_at_home(run, 1410, "睡到早上 9 点");
+    hold_scene(run, 1.95);
 }
 
 HALFWAY_SHOT("scene-bus", "a bus ride between districts") {
-    play_scene(run, "bus", "乘公交前往 滨河区", "到站了：滨河区。车费 -2 元。", 0.8, 1, 600, 1,
-               640);
+    street(run);
+    run.interact_at("old_bus");
+    run.press(std::string(city_places::title_of("river_bus")));
+    hold_scene(run, 0.8);
 }
 
 HALFWAY_SHOT("wash-half", "the dish-washing game, the first bowl half clean, sponge down") {
-    run.press("出门，先挣一笔钱");
-    auto* w = run.game.hud->root->add<CityWash>();
+    street(run);
+    run.enter_kitchen();
+    run.interact_inside("wash");
+    CityWash* w = run.game.wash;
+    if (w == nullptr) return;
     // Rub three of the six spots clean and one halfway, holding the sponge on the last.
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 20; ++k) w->scrub(w->centers[size_t(i)], 5.0);
     for (int k = 0; k < 8; ++k) w->scrub(w->centers[3], 5.0);
     w->finger = -2;
     w->scrub(w->centers[3] + Vec2{46, 30}, 1.0);
-}
-
-HALFWAY_SHOT("scene-pickup-leaving", "the pick-up scene near its end, the hero turning away") {
-    play_scene(run, "pickup", "取餐：牛肉面", "拿到外卖，送往 街坊公告栏，限时 3 分钟。", 1.5, 1,
-               500, 1, 502);
 }

@@ -2,6 +2,8 @@
 // Named screenshots of the real game: each shot builds a fresh game on the SDL backend (run
 // it with SDL_VIDEODRIVER=dummy for no window), puts it into a state and writes a PNG.
 // A file of shots registers them with HALFWAY_SHOT; `ui_shots --list` names them all.
+#include <SDL.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,9 +20,27 @@ struct ShotRun {
     void play(double seconds);
     // Clicks the visible button with this caption (under the HUD's root); false when none.
     bool press(const std::string& caption);
+    // The same for the first visible button whose caption begins with `prefix`.
+    bool press_starting(const std::string& prefix);
     // Moves the mouse over the visible button with this caption, for its hover look.
     bool hover(const std::string& caption);
+    // A key pressed and let go, through the backend's event queue.
+    void key(SDL_Scancode code);
+    void interact() { key(SDL_SCANCODE_E); }
+    // Stands a step south of a place of the street and presses the interact key there.
+    void interact_at(const char* place);
+    // The same at a spot of the kitchen.
+    void interact_inside(const char* spot);
+    // In at the noodle shop's door, as a player walks in.
+    void enter_kitchen();
 };
+
+// Steps of a job as a player does them. An order taken at the counter (its pick-up scene
+// starts), then skipped, carried out and handed over at its first stop.
+void take_order(ShotRun& run, const char* id);
+void hand_over(ShotRun& run, const char* id);
+// A fare taken at the stand, its passenger picked up and driven to the door: paid.
+void drive_fare(ShotRun& run);
 
 struct Shot {
     std::string name;

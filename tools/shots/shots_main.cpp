@@ -9,7 +9,10 @@
 #include <string>
 
 #include "engine/sdl/sdl_backend.h"
+#include "model/city_jobs.h"
+#include "model/city_places.h"
 #include "shots.h"
+#include "world/world.h"
 
 std::vector<Shot>& shot_registry() {
     static std::vector<Shot> shots;
@@ -52,17 +55,66 @@ void push_mouse(engine::App& app, Uint32 type, Vec2 canvas_point) {
     SDL_PushEvent(&ev);
 }
 
-}  // namespace
+engine::Button* button_starting(engine::Control& c, const std::string& prefix) {
+    if (!c.visible()) return nullptr;
+    if (auto* b = dynamic_cast<engine::Button*>(&c); b && b->caption.rfind(prefix, 0) == 0)
+        return b;
+    for (const auto& child : c.children())
+        if (engine::Button* b = button_starting(*child, prefix)) return b;
+    return nullptr;
+}
 
-bool ShotRun::press(const std::string& caption) {
-    engine::Button* b = visible_button(app, game, caption);
-    if (b == nullptr) return false;
-    Vec2 at = b->global_rect().center();
+void click(engine::App& app, engine::Button& b) {
+    Vec2 at = b.global_rect().center();
     push_mouse(app, SDL_MOUSEMOTION, at);
     push_mouse(app, SDL_MOUSEBUTTONDOWN, at);
     push_mouse(app, SDL_MOUSEBUTTONUP, at);
     app.step(1.0 / 60.0);
+}
+
+}  // namespace
+
+bool ShotRun::press_starting(const std::string& prefix) {
+    engine::Button* b = button_starting(*game.hud->root, prefix);
+    if (b == nullptr) return false;
+    click(app, *b);
     return true;
+}
+
+bool ShotRun::press(const std::string& caption) {
+    engine::Button* b = visible_button(app, game, caption);
+    if (b == nullptr) return false;
+    click(app, *b);
+    return true;
+}
+
+void ShotRun::key(SDL_Scancode code) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.key.keysym.scancode = code;
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        SDL_PushEvent(&ev);
+        app.step(1.0 / 60.0);
+    }
+}
+
+void ShotRun::interact_at(const char* place) {
+    game.player->jump_to(city_places::find_place(place)->pos + Vec2{0, 30});
+    play(0.1);
+    interact();
+}
+
+void ShotRun::interact_inside(const char* spot) {
+    game.player->jump_to(city_places::find_inside(spot)->pos);
+    play(0.1);
+    interact();
+}
+
+void ShotRun::enter_kitchen() {
+    interact_at("restaurant");
+    play(0.2);
 }
 
 bool ShotRun::hover(const std::string& caption) {
@@ -71,6 +123,37 @@ bool ShotRun::hover(const std::string& caption) {
     push_mouse(app, SDL_MOUSEMOTION, b->global_rect().center());
     app.step(1.0 / 60.0);
     return true;
+}
+
+void take_order(ShotRun& run, const char* id) {
+    run.enter_kitchen();
+    run.interact_inside("counter");  // its offers
+    run.game.on_action(id);
+}
+
+void hand_over(ShotRun& run, const char* id) {
+    take_order(run, id);
+    run.press("跳过");
+    run.play(0.2);
+    run.interact_inside("exit");
+    run.play(0.2);
+    const std::string stop = run.game.delivery;
+    run.interact_at(stop.c_str());
+    if (run.game.transition == nullptr) {  // a customer to be called to the door first
+        run.play(8.0);
+        run.interact();
+    }
+}
+
+void drive_fare(ShotRun& run) {
+    run.interact_at("taxi");
+    run.press("接这单");
+    for (int leg = 0; leg < 2 && run.game.jobs->trip; ++leg) {
+        const TaxiTrip& trip = *run.game.jobs->trip;
+        run.game.player->jump_to(run.game.world->target_point(leg == 0 ? trip.from : trip.to));
+        run.play(0.3);
+        run.interact();
+    }
 }
 
 int main(int argc, char** argv) {

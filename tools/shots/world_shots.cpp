@@ -17,8 +17,7 @@ HALFWAY_SHOT("world-dusk-river", "the river and the pier at dusk") {
 
 HALFWAY_SHOT("world-kitchen", "the noodle shop's kitchen") {
     run.press("出门，先挣一笔钱");
-    run.game.world->switch_room(true);
-    run.game.player->set_bounds(true);
+    run.enter_kitchen();
     run.game.player->jump_to({500, 560});
     run.play(1.0);
 }
