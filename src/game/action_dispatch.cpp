@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/strf.h"
 #include "game/city_game.h"
 #include "model/city_places.h"
 #include "ui/supplies_panel.h"
@@ -21,9 +22,10 @@ std::optional<int64_t> whole_number(const std::string& text) {
     return v;
 }
 
+// %s: where adverts can be watched, they stop the clock too.
 constexpr const char* HELP_BODY =
     "用摇杆自由走动，靠近地点时按右侧的互动键。\n"
-    "现实每秒流逝 4.5 分钟游戏时间，打开菜单和看广告时暂停。\n"
+    "现实每秒流逝 4.5 分钟游戏时间，打开菜单%s时暂停。\n"
     "每两天自动还款 1000 元，留下 100 元饭钱，不足部分从之后的收入里补扣。\n"
     "饱食 100 为饱，低于 20 时走得慢、累得快。\n"
     "便利店和夜市卖食物、补给和装备，背包按钮可以使用它们。\n"
@@ -95,7 +97,7 @@ void CityGame::on_action(const std::string& id) {
         hud->phone(*economy, "stocks");
     } else if (id == "help") {
         hud->dialog(
-            "在街区里生活", HELP_BODY,
+            "在街区里生活", strf(HELP_BODY, ads->has_service() ? "和看广告" : ""),
             {{"知道了，继续走", "continue"},
              {reduced_motion ? "过场：简短 → 完整" : "过场：完整 → 简短", "toggle_motion"}});
     } else if (id == "toggle_motion") {

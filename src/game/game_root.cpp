@@ -154,6 +154,10 @@ void CityGame::start() {
     _restore();
     // After the restore, so that it sees a saved offer not yet claimed.
     ads->setup(*this);
+    if (!ads->has_service()) {
+        world->closed = {"sponsor"};
+        hud->closed_places = world->closed;
+    }
     app.set_auto_quit(false);  // the root answers close and back itself
     compliance->setup(*this);
     _show_intro();

@@ -35,8 +35,11 @@ void CityRewardAds::setup(CityGame& owner_game) {
     bridge = dynamic_cast<engine::TapRewardBridge*>(
         game->app.find_plugin(engine::TapRewardBridge::NAME));
     if (bridge == nullptr) {
-        // Nobody can have verified the saved request: drop it without using a claim.
+        // Nobody can have verified the saved request: drop it without using a claim. An offer
+        // left from a build that had the service cannot be taken up here: it never reopens.
         state->cancel(state->pending);
+        state->offer = {};
+        resume_settlement = false;
         return;
     }
     connection_ = bridge->ad_event.signal.connect(
@@ -87,7 +90,8 @@ bool CityRewardAds::back() {
 
 bool CityRewardAds::handle_action(const std::string& id) {
     if (id == "interact") {
-        if (game->room || game->player->driving() || game->nearest != "sponsor") return false;
+        if (!has_service() || game->room || game->player->driving() || game->nearest != "sponsor")
+            return false;
         open_board();
     } else if (id == "ad_watch" || id == "ad_double") {
         bool settlement = id == "ad_double";
@@ -172,7 +176,7 @@ void CityRewardAds::open_privacy(bool consent_choice) {
 
 bool CityRewardAds::prepare_settlement(int64_t amount, const std::string& title,
                                        const std::string& detail, const std::string& next_action) {
-    if (busy() || !unsettled.empty()) return false;
+    if (!has_service() || busy() || !unsettled.empty()) return false;
     bool made = state->make_offer(amount, title, detail, next_action);
     if (made) result_note.clear();
     return made;

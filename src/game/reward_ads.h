@@ -51,6 +51,9 @@ class CityRewardAds {
     // The advert service's page about its handling of personal data; a build setting.
     static const char* const AGREEMENT_URL;
 
+    // An advert service is installed at all. Without one (the desktop) nothing is offered and
+    // nothing on screen speaks of adverts.
+    bool has_service() const { return bridge != nullptr; }
     // The service is there and configured; test mode: it also says it plays test adverts.
     bool available() const;
     bool test_mode() const;

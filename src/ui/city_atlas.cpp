@@ -52,6 +52,10 @@ void build(CityHUD& h, const Summary& s, Vec2 position, int region);
 
 CityAtlas::CityAtlas(const Rect& r) : Control(r) {}
 
+bool CityAtlas::is_closed(std::string_view id) const {
+    return std::find(closed.begin(), closed.end(), id) != closed.end();
+}
+
 Vec2 CityAtlas::point(Vec2 world) const {
     Vec2 inner{rect().w - 24.0, rect().h - 24.0};
     return {12.0 + world.x / city_places::SIZE.x * inner.x,
@@ -95,6 +99,7 @@ void build(CityHUD& h, const Summary& s, Vec2 position, int region) {
     map->player_point = position;
     map->region = region;
     map->discovered = s.stamps;
+    map->closed = h.closed_places;
     map->selected.connect([&h](const std::string& id) {
         h.close_panel();
         h.action.emit("track_" + id);
@@ -106,6 +111,8 @@ void build(CityHUD& h, const Summary& s, Vec2 position, int region) {
     auto* list = p->add<engine::ScrollBox>(Rect{SIDE_X, 140, SIDE_W, 398});
     double y = 0.0;
     for (std::string_view id : district.places) {
+        if (std::find(h.closed_places.begin(), h.closed_places.end(), id) != h.closed_places.end())
+            continue;
         std::string caption = id == "taxi" ? std::string(city_places::TAXI_STAND)
                                            : std::string(city_places::title_of(id));
         const bool stamped = std::find(s.stamps.begin(), s.stamps.end(), id) != s.stamps.end();
@@ -162,7 +169,7 @@ void CityAtlas::draw(engine::Canvas& c) {
 
     for (const auto& t : city_places::TITLES) {
         const city_places::Place* place = city_places::find_place(t.id);
-        if (place == nullptr) continue;
+        if (place == nullptr || is_closed(t.id)) continue;
         bool found = std::find(discovered.begin(), discovered.end(), t.id) != discovered.end();
         c.circle(point(place->pos), 5, found ? FOUND : UNFOUND);
     }
@@ -186,7 +193,7 @@ bool CityAtlas::on_pointer(const engine::PointerEvent& local) {
     double best_distance = PICK_RADIUS;
     for (const auto& t : city_places::TITLES) {
         const city_places::Place* place = city_places::find_place(t.id);
-        if (place == nullptr) continue;
+        if (place == nullptr || is_closed(t.id)) continue;
         double d = point(place->pos).distance_to(local.pos);
         // Strictly nearer: on a tie the earlier place keeps it.
         if (d < best_distance) {

@@ -2,6 +2,7 @@
 // The four-district map panel: the city in miniature, the district buttons, the chosen
 // district's places, the exploration summary; choosing a place makes the guidance track it.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/geometry.h"
@@ -21,10 +22,12 @@ class CityAtlas : public engine::Control {
     Vec2 player_point;
     int region = 0;
     std::vector<std::string> discovered;
+    std::vector<std::string> closed;  // not shown, not picked
 
     // A place was picked on the map.
     Signal<std::string> selected;
 
+    bool is_closed(std::string_view id) const;
     // A world point on this element.
     Vec2 point(Vec2 world) const;
 

@@ -75,6 +75,8 @@ class CityHUD {
     engine::Control* overlay = nullptr;
     bool panel_open = false;
     std::string target;
+    // Places of the city this build does not open: no dot on the maps, nothing to pick.
+    std::vector<std::string> closed_places;
     Vec2 player_position;
     bool indoors = false;
     // The platform is Android: the phone shows the account button.

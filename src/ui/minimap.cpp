@@ -34,8 +34,10 @@ void CityMinimap::draw(engine::Canvas& c) {
         c.rect(scaled(d.rect), Color::hex(d.color) * Color(0.62f, 0.62f, 0.62f, 1.0f));
     for (const Rect& road : district_map::ROADS) c.rect(scaled(road), theme::MAP_ROAD);
     c.rect(scaled(district_map::RIVER), theme::MAP_RIVER);
+    const auto& closed = hud_.closed_places;
     for (const auto& t : city_places::TITLES)
-        if (const auto* p = city_places::find_place(t.id))
+        if (const auto* p = city_places::find_place(t.id);
+            p != nullptr && std::find(closed.begin(), closed.end(), t.id) == closed.end())
             c.circle(CityHUD::minimap_point(p->pos), PLACE_RADIUS, theme::MAP_PLACE);
     // Spots inside the shop are no places of the city and get no ring.
     if (const auto* p = city_places::find_place(hud_.target))

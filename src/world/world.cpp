@@ -286,8 +286,18 @@ std::string CityWorld::pick_nearest(std::span<const Place> candidates, Vec2 pos,
     return std::string(best);
 }
 
+bool CityWorld::is_closed(std::string_view id) const {
+    return std::find(closed.begin(), closed.end(), id) != closed.end();
+}
+
 std::string CityWorld::nearest(Vec2 pos, bool driving) const {
-    if (!interior) return pick_nearest(city_places::PLACES, pos, driving);
+    if (!interior && closed.empty()) return pick_nearest(city_places::PLACES, pos, driving);
+    if (!interior) {
+        std::vector<Place> open;
+        for (const Place& p : city_places::PLACES)
+            if (!is_closed(p.id)) open.push_back(p);
+        return pick_nearest(open, pos, driving);
+    }
     // The kitchen's spots are for walking; nothing there is a stop for the taxi.
     std::array<Place, city_places::INSIDE.size()> inside;
     for (size_t i = 0; i < inside.size(); ++i)
@@ -685,6 +695,7 @@ void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
     }
 
     for (const city_places::Title& t : city_places::TITLES) {
+        if (is_closed(t.id)) continue;
         std::string_view text = t.title;
         if (t.id == "home" && home_improved) text = "小院 · 已整修";
         label(title_point(t.id), text, 24);

@@ -100,6 +100,11 @@ class CityWorld {
     CityWorld(const CityWorld&) = delete;
     CityWorld& operator=(const CityWorld&) = delete;
 
+    // Places this build does not open (the sponsor board without an advert service): no
+    // label, never within reach. Set before the first frame.
+    std::vector<std::string> closed;
+    bool is_closed(std::string_view id) const;
+
     // Fields the game root writes every frame.
     bool interior = false;
     std::string destination = "restaurant";

@@ -366,9 +366,9 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     ASSERT_LE(f.s().clock, 50);
     EXPECT_EQ(f.g->economy->cash - cash, 6 * 1800 + 6000 + 3000);
     EXPECT_EQ(f.last_entry().label, "货站搬货分拣");
-    // A whole shift offers the doubling on its settlement page, with the message as detail.
-    EXPECT_EQ(f.bot->panel_title(), "搬货结算");
-    EXPECT_TRUE(f.bot->panel_shows("六箱全部分拣完成！ 完成6/6箱。 +198元"));
+    // With no advert service the receipt is a toast: no page, no offer.
+    EXPECT_FALSE(f.g->hud->panel_open);
+    EXPECT_EQ(f.g->last_toast(), "六箱全部分拣完成！ 完成6/6箱。 +198元");
     EXPECT_EQ(f.g->economy->street_notes.size(), notes + 1);
     EXPECT_NE(std::find(f.g->economy->visited_sources.begin(), f.g->economy->visited_sources.end(),
                         "depot"),

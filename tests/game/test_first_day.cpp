@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "bot.h"
+#include "engine/headless/recording_canvas.h"
+#include "model/city_places.h"
 
 namespace {
 
@@ -50,11 +52,9 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_NEAR(e->minute, minute + 60, 0.5);  // and the few frames since
     EXPECT_EQ(e->dishes, 1);
     EXPECT_EQ(g.jobs->today_jobs, 1);
-    // The settlement page offers the doubling; on a desktop there is no advert to watch.
-    EXPECT_EQ(bot.panel_title(), "洗碗结算");
-    EXPECT_TRUE(bot.panel_shows("三只碗洗干净了，收入 +90 元。"));
-    EXPECT_FALSE(bot.can_press("广告暂不可用"));
-    ASSERT_TRUE(bot.press("继续游戏"));
+    // No advert service on the desktop: the receipt is a toast and no page opens.
+    EXPECT_FALSE(g.hud->panel_open);
+    EXPECT_EQ(g.last_toast(), "三只碗洗干净了，收入 +90 元。");
     EXPECT_EQ(first_line(g.objective), "老陈面馆 · 选外卖订单 / 后厨洗碗");
 
     // A delivery from the counter.
@@ -95,12 +95,8 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
         } else {
             EXPECT_EQ(e->cash, cash);  // a first stop of two pays nothing yet
         }
-        bool paid = g.transition->kind == "delivery";
         ASSERT_TRUE(bot.watch_scene());
-        if (paid) {
-            EXPECT_EQ(bot.panel_title(), "外卖结算");
-            ASSERT_TRUE(bot.press("继续游戏"));
-        }
+        EXPECT_FALSE(g.hud->panel_open);
     }
     EXPECT_EQ(e->deliveries, 1);
     EXPECT_EQ(g.jobs->today_jobs, 2);
@@ -133,9 +129,8 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(e->ledger[1].amount, fare.total);
     EXPECT_DOUBLE_EQ(e->energy, energy - 10);
     EXPECT_EQ(g.jobs->today_jobs, 3);
-    EXPECT_EQ(bot.panel_title(), "载客结算");
-    EXPECT_TRUE(bot.can_press("继续接客"));  // the next passenger, from the dispatch
-    ASSERT_TRUE(bot.press("回到街区"));
+    EXPECT_FALSE(g.hud->panel_open);
+    EXPECT_EQ(g.last_toast(), "车费已结算 +" + CityEconomy::money(fare.total));
     ASSERT_TRUE(bot.go_to("taxi"));
     bot.interact();
     EXPECT_FALSE(g.player->driving());
@@ -162,8 +157,7 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(newest(g).label, errand.name);
     EXPECT_DOUBLE_EQ(e->energy, energy - 6);
     EXPECT_EQ(g.jobs->today_jobs, 4);
-    EXPECT_EQ(bot.panel_title(), "街坊委托结算");
-    ASSERT_TRUE(bot.press("继续游戏"));
+    EXPECT_FALSE(g.hud->panel_open);
 
     // Home: two hours' rest, then the night.
     ASSERT_TRUE(bot.go_to("home"));
@@ -189,4 +183,65 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_DOUBLE_EQ(e->energy, 100.0);
     ASSERT_TRUE(bot.watch_scene());
     EXPECT_EQ(g.jobs->today_jobs, 0);
+}
+
+// With no advert service nothing on screen speaks of adverts or sponsors, a job's receipt
+// opens no page, and nothing reopens at the next start.
+TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
+    TempFolder t;
+    auto advert_texts = [](GameRun& run) {
+        std::vector<std::string> found;
+        for (const std::string& text : run.backend.recording().texts())
+            if (text.find("广告") != std::string::npos || text.find("赞助") != std::string::npos)
+                found.push_back(text);
+        return found;
+    };
+    {
+        GameRun run(t.dir.string());
+        Bot bot(run);
+        CityGame& g = run.game;
+        ASSERT_TRUE(bot.press("出门，先挣一笔钱"));
+        // Past the sponsor board on the way: a picture, no label, nothing to press.
+        g.player->jump_to(city_places::find_place("sponsor")->pos);
+        bot.step(2);
+        EXPECT_EQ(advert_texts(run), std::vector<std::string>{});
+        EXPECT_EQ(g.nearest, "");
+        ASSERT_TRUE(bot.go_to("restaurant"));
+        bot.interact();
+        ASSERT_TRUE(bot.go_to("wash"));
+        bot.interact();
+        ASSERT_TRUE(bot.wash_dishes());
+        bot.step();
+        EXPECT_FALSE(g.hud->panel_open);
+        EXPECT_EQ(advert_texts(run), std::vector<std::string>{});
+        ASSERT_TRUE(bot.go_to("counter"));
+        bot.interact();
+        ASSERT_TRUE(bot.press("接这单"));
+        ASSERT_TRUE(bot.watch_scene());
+        ASSERT_TRUE(bot.go_to("exit"));
+        bot.interact();
+        for (int stop = 0; stop < 2 && g.jobs->food; ++stop) {
+            ASSERT_TRUE(bot.go_to(g.delivery));
+            if (g.hud->interact->caption == "联系顾客开门") {
+                bot.interact();
+                ASSERT_TRUE(
+                    bot.wait_for([&] { return g.hud->interact->caption == "把餐交给顾客"; }));
+            }
+            bot.interact();
+            ASSERT_NE(g.transition, nullptr);
+            ASSERT_TRUE(bot.watch_scene());
+            EXPECT_FALSE(g.hud->panel_open);
+        }
+        EXPECT_EQ(g.economy->deliveries, 1);
+        EXPECT_TRUE(g.ads->state->offer.empty());
+        bot.press("帮助");
+        EXPECT_EQ(advert_texts(run), std::vector<std::string>{});
+        run.backend.request_close();
+        bot.step();
+    }
+    GameRun again(t.dir.string());
+    Bot bot(again);
+    bot.step(30);
+    EXPECT_FALSE(again.game.hud->panel_open);
+    EXPECT_EQ(advert_texts(again), std::vector<std::string>{});
 }

@@ -123,10 +123,10 @@ TEST(Guidance, CaptionsFollowWhatIsAtHand) {
         const char* caption;
     };
     const Case cases[] = {
-        {"home", "回家休息"},        {"restaurant", "走进面馆"},  {"shop", "购买补给装备"},
-        {"office", "聊聊行业消息"},  {"taxi", "上车选订单"},      {"board", "查看街坊委托"},
-        {"newsstand", "读报看消息"}, {"park", "找街坊聊聊"},      {"clinic", "问问值班护士"},
-        {"gas", "查看加油点"},       {"sponsor", "查看赞助广告"},
+        {"home", "回家休息"},        {"restaurant", "走进面馆"}, {"shop", "购买补给装备"},
+        {"office", "聊聊行业消息"},  {"taxi", "上车选订单"},     {"board", "查看街坊委托"},
+        {"newsstand", "读报看消息"}, {"park", "找街坊聊聊"},     {"clinic", "问问值班护士"},
+        {"gas", "查看加油点"},
     };
     Fresh f;
     for (const Case& c : cases) {
@@ -138,5 +138,9 @@ TEST(Guidance, CaptionsFollowWhatIsAtHand) {
     f.g.player->jump_to({2300, 1000});  // nothing within reach
     f.frame();
     EXPECT_EQ(f.g.hud->interact->caption, "靠近地点交互");
+    f.g.player->jump_to(place("sponsor"));  // without an advert service, only a picture
+    f.frame();
+    EXPECT_EQ(f.g.hud->interact->caption, "靠近地点交互");
+    EXPECT_EQ(f.g.nearest, "");
     EXPECT_TRUE(f.g.hud->interact->disabled());
 }

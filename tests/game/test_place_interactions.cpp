@@ -190,14 +190,12 @@ TEST(PlaceInteractions, OnlyTheFirstDeliveryOfADayRecordsAClue) {
         return receipt;
     };
     EXPECT_EQ(deliver_old_order(), "外卖送达 +¥65.00\n· 新线索已记入手机");
-    EXPECT_TRUE(f.run.press("继续游戏"));  // the settlement page that follows the scene
     EXPECT_EQ(deliver_old_order(), "外卖送达 +¥65.00");
-    EXPECT_TRUE(f.run.press("继续游戏"));
     std::string third = deliver_old_order();
     EXPECT_EQ(third, "外卖送达 +¥65.00\n今日完成三单，额外奖励 80 元。");
-    // The settlement page replaces the receipt's toast and shows the receipt itself.
-    EXPECT_TRUE(f.g.hud->panel_open);
-    EXPECT_EQ(f.g.ads->state->offer.detail, third);
+    // With no advert service the receipt stays as the toast after the scene.
+    EXPECT_FALSE(f.g.hud->panel_open);
+    EXPECT_EQ(f.g.last_toast(), third);
 }
 
 TEST(PlaceInteractions, TheRescueTakesWhatCashThereIsAndOwesTheRest) {
@@ -274,9 +272,7 @@ TEST(PlaceInteractions, APauseDuringTheDeliverySceneEndsItThenSaves) {
     f.run.backend.request_pause();
     f.run.app.step(1.0 / 60.0);
     EXPECT_EQ(f.g.transition, nullptr);
-    // The receipt goes to the settlement page, which replaces its toast.
-    EXPECT_TRUE(f.g.hud->panel_open);
-    EXPECT_EQ(f.g.ads->state->offer.detail, receipt);
+    EXPECT_EQ(f.g.last_toast(), receipt);
     EXPECT_TRUE(std::filesystem::exists(f.g.store.path));
 }
 

@@ -117,6 +117,21 @@ TEST(RewardAds, TheSponsorBoardPaysThreeTimesADayAndRefusesTheFourth) {
     EXPECT_EQ(a.caption("观看测试广告 · 领取500元"), "观看测试广告 · 领取500元");
 }
 
+// With the service, the dishes washed at the sink end on their settlement page and its offer.
+TEST(RewardAds, WashedDishesOpenTheSettlementPageWithItsAdvert) {
+    Android a;
+    Bot bot(a.run);
+    ASSERT_TRUE(bot.go_to("restaurant"));
+    bot.interact();
+    ASSERT_TRUE(bot.go_to("wash"));
+    bot.interact();
+    ASSERT_TRUE(bot.wash_dishes());
+    bot.step();
+    EXPECT_EQ(panel_title(a.run), "洗碗结算");
+    EXPECT_EQ(a.caption("看测试广告，再领 ¥90.00"), "看测试广告，再领 ¥90.00");
+    EXPECT_TRUE(panel_shows(a.run, "自愿看广告 · 本单收益翻倍"));
+}
+
 TEST(RewardAds, TheBoardSaysWhyItCannotPlay) {
     struct Case {
         const char* scenario;  // nullptr: the desktop, no service
