@@ -12,7 +12,7 @@ void depot_frame(benchmark::State& state, bool shift) {
     HeadlessGame g;
     g.game.player->jump_to(city_places::find_place("depot")->pos);
     g.step();
-    CityLeisure* s = g.game.explore->state.get();
+    CityLeisure* s = &g.game.state.leisure;
     if (shift) {
         g.game.on_action("fun_cargo");
         s->delivered = {1, 3};

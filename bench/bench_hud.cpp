@@ -16,8 +16,8 @@ static void BM_HeadlessGameFrameWithWholeHud(benchmark::State& state) {
     HeadlessGame g;
     g.game.player->jump_to({1080, 740});
     g.game.player->set_driving(true);
-    g.game.taxi_stage = "return";
-    g.game.careful_mode = true;  // the slow-mode button shows
+    g.game.state.taxi_stage = TaxiStage::returning;
+    g.game.state.careful_mode = true;  // the slow-mode button shows
     g.backend.key_down(SDL_SCANCODE_D);
     g.step();
     for (auto _ : state) {

@@ -25,10 +25,10 @@ struct BenchGame {
         game = std::make_unique<CityGame>(app, GameOptions{dir, 1});
         game->start();
         game->hud->close_panel();
-        for (int i = 0; i < 6; ++i) game->economy->sleep_night();
-        for (int i = 0; i < 100; ++i) game->economy->add_entry("送餐收入 · 老陈面馆", i);
+        for (int i = 0; i < 6; ++i) game->state.economy.sleep_night();
+        for (int i = 0; i < 100; ++i) game->state.economy.add_entry("送餐收入 · 老陈面馆", i);
         for (const char* source : {"market", "depot", "office", "park"})
-            game->economy->collect_clue(source);
+            game->state.economy.collect_clue(source);
     }
     ~BenchGame() {
         game.reset();

@@ -8,7 +8,7 @@
 static void BM_CityWorldDraw(benchmark::State& state) {
     CityWorld world(HALFWAY_SOURCE_DIR);
     world.home_improved = true;
-    world.update_life(1300, std::nullopt, "", false);
+    world.update_life(1300, std::nullopt, TaxiStage::none, false);
     engine::RecordingCanvas canvas;
     canvas.set_keep_meshes(state.range(0) != 0);
     for (auto _ : state) {

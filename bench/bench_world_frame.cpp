@@ -15,7 +15,7 @@ static void BM_WorldFrameWork(benchmark::State& state) {
         benchmark::DoNotOptimize(world.speed_limit(at));
         world.navigation.path.clear();  // no memo: a fresh plan every frame
         benchmark::DoNotOptimize(world.navigation.waypoint(at, goal, false));
-        world.update_life(600.0, std::nullopt, "", false);
+        world.update_life(600.0, std::nullopt, TaxiStage::none, false);
         world.process(1.0 / 60.0);
     }
 }

@@ -55,23 +55,23 @@ void CityGame::on_action(const std::string& id) {
     if (starts_with(id, "track_")) {
         std::string place = id.substr(6);
         if (place == "auto" || city_places::find_place(place) != nullptr) {
-            tracked_destination = place == "auto" ? "" : place;
+            state.tracked_destination = place == "auto" ? "" : place;
             _queue_save();
         }
         return;
     }
     if (starts_with(id, "repay_")) {
         if (auto amount = whole_number(id.substr(6))) {
-            std::string message = economy->progress.repay(*economy, *amount);
-            hud->phone(*economy, "life");
+            std::string message = state.economy.progress.repay(state.economy, *amount);
+            hud->phone(state.economy, "life");
             hud->toast(message);
             _queue_save();
         }
         return;
     }
     if (starts_with(id, "upgrade_")) {
-        std::string message = economy->progress.upgrade(*economy, id.substr(8));
-        hud->phone(*economy, "life");
+        std::string message = state.economy.progress.upgrade(state.economy, id.substr(8));
+        hud->phone(state.economy, "life");
         hud->toast(message);
         _queue_save();
         return;
@@ -86,24 +86,24 @@ void CityGame::on_action(const std::string& id) {
     if (id == "account") {
         compliance->open_account();
     } else if (id == "life") {
-        hud->phone(*economy, "life");
+        hud->phone(state.economy, "life");
     } else if (id == "careful") {
-        careful_mode = !careful_mode;
+        state.careful_mode = !state.careful_mode;
         _queue_save();
     } else if (id == "intro") {
-        intro_seen = true;
+        state.intro_seen = true;
         _queue_save();
     } else if (id == "phone") {
-        hud->phone(*economy, "stocks");
+        hud->phone(state.economy, "stocks");
     } else if (id == "help") {
         hud->dialog(
             "在街区里生活", strf(HELP_BODY, ads->has_service() ? "和看广告" : ""),
             {{"知道了，继续走", "continue"},
-             {reduced_motion ? "过场：简短 → 完整" : "过场：完整 → 简短", "toggle_motion"}});
+             {state.reduced_motion ? "过场：简短 → 完整" : "过场：完整 → 简短", "toggle_motion"}});
     } else if (id == "toggle_motion") {
-        reduced_motion = !reduced_motion;
+        state.reduced_motion = !state.reduced_motion;
         _queue_save();
-        hud->toast(reduced_motion ? "已改为简短过场。" : "已开启完整过场动画。");
+        hud->toast(state.reduced_motion ? "已改为简短过场。" : "已开启完整过场动画。");
     } else if (id == "save") {
         hud->toast(_save() ? "进度已保存" : "存档未写入，请保留当前应用数据。");
     } else if (id == "sleep") {
@@ -114,8 +114,8 @@ void CityGame::on_action(const std::string& id) {
         if (!driving) return;
         if (player->velocity.length() > 5.0)
             hud->toast("停稳后查看调度。");
-        else if (!jobs->trip)
-            CityWorkPanel::offers(*hud, *economy, *jobs, "taxi");
+        else if (!state.jobs.trip)
+            CityWorkPanel::offers(*hud, state.economy, state.jobs, "taxi");
         else
             hud->dialog("当前载客订单",
                         "先完成当前订单。\n\n如果车辆被卡住，可以呼叫道路救援。\n"
@@ -143,7 +143,7 @@ void CityGame::on_action(const std::string& id) {
 
 bool CityGame::_handle_supplies(const std::string& id) {
     if (id == "pack") {
-        hud->phone(*economy, "pack");
+        hud->phone(state.economy, "pack");
         return true;
     }
     if (id == "shop" || id == "shop_gear" || starts_with(id, "buy_")) {
@@ -152,24 +152,24 @@ bool CityGame::_handle_supplies(const std::string& id) {
             return true;
         }
         if (id == "shop" || id == "shop_gear") {
-            CitySuppliesPanel::shop(*hud, *economy, id == "shop_gear");
+            CitySuppliesPanel::shop(*hud, state.economy, id == "shop_gear");
             return true;
         }
         std::string item = id.substr(4);
-        std::string message = economy->supplies.purchase(*economy, item);
+        std::string message = state.economy.supplies.purchase(state.economy, item);
         const auto& gear = CitySupplies::GEAR_IDS;
         bool is_gear = std::find(gear.begin(), gear.end(), item) != gear.end();
-        CitySuppliesPanel::shop(*hud, *economy, is_gear);
+        CitySuppliesPanel::shop(*hud, state.economy, is_gear);
         hud->toast(message);
         _queue_save();  // a refused purchase saves too
         return true;
     }
     if (starts_with(id, "use_")) {
         if (wash != nullptr) return true;
-        std::string message =
-            economy->supplies.use_item(*economy, *jobs, id.substr(4), player->driving(),
-                                       player->velocity.length(), explore->state->mode == "race");
-        hud->phone(*economy, "pack");
+        std::string message = state.economy.supplies.use_item(
+            state.economy, state.jobs, id.substr(4), player->driving(), player->velocity.length(),
+            state.leisure.mode == "race");
+        hud->phone(state.economy, "pack");
         hud->toast(message);
         _queue_save();
         return true;
@@ -178,7 +178,7 @@ bool CityGame::_handle_supplies(const std::string& id) {
 }
 
 bool CityGame::_at_supply_shop() const {
-    if (room || player->driving()) return false;
+    if (state.room || player->driving()) return false;
     Vec2 at = player->position();
     for (const char* place : {"shop", "market"}) {
         const city_places::Place* p = city_places::find_place(place);
@@ -190,24 +190,24 @@ bool CityGame::_at_supply_shop() const {
 // The stock pages can only be pressed while the phone is open, so these check the gate only.
 void CityGame::_trade(int index, int quantity, bool buying) {
     if (!compliance->state.can_play() || compliance->locked) return;
-    std::string error = economy->trade(index, quantity, buying);
-    hud->phone(*economy, "stocks");
+    std::string error = state.economy.trade(index, quantity, buying);
+    hud->phone(state.economy, "stocks");
     hud->toast(error.empty() ? "交易完成，已记入账本。" : error);
     if (error.empty()) _queue_save();
 }
 
 void CityGame::_order(int index, int quantity, int64_t price, const std::string& kind) {
     if (!compliance->state.can_play() || compliance->locked) return;
-    std::string error = economy->place_order(index, quantity, price, kind);
-    hud->phone(*economy, "stocks");
+    std::string error = state.economy.place_order(index, quantity, price, kind);
+    hud->phone(state.economy, "stocks");
     hud->toast(error.empty() ? "委托已提交，可在委托页查看或撤销。" : error);
     if (error.empty()) _queue_save();
 }
 
 void CityGame::_cancel_order(int64_t id) {
     if (!compliance->state.can_play() || compliance->locked) return;
-    if (!economy->cancel_order(id)) return;
-    hud->phone(*economy, "stocks");
+    if (!state.economy.cancel_order(id)) return;
+    hud->phone(state.economy, "stocks");
     hud->toast("委托已撤销，冻结的资金或持仓已释放。");
     _queue_save();
 }

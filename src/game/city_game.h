@@ -8,6 +8,7 @@
 #include "engine/app.h"
 #include "game/compliance.h"
 #include "game/explore_controller.h"
+#include "game/game_state.h"
 #include "game/reward_ads.h"
 #include "game/save_store.h"
 #include "model/city_jobs.h"
@@ -74,7 +75,6 @@ class CityGame : public engine::Processor {
 
     // Guidance texts.
     std::string _destination() const;
-    bool _working() const;
     // At the wheel of the taxi, not of the cone course's training car.
     bool _taxi_driving() const;
     std::string _objective() const;
@@ -97,10 +97,9 @@ class CityGame : public engine::Processor {
     void _back();
     void _show_intro();
 
-    // Owned objects. Restoring replaces economy and jobs; reach them through these fields.
+    // Owned objects.
     engine::App& app;
-    std::unique_ptr<CityEconomy> economy;
-    std::unique_ptr<CityJobs> jobs;
+    GameState state;
     CitySave store;
     std::unique_ptr<CityWorld> world;
     std::unique_ptr<CityPlayer> player;
@@ -111,23 +110,11 @@ class CityGame : public engine::Processor {
     std::unique_ptr<CityCompliance> compliance;
 
     // Root state.
-    std::string delivery;
-    std::string taxi_stage;
-    bool room = false;
-    std::string nearest;
     double auto_save = 0.0;
     CityWash* wash = nullptr;              // under the HUD's root while it runs
     CityTransition* transition = nullptr;  // under the HUD's root while it plays
-    bool reduced_motion = false;
-    std::string destination = "restaurant";
     bool test_mode = false;
-    bool intro_seen = false;
-    std::string tracked_destination;
-    bool careful_mode = false;
     std::string settlement_after_transition;
-
-    // The guidance line of the last frame.
-    std::string objective;
 
     bool blocked() const;
     bool started() const { return started_; }

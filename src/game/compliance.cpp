@@ -26,7 +26,7 @@ std::string restricted_reason(int64_t code) {
 
 }  // namespace
 
-CityCompliance::CityCompliance() = default;
+CityCompliance::CityCompliance(GameState& state_of_game) : game_state(state_of_game) {}
 
 CityCompliance::~CityCompliance() {
     // The plugin outlives the game; no event may reach a gate that is gone.
@@ -82,7 +82,7 @@ void CityCompliance::logout(bool revoke) {
     if (revoke) {
         state.revoke();
         // Advert consent goes with it; the advert service hears at the next start.
-        if (game->ads && game->ads->state) game->ads->state->consent = false;
+        game_state.rewards.consent = false;
         save_ok = game->_save();
         if (!save_ok) {
             state.withdrawal_failed();

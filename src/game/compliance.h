@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/app.h"
+#include "game/game_state.h"
 #include "model/compliance_state.h"
 
 namespace engine {
@@ -19,10 +20,11 @@ class CityGame;
 // A processor of its own, so that it keeps running while the game root is suspended.
 class CityCompliance : public engine::Processor {
   public:
-    CityCompliance();
+    explicit CityCompliance(GameState& game_state);
     ~CityCompliance() override;
 
     CityGame* game = nullptr;
+    GameState& game_state;
     engine::TapComplianceBridge* bridge = nullptr;
     CityComplianceState state;
     engine::Control* surface = nullptr;

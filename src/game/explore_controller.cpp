@@ -78,7 +78,7 @@ class CityExplore::ReelMeter : public engine::Control {
     void draw(engine::Canvas& c) override {
         const double w = rect().w, h = rect().h;
         c.rect({0, 0, w, h}, Color::hex("10271f"));
-        const CityLeisure& s = *owner_.state;
+        const CityLeisure& s = owner_.state.leisure;
         if (s.mode != "fish") return;
         if (s.phase == "reel") {
             double from = CityLeisure::FISH_GREEN_LOW * w;
@@ -96,8 +96,8 @@ class CityExplore::ReelMeter : public engine::Control {
     const CityExplore& owner_;
 };
 
-CityExplore::CityExplore()
-    : state(std::make_unique<CityLeisure>()), view(std::make_unique<CityExploreView>()) {}
+CityExplore::CityExplore(GameState& game_state)
+    : state(game_state), view(std::make_unique<CityExploreView>()) {}
 
 CityExplore::~CityExplore() {
     if (game != nullptr && game->world && drawn_) game->world->remove_actor(actor_);
@@ -105,13 +105,13 @@ CityExplore::~CityExplore() {
 
 void CityExplore::setup(CityGame& owner_game) {
     game = &owner_game;
-    view->state = state.get();
+    view->state = &state.leisure;
     view->actor = game->player.get();
     // Above the ground, the buildings and the player, under the daylight tint. The state is
     // handed over again at drawing time: a restore may have replaced it since the last tick.
     actor_ = game->world->add_actor([] { return OVERLAY_LAYER; },
                                     [this](engine::Canvas& c) {
-                                        view->state = state.get();
+                                        view->state = &state.leisure;
                                         view->draw(c);
                                     });
     drawn_ = true;
@@ -131,32 +131,32 @@ void CityExplore::setup(CityGame& owner_game) {
 }
 
 bool CityExplore::_at(std::string_view place) const {
-    if (game->room || game->player->driving()) return false;
+    if (state.room || game->player->driving()) return false;
     return game->player->position().distance_to(place_point(place)) < CityWorld::REACH;
 }
 
 void CityExplore::tick(double delta, bool blocked) {
-    state->sync_day(game->economy->day);
-    view->state = state.get();
+    state.leisure.sync_day(state.economy.day);
+    view->state = &state.leisure;
     view->actor = game->player.get();
-    view->inside = game->room;
+    view->inside = state.room;
     view->advance(delta);
 
     if (!blocked) {
-        _settle(state->tick(delta, game->player->position()));
+        _settle(state.leisure.tick(delta, game->player->position()));
         discovery_clock += delta;
         // Inside the shop the clock keeps growing, so the first look after stepping out is
         // at once.
-        if (discovery_clock >= STAMP_CHECK_SECONDS && !game->room) {
+        if (discovery_clock >= STAMP_CHECK_SECONDS && !state.room) {
             discovery_clock = 0.0;
             for (std::string_view id : STAMPS) {
                 if (game->player->position().distance_to(place_point(id)) < STAMP_RANGE)
-                    _settle(state->discover(id));
+                    _settle(state.leisure.discover(id));
             }
         }
     }
 
-    const CityLeisure& s = *state;
+    const CityLeisure& s = state.leisure;
     if (s.mode == "cargo" && s.carrying >= 0)
         game->player->walking_speed = std::min(game->player->walking_speed, CARRY_WALK);
 
@@ -179,7 +179,7 @@ void CityExplore::tick(double delta, bool blocked) {
 }
 
 std::string CityExplore::objective() const {
-    const CityLeisure& s = *state;
+    const CityLeisure& s = state.leisure;
     if (s.mode == "fish")
         return strf("河边钓鱼 · 今日第%lld/6竿 · 可随时走开",
                     static_cast<long long>(s.attempts.fish));
@@ -200,7 +200,7 @@ std::string CityExplore::objective() const {
 }
 
 std::string CityExplore::context() const {
-    const CityLeisure& s = *state;
+    const CityLeisure& s = state.leisure;
     if (s.mode == "fish") {
         if (s.phase == "reel") return "收线";
         if (s.phase == "bite") return "提竿！";
@@ -209,9 +209,9 @@ std::string CityExplore::context() const {
     }
     if (s.mode == "cargo") return s.carrying < 0 ? "搬起货箱" : "卸下货箱";
     if (s.mode == "race") return "按顺序穿过路标";
-    if (!s.mode.empty() || game->room || game->player->driving()) return "";
+    if (!s.mode.empty() || state.room || game->player->driving()) return "";
     if (s.nearby_scrap(game->player->position()) >= 0) return "拾取旧物";
-    const std::string& at = game->nearest;
+    const std::string& at = state.nearest;
     if (is_bus_stop(at)) return "乘坐跨区公交";
     if (at == "pier") return "河边钓一竿";
     if (at == "riverside") return "河边歇脚";
@@ -224,17 +224,17 @@ std::string CityExplore::context() const {
 
 bool CityExplore::interact() {
     Vec2 pos = game->player->position();
-    if (!state->mode.empty()) {
-        _settle(state->action(pos));
+    if (!state.leisure.mode.empty()) {
+        _settle(state.leisure.action(pos));
         return true;
     }
-    if (game->room || game->player->driving()) return false;
-    const std::string& at = game->nearest;
+    if (state.room || game->player->driving()) return false;
+    const std::string& at = state.nearest;
     // The job flow takes the key at its own stop, scrap or not.
-    if (!game->delivery.empty() && at == game->delivery) return false;
-    if (game->jobs->errand && at == game->jobs->errand_target()) return false;
-    if (state->nearby_scrap(pos) >= 0) {
-        _settle(state->collect(pos));
+    if (!state.delivery.empty() && at == state.delivery) return false;
+    if (state.jobs.errand && at == state.jobs.errand_target()) return false;
+    if (state.leisure.nearby_scrap(pos) >= 0) {
+        _settle(state.leisure.collect(pos));
         return true;
     }
     if (is_bus_stop(at)) {
@@ -246,8 +246,8 @@ bool CityExplore::interact() {
 
 bool CityExplore::_place_dialog(const std::string& at) {
     CityHUD& hud = *game->hud;
-    CityLeisure& s = *state;
-    s.sync_day(game->economy->day);
+    CityLeisure& s = state.leisure;
+    s.sync_day(state.economy.day);
     if (at == "pier") {
         hud.dialog("河湾钓鱼台",
                    strf("鱼竿免费借用，每抛一竿消耗8体力，今天还能钓%lld竿。\n"
@@ -290,7 +290,7 @@ bool CityExplore::_place_dialog(const std::string& at) {
         return true;
     }
     if (at == "market") {
-        std::string clue = game->economy->collect_clue("market");
+        std::string clue = state.economy.collect_clue("market");
         hud.dialog("灯火夜市", "白天摆摊，入夜亮灯；热饭、补给和干活的装备这里也有卖。\n\n" + clue,
                    {{"看看补给货架", "shop"}, {"继续逛街", "continue"}});
         game->_queue_save();  // the clue is in the phone's notes now
@@ -313,12 +313,12 @@ bool CityExplore::handle_action(const std::string& id) {
     CityHUD& hud = *game->hud;
     if (id == "goals") {
         // In the kitchen the player is, on the city's map, at the noodle shop.
-        Vec2 pos = game->room ? place_point("restaurant") : game->player->position();
-        CityAtlas::open(hud, *game->economy, *state, pos, district_map::district_at(pos));
+        Vec2 pos = state.room ? place_point("restaurant") : game->player->position();
+        CityAtlas::open(hud, state.economy, state.leisure, pos, district_map::district_at(pos));
         return true;
     }
     if (id == "fun_cancel") {
-        if (!state->mode.empty())
+        if (!state.leisure.mode.empty())
             hud.dialog("结束这次活动？",
                        "搬货会按已完成箱数结算；钓鱼和绕桩中途结束没有奖金。\n\n"
                        "本次次数已计入今天的活动。",
@@ -326,7 +326,7 @@ bool CityExplore::handle_action(const std::string& id) {
         return true;
     }
     if (id == "fun_stop") {
-        _settle(state->finish(false, "本次活动已结束。"));
+        _settle(state.leisure.finish(false, "本次活动已结束。"));
         return true;
     }
     if (id.rfind("bus_", 0) == 0) {
@@ -334,7 +334,7 @@ bool CityExplore::handle_action(const std::string& id) {
         return true;
     }
     if (id == "fun_sell") {
-        if (_at("recycle")) _settle(state->sell_scrap());
+        if (_at("recycle")) _settle(state.leisure.sell_scrap());
         return true;
     }
     if (id == "fun_rest") {
@@ -351,8 +351,8 @@ bool CityExplore::handle_action(const std::string& id) {
 void CityExplore::_start(const std::string& kind) {
     const char* place = activity_place(kind);
     if (place == nullptr || !_at(place)) return;
-    CityEconomy& e = *game->economy;
-    if (game->_working()) {
+    CityEconomy& e = state.economy;
+    if (state.working()) {
         game->toast("先完成手上的订单或活动，再来参加。");
         return;
     }
@@ -360,8 +360,8 @@ void CityExplore::_start(const std::string& kind) {
         game->toast("需要8体力，回家或去河滨茶歇休息。");
         return;
     }
-    state->sync_day(e.day);
-    std::string refusal = state->start(kind);
+    state.leisure.sync_day(e.day);
+    std::string refusal = state.leisure.start(kind);
     if (!refusal.empty()) {
         game->toast(refusal);
         return;
@@ -381,11 +381,11 @@ void CityExplore::_start(const std::string& kind) {
 
 void CityExplore::_rest() {
     if (!_at("riverside")) return;
-    if (game->_working()) {
+    if (state.working()) {
         game->toast("先完成手上的活，再坐下来休息。");
         return;
     }
-    CityEconomy& e = *game->economy;
+    CityEconomy& e = state.economy;
     int64_t before_day = e.day;
     double before_minute = e.minute;
     e.advance_minutes(REST_MINUTES);
@@ -397,7 +397,7 @@ void CityExplore::_rest() {
 
 void CityExplore::_bus_menu() {
     CityHUD& hud = *game->hud;
-    if (game->_working()) {
+    if (state.working()) {
         hud.toast("手上有订单或活动，请先完成再坐公交。");
         return;
     }
@@ -420,12 +420,12 @@ void CityExplore::_bus_menu() {
 }
 
 void CityExplore::_ride(const std::string& target) {
-    if (!is_bus_stop(target) || game->_working() || game->player->driving() || game->room) return;
+    if (!is_bus_stop(target) || state.working() || game->player->driving() || state.room) return;
     std::string_view from;
     for (std::string_view id : BUS_STOPS)
         if (_at(id)) from = id;
     if (from.empty() || from == target) return;
-    CityEconomy& e = *game->economy;
+    CityEconomy& e = state.economy;
     if (e.cash - e.reserved_cash() < BUS_FARE) {
         game->toast("可用现金不足3元，步行仍可到达所有街区。");
         return;
@@ -445,7 +445,7 @@ void CityExplore::_ride(const std::string& target) {
 
 void CityExplore::_settle(const LeisureResult& r) {
     if (r.empty()) return;
-    CityEconomy& e = *game->economy;
+    CityEconomy& e = state.economy;
     int64_t amount = r.pay;
     if (amount > 0) e.earn(amount, r.name.empty() ? std::string("街区活动") : r.name);
     if (r.ended == "race") {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/leisure.h"
+#include "game/game_state.h"
 
 namespace engine {
 class Button;
@@ -24,13 +24,12 @@ class CityExplore {
     static constexpr double METER_WIDTH = 550.0;
     static constexpr double METER_HEIGHT = 24.0;
 
-    CityExplore();
+    explicit CityExplore(GameState& state);
     ~CityExplore();
     CityExplore(const CityExplore&) = delete;
     CityExplore& operator=(const CityExplore&) = delete;
 
-    // Restoring a save replaces this object; read it through this field at the moment of use.
-    std::unique_ptr<CityLeisure> state;
+    GameState& state;
     CityGame* game = nullptr;
     std::unique_ptr<CityExploreView> view;
     engine::Control* meter = nullptr;

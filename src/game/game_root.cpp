@@ -34,12 +34,10 @@ LedgerMark ledger_mark(const std::vector<LedgerEntry>& ledger) {
 
 CityGame::CityGame(engine::App& a, GameOptions options)
     : app(a),
-      economy(options.seed ? std::make_unique<CityEconomy>(*options.seed)
-                           : std::make_unique<CityEconomy>()),
-      jobs(std::make_unique<CityJobs>()),
-      explore(std::make_unique<CityExplore>()),
-      ads(std::make_unique<CityRewardAds>()),
-      compliance(std::make_unique<CityCompliance>()),
+      state(GameState::fresh(options.seed)),
+      explore(std::make_unique<CityExplore>(state)),
+      ads(std::make_unique<CityRewardAds>(state)),
+      compliance(std::make_unique<CityCompliance>(state)),
       options_(std::move(options)) {
     if (!options_.data_dir.empty()) app.platform().set_user_data_dir(options_.data_dir);
     store.path = files::join(data_dir(), CitySave::FILE_NAME);
@@ -145,7 +143,8 @@ void CityGame::start() {
     hud->cancel_order.connect([this](int64_t id) { _cancel_order(id); });
     player->bumped.connect([this](double speed) { _bumped(speed); });
     player->traveled.connect([this](double distance, double delta) {
-        if (explore->state->mode != "race") jobs->drive(distance, delta, taxi_stage == "passenger");
+        if (state.leisure.mode != "race")
+            state.jobs.drive(distance, delta, state.taxi_stage == TaxiStage::passenger);
     });
     app.paused.connect([this] { _on_pause(); });
     app.close_requested.connect([this] { _on_close(); });
@@ -187,29 +186,31 @@ void CityGame::process(double delta) {
     player->locked = is_blocked;
     player->braking = hud->brake.pressed || app.input().held("brake");
     // An empty tank leaves the emergency crawl; the training car uses no fuel.
-    bool race = explore->state->mode == "race";
+    bool race = state.leisure.mode == "race";
     player->road_speed_limit =
-        jobs->fuel > 0.0 || race ? world->speed_limit(player->position()) : 75.0;
-    if (careful_mode) player->road_speed_limit = std::min(player->road_speed_limit, 220.0);
+        state.jobs.fuel > 0.0 || race ? world->speed_limit(player->position()) : 75.0;
+    if (state.careful_mode) player->road_speed_limit = std::min(player->road_speed_limit, 220.0);
     Vec2 keys = app.input().direction("move_left", "move_right", "move_up", "move_down");
     player->direction = hud->stick.vector.length() > 0.05 ? hud->stick.vector : keys;
-    player->walking_speed = economy->supplies.walking_speed(economy->energy);
-    bool fragile = jobs->food && jobs->food->id == 1;  // the hot soup
-    if (careful_mode && fragile) player->walking_speed = std::min(player->walking_speed, 145.0);
+    player->walking_speed = state.economy.supplies.walking_speed(state.economy.energy);
+    bool fragile = state.jobs.food && state.jobs.food->id == 1;  // the hot soup
+    if (state.careful_mode && fragile)
+        player->walking_speed = std::min(player->walking_speed, 145.0);
 
     // Game time, the jobs' clocks, the notices and tiredness move only in unblocked frames.
     if (!is_blocked) {
         // What the clock books by itself (order fills, the night's costs, installments,
         // dividends) is saved at once, as every change of money is, not only 15 s later.
-        const LedgerMark before = ledger_mark(economy->ledger);
-        economy->tick(delta);
-        if (!(ledger_mark(economy->ledger) == before)) _queue_save();
-        jobs->sync_day(economy->day);
-        jobs->tick_food(delta);
+        const LedgerMark before = ledger_mark(state.economy.ledger);
+        state.economy.tick(delta);
+        if (!(ledger_mark(state.economy.ledger) == before)) _queue_save();
+        state.jobs.sync_day(state.economy.day);
+        state.jobs.tick_food(delta);
         double speed = player->velocity.length();
-        if (taxi_stage == "passenger") jobs->handle_taxi_speed(player->car_speed, delta);
-        bool rack = economy->supplies.owns("rack", *economy);
-        if (jobs->handle_food_motion(player->direction, speed, careful_mode, rack))
+        if (state.taxi_stage == TaxiStage::passenger)
+            state.jobs.handle_taxi_speed(player->car_speed, delta);
+        bool rack = state.economy.supplies.owns("rack", state.economy);
+        if (state.jobs.handle_food_motion(player->direction, speed, state.careful_mode, rack))
             hud->toast(strf("汤洒了一点，完整度 −%d。可开启护汤慢走。", rack ? 4 : 12));
         _drain_notices();
         _drain_energy(delta);
@@ -218,26 +219,27 @@ void CityGame::process(double delta) {
 
     // Where the player is and where the guidance leads, every frame, blocked or not.
     bool driving = player->driving();
-    nearest = world->nearest(player->position(), driving);
-    destination = _destination();
-    world->destination = destination;
-    world->taxi_out = driving && explore->state->mode != "race";
-    world->home_improved = economy->progress.home_improved;
-    world->update_life(economy->minute, jobs->trip, taxi_stage, reduced_motion);
-    daylight = world->light_color(economy->minute);
+    state.nearest = world->nearest(player->position(), driving);
+    state.destination = _destination();
+    world->destination = state.destination;
+    world->taxi_out = driving && state.leisure.mode != "race";
+    world->home_improved = state.economy.progress.home_improved;
+    world->update_life(state.economy.minute, state.jobs.trip, state.taxi_stage,
+                       state.reduced_motion);
+    daylight = world->light_color(state.economy.minute);
     world->process(delta);
     player->process(delta);
-    objective = _objective();
+    state.objective = _objective();
     std::string context = _context();
     _guide(context);
 
-    hud->target = destination;
-    hud->update(*economy, objective, context, player->position(), room);
-    hud->driving_ui(driving, jobs->fuel);
-    hud->careful_ui(fragile || driving, careful_mode, driving);
+    hud->target = state.destination;
+    hud->update(state.economy, state.objective, context, player->position(), state.room);
+    hud->driving_ui(driving, state.jobs.fuel);
+    hud->careful_ui(fragile || driving, state.careful_mode, driving);
     if (is_blocked) hud->interact->set_disabled(true);
     // The training car: no dispatch, no slow mode, nothing to interact with.
-    if (explore->state->mode == "race") {
+    if (state.leisure.mode == "race") {
         for (engine::Button* b : {hud->dispatch, hud->careful})
             if (b) b->set_visible(false);
         hud->car_status->text = "训练车 · 不耗油\n松手自动刹车";
@@ -256,8 +258,8 @@ void CityGame::process(double delta) {
 }
 
 void CityGame::_drain_notices() {
-    std::string* pending[] = {&economy->day_notice, &economy->market_notice,
-                              &economy->supplies.notice, &economy->debt_plan.notice};
+    std::string* pending[] = {&state.economy.day_notice, &state.economy.market_notice,
+                              &state.economy.supplies.notice, &state.economy.debt_plan.notice};
     for (std::string* notice : pending) {
         if (notice->empty()) continue;
         hud->toast(*notice);
@@ -269,9 +271,10 @@ void CityGame::_drain_energy(double delta) {
     if (player->velocity.length() <= 10.0) return;
     bool driving = player->driving();
     double effort = driving ? 0.07 : 0.16;
-    if (!driving && economy->supplies.owns("shoes", *economy)) effort *= 0.8;
-    double drained = delta * effort * economy->supplies.fatigue_multiplier();
-    if (std::isfinite(drained)) economy->energy = std::max(0.0, economy->energy - drained);
+    if (!driving && state.economy.supplies.owns("shoes", state.economy)) effort *= 0.8;
+    double drained = delta * effort * state.economy.supplies.fatigue_multiplier();
+    if (std::isfinite(drained))
+        state.economy.energy = std::max(0.0, state.economy.energy - drained);
 }
 
 void CityGame::physics_process(double dt) {
@@ -281,8 +284,8 @@ void CityGame::physics_process(double dt) {
 void CityGame::_guide(const std::string& context) {
     // An activity's own target guides while it runs; the world's point for the destination
     // otherwise. Both are off the map when there is nothing to go to.
-    bool activity = !explore->state->mode.empty();
-    Vec2 point = activity ? explore->state->target() : world->target_point(destination);
+    bool activity = !state.leisure.mode.empty();
+    Vec2 point = activity ? state.leisure.target() : world->target_point(state.destination);
     if (point.x <= 0) {
         world->navigation.path.clear();
         return;
@@ -293,13 +296,13 @@ void CityGame::_guide(const std::string& context) {
     const char* arrow =
         std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? "→" : "←") : (d.y > 0 ? "↓" : "↑");
     if (activity) return;
-    if (nearest == destination && !context.empty()) {
-        objective += "\n已到达 · " + context;
+    if (state.nearest == state.destination && !context.empty()) {
+        state.objective += "\n已到达 · " + context;
         return;
     }
     const char* how = waypoint.distance_to(point) > 35.0 ? "沿路线绕行" : "前往入口";
-    objective += strf("\n%s  %s · 距离%d米", arrow, how,
-                      static_cast<int>(std::trunc(from.distance_to(point) / 12.0)));
+    state.objective += strf("\n%s  %s · 距离%d米", arrow, how,
+                            static_cast<int>(std::trunc(from.distance_to(point) / 12.0)));
 }
 
 bool CityGame::unhandled_input(const engine::InputEvent& e) {
@@ -374,7 +377,7 @@ void CityGame::_back() {
         hud->close_panel();
         return;
     }
-    if (!explore->state->mode.empty()) {
+    if (!state.leisure.mode.empty()) {
         explore->handle_action("fun_cancel");  // asks whether to end the activity
         return;
     }
@@ -383,7 +386,7 @@ void CityGame::_back() {
 }
 
 void CityGame::_show_intro() {
-    if (intro_seen || test_mode || !compliance->state.can_play()) return;
+    if (state.intro_seen || test_mode || !compliance->state.can_play()) return;
     hud->dialog("四十二岁，从头开始",
                 "口袋里有现金 1500 元，身上还背着 3000 元欠款。\n"
                 "每两天自动还款 1000 元，第 3 天 09:00 第一次扣款。\n\n"

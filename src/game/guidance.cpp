@@ -34,40 +34,37 @@ constexpr Caption CAPTIONS[] = {
 
 }  // namespace
 
-bool CityGame::_working() const {
-    return !delivery.empty() || jobs->errand.has_value() || jobs->trip.has_value() ||
-           !explore->state->mode.empty();
-}
-
 bool CityGame::_taxi_driving() const {
-    return player->driving() && explore->state->mode != "race";
+    return player->driving() && state.leisure.mode != "race";
 }
 
 std::string CityGame::_destination() const {
-    if (!explore->state->mode.empty()) return "";
+    if (!state.leisure.mode.empty()) return "";
     if (player->driving()) {
-        if (!jobs->trip) return "taxi";
-        return taxi_stage == "passenger" ? jobs->trip->to : jobs->trip->from;
+        if (!state.jobs.trip) return "taxi";
+        return state.taxi_stage == TaxiStage::passenger ? state.jobs.trip->to
+                                                        : state.jobs.trip->from;
     }
-    bool first_job = economy->progress.needs_first_job(*economy);
-    if (room) {
-        if (_working() || (!tracked_destination.empty() && tracked_destination != "restaurant"))
+    bool first_job = state.economy.progress.needs_first_job(state.economy);
+    if (state.room) {
+        if (state.working() ||
+            (!state.tracked_destination.empty() && state.tracked_destination != "restaurant"))
             return "exit";
         return first_job ? "wash" : "counter";
     }
-    if (!delivery.empty()) return delivery;
-    if (jobs->errand) return jobs->errand_target();
-    if (!tracked_destination.empty()) return tracked_destination;
+    if (!state.delivery.empty()) return state.delivery;
+    if (state.jobs.errand) return state.jobs.errand_target();
+    if (!state.tracked_destination.empty()) return state.tracked_destination;
     if (first_job) return "restaurant";
-    if (!economy->progress.market_read) return "newsstand";
+    if (!state.economy.progress.market_read) return "newsstand";
     return "";
 }
 
 std::string CityGame::_objective() const {
-    if (!explore->state->mode.empty()) return explore->objective();
+    if (!state.leisure.mode.empty()) return explore->objective();
     if (player->driving()) {
-        const auto& trip = jobs->trip;
-        if (trip && taxi_stage == "pickup")
+        const auto& trip = state.jobs.trip;
+        if (trip && state.taxi_stage == TaxiStage::pickup)
             return strf("%s · 去%s接人", trip->name.c_str(),
                         std::string(CityJobs::stop_name(trip->from)).c_str());
         if (trip) {
@@ -80,60 +77,64 @@ std::string CityGame::_objective() const {
         }
         return "出租车待命 · 点接单继续 / 到加油点补给";
     }
-    if (!delivery.empty()) {
-        const auto& food = jobs->food;
-        if (!food) return strf("送餐到「%s」 · 老订单保底 65 元", title(delivery).c_str());
+    if (!state.delivery.empty()) {
+        const auto& food = state.jobs.food;
+        if (!food) return strf("送餐到「%s」 · 老订单保底 65 元", title(state.delivery).c_str());
         long long left = seconds_left(food->seconds, food->elapsed);
         return strf(
             "外卖%lld/%zu · %s · %s%s", static_cast<long long>(food->step + 1), food->stops.size(),
-            title(delivery).c_str(), left > 0 ? strf("余%lld秒", left).c_str() : "保底结算",
+            title(state.delivery).c_str(), left > 0 ? strf("余%lld秒", left).c_str() : "保底结算",
             food->id == 1 ? strf(" · 完整%d", static_cast<int>(std::trunc(food->integrity))).c_str()
                           : "");
     }
-    if (jobs->errand)
-        return strf("%s · %s%s", jobs->errand->name.c_str(),
-                    jobs->errand->stage == "pickup" ? "取件：" : "送到：",
-                    title(jobs->errand_target()).c_str());
-    bool first_job = economy->progress.needs_first_job(*economy);
-    if (room) return first_job ? "第一份工作 · 去左侧洗碗池" : "老陈面馆 · 选外卖订单 / 后厨洗碗";
-    if (!tracked_destination.empty()) {
-        std::string where = tracked_destination == "taxi" ? std::string(city_places::TAXI_STAND)
-                                                          : title(tracked_destination);
+    if (state.jobs.errand)
+        return strf("%s · %s%s", state.jobs.errand->name.c_str(),
+                    state.jobs.errand->stage == "pickup" ? "取件：" : "送到：",
+                    title(state.jobs.errand_target()).c_str());
+    bool first_job = state.economy.progress.needs_first_job(state.economy);
+    if (state.room)
+        return first_job ? "第一份工作 · 去左侧洗碗池" : "老陈面馆 · 选外卖订单 / 后厨洗碗";
+    if (!state.tracked_destination.empty()) {
+        std::string where = state.tracked_destination == "taxi"
+                                ? std::string(city_places::TAXI_STAND)
+                                : title(state.tracked_destination);
         return "自由探索 · 前往" + (where.empty() ? std::string("街区") : where);
     }
     if (first_job) return "第一份工作 · 去老陈面馆洗碗";
-    if (!economy->progress.market_read) return "第一笔投资 · 去报刊亭读公告";
-    if (!economy->progress.first_investment) return "第一笔投资 · 手机查看行情，小额试一笔";
-    return economy->progress.goal(*economy) +
+    if (!state.economy.progress.market_read) return "第一笔投资 · 去报刊亭读公告";
+    if (!state.economy.progress.first_investment) return "第一笔投资 · 手机查看行情，小额试一笔";
+    return state.economy.progress.goal(state.economy) +
            strf("\n手机生活页可还款 · 今日%lld/3单",
-                static_cast<long long>(std::min<int64_t>(jobs->today_jobs, 3)));
+                static_cast<long long>(std::min<int64_t>(state.jobs.today_jobs, 3)));
 }
 
 std::string CityGame::_context() const {
     bool driving = player->driving();
-    if (nearest == "sponsor" && !driving && !room) return "查看赞助广告";
-    if (!explore->state->mode.empty() || nearest.empty()) return explore->context();
+    if (state.nearest == "sponsor" && !driving && !state.room) return "查看赞助广告";
+    if (!state.leisure.mode.empty() || state.nearest.empty()) return explore->context();
     if (driving) {
-        const auto& trip = jobs->trip;
+        const auto& trip = state.jobs.trip;
         if (player->velocity.length() > 30.0) return "先松手停稳";
-        if (trip && taxi_stage == "pickup" && nearest == trip->from) return "请乘客上车";
-        if (trip && taxi_stage == "passenger" && nearest == trip->to) return "送达乘客";
-        if (nearest == "taxi") return "还车下车";
-        if (nearest == "gas") return "加油补给";
+        if (trip && state.taxi_stage == TaxiStage::pickup && state.nearest == trip->from)
+            return "请乘客上车";
+        if (trip && state.taxi_stage == TaxiStage::passenger && state.nearest == trip->to)
+            return "送达乘客";
+        if (state.nearest == "taxi") return "还车下车";
+        if (state.nearest == "gas") return "加油补给";
         return "";
     }
-    if (!delivery.empty() && nearest == delivery) {
-        if (jobs->needs_contact()) {
-            if (!jobs->food->contact_called) return "联系顾客开门";
-            if (jobs->food->contact_wait > 0.0) return "顾客正走来…";
+    if (!state.delivery.empty() && state.nearest == state.delivery) {
+        if (state.jobs.needs_contact()) {
+            if (!state.jobs.food->contact_called) return "联系顾客开门";
+            if (state.jobs.food->contact_wait > 0.0) return "顾客正走来…";
         }
         return "把餐交给顾客";
     }
-    if (jobs->errand && nearest == jobs->errand_target())
-        return jobs->errand->stage == "pickup" ? "领取委托物品" : "送达委托物品";
+    if (state.jobs.errand && state.nearest == state.jobs.errand_target())
+        return state.jobs.errand->stage == "pickup" ? "领取委托物品" : "送达委托物品";
     std::string offered = explore->context();
     if (!offered.empty()) return offered;
     for (const Caption& c : CAPTIONS)
-        if (nearest == c.place) return c.text;
+        if (state.nearest == c.place) return c.text;
     return offered;
 }

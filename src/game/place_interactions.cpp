@@ -61,30 +61,30 @@ constexpr const char* HOME_BODY =
 }  // namespace
 
 void CityGame::_spend_energy(double amount) {
-    economy->energy = std::max(0.0, economy->energy - amount);
+    state.economy.energy = std::max(0.0, state.economy.energy - amount);
 }
 
 void CityGame::_interact() {
     if (transition) return;
-    nearest = world->nearest(player->position(), player->driving());
+    state.nearest = world->nearest(player->position(), player->driving());
     if (explore->interact()) return;
-    if (nearest.empty()) return;
+    if (state.nearest.empty()) return;
     if (player->driving()) {
         _taxi_interact();
         return;
     }
-    if (!delivery.empty() && nearest == delivery) {
+    if (!state.delivery.empty() && state.nearest == state.delivery) {
         _deliver();
         return;
     }
-    if (jobs->errand && nearest == jobs->errand_target()) {
-        ErrandResult r = jobs->advance_errand(nearest);
+    if (state.jobs.errand && state.nearest == state.jobs.errand_target()) {
+        ErrandResult r = state.jobs.advance_errand(state.nearest);
         std::string message = r.message;
         bool offered = false;
         if (r.pay > 0) {
-            economy->earn(r.pay, r.name);
+            state.economy.earn(r.pay, r.name);
             _spend_energy(6);
-            message += " +" + CityEconomy::money(r.pay) + jobs->register_job(*economy);
+            message += " +" + CityEconomy::money(r.pay) + state.jobs.register_job(state.economy);
             offered = ads->prepare_settlement(r.pay, "街坊委托结算", message);
         }
         _queue_save();
@@ -94,48 +94,48 @@ void CityGame::_interact() {
             hud->toast(message);
         return;
     }
-    const std::string& at = nearest;
+    const std::string& at = state.nearest;
     if (at == "restaurant") {
         _change_room(true);
     } else if (at == "exit") {
         _change_room(false);
     } else if (at == "counter") {
-        if (_working())
+        if (state.working())
             hud->toast("先完成手上的订单，再接新活。");
-        else if (economy->energy < 7)
+        else if (state.economy.energy < 7)
             hud->toast("太累了，先回家休息或买便当。");
         else
-            CityWorkPanel::offers(*hud, *economy, *jobs, "food");
+            CityWorkPanel::offers(*hud, state.economy, state.jobs, "food");
     } else if (at == "wash") {
-        if (economy->energy < 12)
+        if (state.economy.energy < 12)
             hud->toast("洗碗需要 12 体力，先休息一下。");
-        else if (_working())
+        else if (state.working())
             hud->toast("先完成手上的订单。");
         else
             _start_wash();
     } else if (at == "taxi") {
-        if (_working())
+        if (state.working())
             hud->toast("先把手里的活干完，再来接客。");
-        else if (economy->energy < 10)
+        else if (state.economy.energy < 10)
             hud->toast("开车需要精神，先恢复到 10 体力。");
         else
-            CityWorkPanel::offers(*hud, *economy, *jobs, "taxi");
+            CityWorkPanel::offers(*hud, state.economy, state.jobs, "taxi");
     } else if (at == "board") {
-        if (_working())
+        if (state.working())
             hud->toast("先完成手上的订单，再接街坊委托。");
         else
-            CityWorkPanel::offers(*hud, *economy, *jobs, "errand");
+            CityWorkPanel::offers(*hud, state.economy, state.jobs, "errand");
     } else if (at == "home") {
         hud->dialog("回到小院",
-                    strf(HOME_BODY, economy->progress.home_improved ? 40 : 30,
-                         static_cast<int>(std::trunc(economy->supplies.satiety)),
-                         economy->debt_plan.brief(*economy).c_str()),
+                    strf(HOME_BODY, state.economy.progress.home_improved ? 40 : 30,
+                         static_cast<int>(std::trunc(state.economy.supplies.satiety)),
+                         state.economy.debt_plan.brief(state.economy).c_str()),
                     {{"歇两个小时", "rest"}, {"睡到早上 9 点", "sleep"}});
     } else if (at == "shop") {
-        CitySuppliesPanel::shop(*hud, *economy);
+        CitySuppliesPanel::shop(*hud, state.economy);
     } else if (at == "office" || at == "newsstand" || at == "park") {
         std::string place = at;
-        std::string line = economy->collect_clue(place);
+        std::string line = state.economy.collect_clue(place);
         hud->dialog(title(place), line, {{"记下了，继续逛街", "continue"}});
         _queue_save();
     } else if (at == "clinic") {
@@ -151,40 +151,43 @@ void CityGame::_accept_job(const std::string& id) {
     std::string kind = id.substr(0, colon);
     auto number = offer_number(std::string_view(id).substr(colon + 1));
     if (!number || (kind != "taxi" && kind != "food" && kind != "errand")) return;
-    if (_working()) {
+    if (state.working()) {
         hud->toast("先完成当前订单。");
         return;
     }
     Vec2 at = player->position();
     if (kind == "taxi") {
-        bool at_stand = !room && at.distance_to(place_point("taxi")) <= REACH;
+        bool at_stand = !state.room && at.distance_to(place_point("taxi")) <= REACH;
         if (!player->driving() && !at_stand) return;
-        if (economy->energy < 10) {
+        if (state.economy.energy < 10) {
             hud->toast("体力不足，先还车休息。");
             return;
         }
-        if (jobs->accept_taxi(*number, economy->rides)) {
+        if (state.jobs.accept_taxi(*number, state.economy.rides)) {
             if (!player->driving()) player->jump_to(place_point("taxi"));
             player->set_driving(true);
-            taxi_stage = "pickup";
+            state.taxi_stage = TaxiStage::pickup;
             hud->toast(
-                strf("去%s接人。松手即刹车，转弯自动减速。", stop(jobs->trip->from).c_str()));
+                strf("去%s接人。松手即刹车，转弯自动减速。", stop(state.jobs.trip->from).c_str()));
         }
     } else if (kind == "food") {
-        if (!room || at.distance_to(inside_point("counter")) > REACH || economy->energy < 7) return;
-        if (jobs->accept_delivery(*number, economy->deliveries, economy->progress.insulated_bag)) {
-            delivery = jobs->food_target();
+        if (!state.room || at.distance_to(inside_point("counter")) > REACH ||
+            state.economy.energy < 7)
+            return;
+        if (state.jobs.accept_delivery(*number, state.economy.deliveries,
+                                       state.economy.progress.insulated_bag)) {
+            state.delivery = state.jobs.food_target();
             _queue_save();
             _play_transition("pickup", "取好餐，再出发",
-                             strf("送往%s · 准时可得额外奖励", title(delivery).c_str()));
+                             strf("送往%s · 准时可得额外奖励", title(state.delivery).c_str()));
             return;
         }
     } else {
-        if (room || player->driving() || at.distance_to(place_point("board")) > REACH) return;
-        jobs->sync_day(economy->day);
-        if (jobs->accept_errand(*number))
-            hud->toast(strf("先去%s取%s。", title(jobs->errand->pickup).c_str(),
-                            jobs->errand->item.c_str()));
+        if (state.room || player->driving() || at.distance_to(place_point("board")) > REACH) return;
+        state.jobs.sync_day(state.economy.day);
+        if (state.jobs.accept_errand(*number))
+            hud->toast(strf("先去%s取%s。", title(state.jobs.errand->pickup).c_str(),
+                            state.jobs.errand->item.c_str()));
     }
     _queue_save();
 }
@@ -192,19 +195,19 @@ void CityGame::_accept_job(const std::string& id) {
 void CityGame::_deliver() {
     int64_t pay = 6500;
     std::string message = "外卖送达";  // an order from before food orders were recorded
-    if (jobs->food) {
-        DeliveryResult r = jobs->deliver_food(nearest);
+    if (state.jobs.food) {
+        DeliveryResult r = state.jobs.deliver_food(state.nearest);
         if (r.empty()) return;
         if (r.blocked) {
             hud->toast(r.message);
             _queue_save();
             return;
         }
-        delivery = jobs->food_target();
+        state.delivery = state.jobs.food_target();
         if (!r.finished) {
             _queue_save();
             _play_transition("delivery_stop", "第一站送到了",
-                             "接下来去" + title(delivery) + "，全部送完后结算。");
+                             "接下来去" + title(state.delivery) + "，全部送完后结算。");
             return;
         }
         pay = r.pay;
@@ -212,14 +215,14 @@ void CityGame::_deliver() {
         if (r.integrity < 100)
             message += strf(" · 完整度%lld%%", static_cast<long long>(r.integrity));
     }
-    delivery.clear();
-    economy->deliveries += 1;
+    state.delivery.clear();
+    state.economy.deliveries += 1;
     _spend_energy(7);
-    economy->earn(pay, message);
-    std::string bonus = jobs->register_job(*economy);
-    const auto& seen = economy->visited_sources;
+    state.economy.earn(pay, message);
+    std::string bonus = state.jobs.register_job(state.economy);
+    const auto& seen = state.economy.visited_sources;
     if (std::find(seen.begin(), seen.end(), "delivery") == seen.end()) {
-        economy->collect_clue("delivery");
+        state.economy.collect_clue("delivery");
         bonus += " · 新线索已记入手机";
     }
     std::string receipt = message + " +" + CityEconomy::money(pay);
@@ -231,7 +234,7 @@ void CityGame::_deliver() {
     _queue_save();
     _play_transition("delivery", "餐送到，辛苦了", receipt);
     // Set only now: starting the scene ended any scene before it, which clears this.
-    settlement_after_transition = offered ? ads->state->offer.id : "";
+    settlement_after_transition = offered ? state.rewards.offer.id : "";
 }
 
 void CityGame::_taxi_interact() {
@@ -239,19 +242,21 @@ void CityGame::_taxi_interact() {
         hud->toast("松开摇杆或按刹车，等车辆停稳。");
         return;
     }
-    if (jobs->trip && taxi_stage == "pickup" && nearest == jobs->trip->from) {
-        taxi_stage = "passenger";
-        jobs->trip->elapsed = 0.0;  // the trip's limit counts from boarding
-        hud->toast(strf("乘客上车，送往%s。", stop(jobs->trip->to).c_str()));
-    } else if (jobs->trip && taxi_stage == "passenger" && nearest == jobs->trip->to) {
-        FareResult fare = jobs->fare();
-        economy->earn(fare.total, jobs->trip->name);
-        economy->rides += 1;
+    if (state.jobs.trip && state.taxi_stage == TaxiStage::pickup &&
+        state.nearest == state.jobs.trip->from) {
+        state.taxi_stage = TaxiStage::passenger;
+        state.jobs.trip->elapsed = 0.0;  // the trip's limit counts from boarding
+        hud->toast(strf("乘客上车，送往%s。", stop(state.jobs.trip->to).c_str()));
+    } else if (state.jobs.trip && state.taxi_stage == TaxiStage::passenger &&
+               state.nearest == state.jobs.trip->to) {
+        FareResult fare = state.jobs.fare();
+        state.economy.earn(fare.total, state.jobs.trip->name);
+        state.economy.rides += 1;
         _spend_energy(10);
-        std::string bonus = jobs->register_job(*economy);
-        economy->collect_clue("passenger");
-        jobs->trip.reset();
-        taxi_stage = "return";
+        std::string bonus = state.jobs.register_job(state.economy);
+        state.economy.collect_clue("passenger");
+        state.jobs.trip.reset();
+        state.taxi_stage = TaxiStage::returning;
         std::string receipt =
             strf("车费 %s · 小费 %s\n%s · 平稳度 %lld\n%s", CityEconomy::money(fare.base).c_str(),
                  CityEconomy::money(fare.tip).c_str(), fare.late ? "超时八折" : "准时到达",
@@ -263,19 +268,19 @@ void CityGame::_taxi_interact() {
         else
             hud->toast("车费已结算 +" + CityEconomy::money(fare.total));
         return;
-    } else if (nearest == "gas") {
+    } else if (state.nearest == "gas") {
         hud->dialog("南街加油点",
                     strf("当前油量 %d%%。\n\n30 元补充 50%% 油量，上限 100%%。\n"
                          "油量用尽仍可应急慢行到加油点。",
-                         static_cast<int>(std::trunc(jobs->fuel))),
+                         static_cast<int>(std::trunc(state.jobs.fuel))),
                     {{"加油 30 元", "refuel"}, {"继续行程", "continue"}});
-    } else if (nearest == "taxi") {
-        if (taxi_stage == "passenger") {
+    } else if (state.nearest == "taxi") {
+        if (state.taxi_stage == TaxiStage::passenger) {
             hud->toast("车上还有乘客，先送到目的地。");
             return;
         }
-        jobs->trip.reset();
-        taxi_stage.clear();
+        state.jobs.trip.reset();
+        state.taxi_stage = TaxiStage::none;
         Vec2 car = player->position();
         player->set_driving(false);
         player->jump_to(car + Vec2{0, -65});
@@ -286,14 +291,14 @@ void CityGame::_taxi_interact() {
 
 void CityGame::_bumped(double speed) {
     (void)speed;
-    if (explore->state->mode == "race") {
-        explore->state->bump();
+    if (state.leisure.mode == "race") {
+        state.leisure.bump();
         hud->toast("碰到路桩，挑战时间 +3秒。提前松手再转弯。");
         return;
     }
-    bool cushion = economy->supplies.owns("cushion", *economy);
-    jobs->bump(cushion);
-    if (jobs->trip)
+    bool cushion = state.economy.supplies.owns("cushion", state.economy);
+    state.jobs.bump(cushion);
+    if (state.jobs.trip)
         hud->toast(strf("碰撞了，平稳度 −%d。松开摇杆再调整方向。", cushion ? 10 : 18));
     else
         hud->toast("碰到障碍，松手后调整方向。");
@@ -303,15 +308,15 @@ void CityGame::_refuel() {
     if (!_taxi_driving() || player->position().distance_to(place_point("gas")) > REACH ||
         player->velocity.length() > 30.0)
         return;
-    if (jobs->fuel >= 99.9) {
+    if (state.jobs.fuel >= 99.9) {
         hud->toast("油量已满。");
-    } else if (economy->free_cash() < 3000) {
+    } else if (state.economy.free_cash() < 3000) {
         hud->toast("可用现金不足 30 元，可先撤销买入委托。");
     } else {
-        economy->cash -= 3000;
-        economy->expenses += 3000;
-        economy->add_entry("出租车加油", -3000);
-        jobs->set_fuel(std::min(100.0, jobs->fuel + 50.0));
+        state.economy.cash -= 3000;
+        state.economy.expenses += 3000;
+        state.economy.add_entry("出租车加油", -3000);
+        state.jobs.set_fuel(std::min(100.0, state.jobs.fuel + 50.0));
         hud->toast("已补充油量，可以继续出发。");
         _queue_save();
     }
@@ -320,15 +325,15 @@ void CityGame::_refuel() {
 void CityGame::_recover_car() {
     if (!_taxi_driving()) return;
     constexpr int64_t FEE = 4000;
-    int64_t paid = std::clamp<int64_t>(economy->free_cash(), 0, FEE);
-    economy->cash -= paid;
-    economy->debt += FEE - paid;
-    economy->debt_plan.sync(*economy);
-    economy->expenses += FEE;
-    economy->add_entry("道路救援", -paid);
-    jobs->trip.reset();
-    taxi_stage = "return";
-    jobs->set_fuel(std::max(jobs->fuel, 20.0));
+    int64_t paid = std::clamp<int64_t>(state.economy.free_cash(), 0, FEE);
+    state.economy.cash -= paid;
+    state.economy.debt += FEE - paid;
+    state.economy.debt_plan.sync(state.economy);
+    state.economy.expenses += FEE;
+    state.economy.add_entry("道路救援", -paid);
+    state.jobs.trip.reset();
+    state.taxi_stage = TaxiStage::returning;
+    state.jobs.set_fuel(std::max(state.jobs.fuel, 20.0));
     player->heading = 0.0;
     player->set_driving(true);
     player->jump_to(place_point("taxi"));
@@ -337,7 +342,7 @@ void CityGame::_recover_car() {
 }
 
 void CityGame::_change_room(bool inside) {
-    room = inside;
+    state.room = inside;
     world->switch_room(inside);
     Vec2 at = inside ? Vec2{500, 565} : place_point("restaurant") + Vec2{0, 72};
     player->set_position(at);
@@ -365,11 +370,12 @@ void CityGame::_finish_wash(bool success) {
     done->set_visible(false);
     app.queue_free(*done);
     if (success) {
-        economy->advance_minutes(60);
-        economy->earn(9000, "后厨洗碗");
-        economy->dishes += 1;
+        state.economy.advance_minutes(60);
+        state.economy.earn(9000, "后厨洗碗");
+        state.economy.dishes += 1;
         _spend_energy(12);
-        std::string receipt = "三只碗洗干净了，收入 +90 元。" + jobs->register_job(*economy);
+        std::string receipt =
+            "三只碗洗干净了，收入 +90 元。" + state.jobs.register_job(state.economy);
         bool offered = ads->prepare_settlement(9000, "洗碗结算", receipt);
         _queue_save();
         if (offered)
@@ -381,25 +387,26 @@ void CityGame::_finish_wash(bool success) {
 }
 
 void CityGame::_rest(bool overnight) {
-    if (room || player->driving() || player->position().distance_to(place_point("home")) > REACH)
+    if (state.room || player->driving() ||
+        player->position().distance_to(place_point("home")) > REACH)
         return;
-    if (overnight && _working()) {
+    if (overnight && state.working()) {
         hud->toast("先完成手上的订单，再安心睡觉。");
         return;
     }
-    int64_t day = economy->day;
-    double minute = economy->minute;
-    int64_t quotes = economy->quote_revision;
-    std::string receipt = overnight ? economy->sleep_night() : economy->rest_hours();
+    int64_t day = state.economy.day;
+    double minute = state.economy.minute;
+    int64_t quotes = state.economy.quote_revision;
+    std::string receipt = overnight ? state.economy.sleep_night() : state.economy.rest_hours();
     // The food order's clock counts real seconds: two game hours of them.
-    if (!overnight) jobs->tick_food(120.0 / CityEconomy::TIME_RATE);
-    jobs->sync_day(economy->day);
+    if (!overnight) state.jobs.tick_food(120.0 / CityEconomy::TIME_RATE);
+    state.jobs.sync_day(state.economy.day);
     _queue_save();
     _play_transition(overnight ? "night" : "rest",
                      overnight ? "一夜过去，又是新的一天" : "在小院歇一歇", receipt, day, minute);
-    std::printf("%s%lld %s QUOTES %lld\n", REST_MARKER, static_cast<long long>(economy->day),
-                economy->clock_text().c_str(),
-                static_cast<long long>(economy->quote_revision - quotes));
+    std::printf("%s%lld %s QUOTES %lld\n", REST_MARKER, static_cast<long long>(state.economy.day),
+                state.economy.clock_text().c_str(),
+                static_cast<long long>(state.economy.quote_revision - quotes));
     std::fflush(stdout);
 }
 
@@ -421,11 +428,11 @@ void CityGame::_play_transition(const std::string& kind, const std::string& titl
     scene->caption = title_text;
     scene->detail = detail;
     bool stands = before_day < 0 || before_minute < 0;
-    scene->from_day = stands ? economy->day : before_day;
-    scene->from_minute = stands ? economy->minute : before_minute;
-    scene->to_day = economy->day;
-    scene->to_minute = economy->minute;
-    scene->reduced_motion = reduced_motion;
+    scene->from_day = stands ? state.economy.day : before_day;
+    scene->from_minute = stands ? state.economy.minute : before_minute;
+    scene->to_day = state.economy.day;
+    scene->to_minute = state.economy.minute;
+    scene->reduced_motion = state.reduced_motion;
     scene->completed.connect([this] { _finish_transition(); });
     hud->keep_toast_on_top();
     transition = scene;
@@ -438,7 +445,7 @@ void CityGame::_finish_transition() {
     transition = nullptr;
     std::string receipt = scene->detail;
     bool show_settlement = scene->kind == "delivery" && !settlement_after_transition.empty() &&
-                           ads->state->offer.id == settlement_after_transition;
+                           state.rewards.offer.id == settlement_after_transition;
     settlement_after_transition.clear();
     // Marked finished without raising its event again; removed at the end of the frame,
     // since its own frame or its skip button may be on the stack.

@@ -22,7 +22,7 @@ const char* const DOUBLE_NOTE = "原收益已到账；看完并获得广告奖�
 
 }  // namespace
 
-CityRewardAds::CityRewardAds() : state(std::make_unique<CityRewardState>()) {}
+CityRewardAds::CityRewardAds(GameState& game_state) : state(game_state) {}
 
 CityRewardAds::~CityRewardAds() {
     // The plugin outlives the game; no event may reach a controller that is gone.
@@ -31,14 +31,14 @@ CityRewardAds::~CityRewardAds() {
 
 void CityRewardAds::setup(CityGame& owner_game) {
     game = &owner_game;
-    resume_settlement = !state->offer.empty() && !state->offer.claimed;
+    resume_settlement = !state.rewards.offer.empty() && !state.rewards.offer.claimed;
     bridge = dynamic_cast<engine::TapRewardBridge*>(
         game->app.find_plugin(engine::TapRewardBridge::NAME));
     if (bridge == nullptr) {
         // Nobody can have verified the saved request: drop it without using a claim. An offer
         // left from a build that had the service cannot be taken up here: it never reopens.
-        state->cancel(state->pending);
-        state->offer = {};
+        state.rewards.cancel(state.rewards.pending);
+        state.rewards.offer = {};
         resume_settlement = false;
         return;
     }
@@ -46,14 +46,14 @@ void CityRewardAds::setup(CityGame& owner_game) {
         [this](const std::string& kind, const std::string& id, const std::string& detail) {
             _on_event(kind, id, detail);
         });
-    bridge->setConsent(state->consent);
+    bridge->setConsent(state.rewards.consent);
     std::string receipt = bridge->pendingVerified();
-    if (!receipt.empty() && state->has_receipt(receipt)) {
+    if (!receipt.empty() && state.rewards.has_receipt(receipt)) {
         // Paid before the interruption; the service only missed the acknowledgement.
         bridge->acknowledge(receipt);
-    } else if (state->eligible(receipt)) {
-        surface = state->pending_kind == "settlement" ? "settlement" : "board";
-        reward_amount = state->pending_amount;
+    } else if (state.rewards.eligible(receipt)) {
+        surface = state.rewards.pending_kind == "settlement" ? "settlement" : "board";
+        reward_amount = state.rewards.pending_amount;
         starting_ = true;
         pay(receipt);
         starting_ = false;
@@ -61,7 +61,7 @@ void CityRewardAds::setup(CityGame& owner_game) {
     }
     // A saved request the service never verified ends here, so that it cannot hold up
     // every later request.
-    state->cancel(state->pending);
+    state.rewards.cancel(state.rewards.pending);
 }
 
 bool CityRewardAds::busy() const {
@@ -90,20 +90,20 @@ bool CityRewardAds::back() {
 
 bool CityRewardAds::handle_action(const std::string& id) {
     if (id == "interact") {
-        if (!has_service() || game->room || game->player->driving() || game->nearest != "sponsor")
+        if (!has_service() || state.room || game->player->driving() || state.nearest != "sponsor")
             return false;
         open_board();
     } else if (id == "ad_watch" || id == "ad_double") {
         bool settlement = id == "ad_double";
         surface = settlement ? "settlement" : "board";
-        if (!state->consent)
+        if (!state.rewards.consent)
             open_privacy(true);
         else
             request(settlement ? "settlement" : "sponsor");
     } else if (id == "ad_consent") {
-        state->consent = true;
+        state.rewards.consent = true;
         if (!game->_save()) {
-            state->consent = false;
+            state.rewards.consent = false;
             game->toast("设置未保存，请稍后再试。");
             return true;
         }
@@ -112,7 +112,7 @@ bool CityRewardAds::handle_action(const std::string& id) {
         // A request that could not start leaves the privacy page: the page behind it says why.
         if (!busy()) _return_to_page();
     } else if (id == "ad_revoke") {
-        state->consent = false;
+        state.rewards.consent = false;
         if (bridge != nullptr) bridge->setConsent(false);
         game->_save();
         game->toast("已停止请求广告；下次启动也不会初始化广告服务。");
@@ -133,7 +133,7 @@ void CityRewardAds::open_board() {
     const bool test = test_mode();
     CitySponsorPages::Board page;
     page.test_mode = test;
-    page.remaining = state->remaining(game->economy->day, "sponsor");
+    page.remaining = state.rewards.remaining(state.economy.day, "sponsor");
     CitySponsorPages::MainButton& m = page.main;
     m.caption = strf(test ? "观看测试广告 · 领取%lld元" : "观看广告 · 领取%lld元",
                      static_cast<long long>(CityRewardState::CASH_YUAN));
@@ -142,7 +142,7 @@ void CityRewardAds::open_board() {
         m.caption = "广告暂未开放";
         m.enabled = false;
         m.note = "赞助服务尚未开放，继续逛街、接单不受影响。";
-    } else if (game->_working() || game->player->driving()) {
+    } else if (state.working() || game->player->driving()) {
         m.caption = "先完成当前工作";
         m.enabled = false;
     } else if (page.remaining == 0) {
@@ -162,7 +162,7 @@ void CityRewardAds::open_board() {
 void CityRewardAds::open_privacy(bool consent_choice) {
     CitySponsorPages::Privacy page;
     page.consent_choice = consent_choice;
-    page.consent_given = state->consent;
+    page.consent_given = state.rewards.consent;
     page.read_policy = [this] {
         std::string url = AGREEMENT_URL;
         if (url.rfind("https://", 0) == 0) game->app.platform().open_url(url);
@@ -177,18 +177,18 @@ void CityRewardAds::open_privacy(bool consent_choice) {
 bool CityRewardAds::prepare_settlement(int64_t amount, const std::string& title,
                                        const std::string& detail, const std::string& next_action) {
     if (!has_service() || busy() || !unsettled.empty()) return false;
-    bool made = state->make_offer(amount, title, detail, next_action);
+    bool made = state.rewards.make_offer(amount, title, detail, next_action);
     if (made) result_note.clear();
     return made;
 }
 
 void CityRewardAds::open_settlement() {
-    if (busy() || state->offer.empty()) return;
+    if (busy() || state.rewards.offer.empty()) return;
     resume_settlement = false;
     surface = "settlement";
     settlement_saved = game->_save();
 
-    const SettlementOffer& offer = state->offer;
+    const SettlementOffer& offer = state.rewards.offer;
     const std::string amount = CityEconomy::money(offer.amount);
     CitySponsorPages::Settlement page;
     page.title = offer.title;
@@ -206,12 +206,12 @@ void CityRewardAds::open_settlement() {
         m.caption = "广告暂不可用";
         m.enabled = false;
         m.note = "原收益已保留，可以直接继续游戏。";
-    } else if (state->remaining(game->economy->day, "settlement") == 0) {
+    } else if (state.rewards.remaining(state.economy.day, "settlement") == 0) {
         m.caption = "今日翻倍次数已用完";
         m.enabled = false;
         m.note = strf("每游戏日最多%lld次结算翻倍；原收益不受影响。",
                       static_cast<long long>(CityRewardState::SETTLEMENT_LIMIT));
-    } else if (game->_working() || _driving_faster_than(STILL_SPEED)) {
+    } else if (state.working() || _driving_faster_than(STILL_SPEED)) {
         m.caption = "完成手头工作、停稳后再领取";
         m.enabled = false;
     } else if (!settlement_saved) {
@@ -237,7 +237,7 @@ void CityRewardAds::open_settlement() {
     CityHUD& hud = *game->hud;
     page.canvas = &game->app.canvas();
     page.close = [&hud] { hud.close_panel(); };
-    if (offer.next_action == "taxi_menu" && game->_taxi_driving() && !game->jobs->trip)
+    if (offer.next_action == "taxi_menu" && game->_taxi_driving() && !state.jobs.trip)
         page.next_passenger = [this] {
             game->hud->close_panel();
             game->on_action("taxi_menu");
@@ -248,19 +248,20 @@ void CityRewardAds::open_settlement() {
 
 void CityRewardAds::request(const std::string& kind) {
     const bool settlement = kind == "settlement";
-    if (settlement && (state->offer.empty() || !settlement_saved)) return;
-    if (busy() || !available() || !state->consent || game->_working() || !unsettled.empty()) return;
+    if (settlement && (state.rewards.offer.empty() || !settlement_saved)) return;
+    if (busy() || !available() || !state.rewards.consent || state.working() || !unsettled.empty())
+        return;
     if (settlement ? _driving_faster_than(STILL_SPEED) : game->player->driving()) return;
     surface = settlement ? "settlement" : "board";
-    session = state->begin(game->economy->day, kind);
+    session = state.rewards.begin(state.economy.day, kind);
     if (session.empty()) {
         _return_to_page();  // its texts tell why
         return;
     }
-    reward_amount = state->pending_amount;
+    reward_amount = state.rewards.pending_amount;
     // The request must be in the save file before any advert plays.
     if (!game->_save()) {
-        state->cancel(session);
+        state.rewards.cancel(session);
         session.clear();
         game->toast("进度未能保存，暂时不能领取广告奖励。");
         return;
@@ -329,10 +330,10 @@ std::string CityRewardAds::_paid_note(const char* head) const {
 void CityRewardAds::_end(const std::string& kind, const std::string& id) {
     phase = "idle";
     // A paid request is gone from the state already; an unpaid one ends without a claim.
-    if (unsettled.empty()) state->cancel(id);
+    if (unsettled.empty()) state.rewards.cancel(id);
     game->_save();
     if (kind == "error") result_note = "暂时没有可播放的广告，请稍后再试。没有扣除领取次数。";
-    if (state->has_receipt(id))
+    if (state.rewards.has_receipt(id))
         result_note = _paid_note("广告奖励 +%s，已保存并记入账本。");
     else if (result_note.empty())
         result_note = "本次未获得有效奖励确认，没有扣除领取次数。";
@@ -350,23 +351,23 @@ void CityRewardAds::_return_to_page() {
 }
 
 void CityRewardAds::pay(std::string id) {
-    if (state->has_receipt(id)) {
+    if (state.rewards.has_receipt(id)) {
         if (bridge != nullptr) bridge->acknowledge(id);
         return;
     }
-    if (!state->eligible(id)) return;
-    CityEconomy& economy = *game->economy;
+    if (!state.rewards.eligible(id)) return;
+    CityEconomy& economy = state.economy;
     // Deep copies to put back when the save fails: nothing is paid without it.
     const json economy_before = economy.dump();
-    const json state_before = state->dump();
+    const json state_before = state.rewards.dump();
     const int64_t repaid_before = economy.progress.repaid;
 
-    const int64_t amount = state->pending_amount;
-    const std::string label = state->pending_kind == "settlement"
-                                  ? state->offer.title + " · 广告翻倍"
+    const int64_t amount = state.rewards.pending_amount;
+    const std::string label = state.rewards.pending_kind == "settlement"
+                                  ? state.rewards.offer.title + " · 广告翻倍"
                                   : std::string("街坊赞助 · 广告奖励");
     reward_amount = amount;
-    state->commit(id, economy.day);
+    state.rewards.commit(id, economy.day);
     // Not wages and not a job: only the cash, the ledger and what new cash sets off.
     economy.cash += amount;
     economy.add_entry(label, amount);
@@ -374,14 +375,14 @@ void CityRewardAds::pay(std::string id) {
     economy.progress.observe(economy);
 
     if (!game->_save()) {
-        game->economy->restore(economy_before);
-        state->restore(state_before);
+        state.economy.restore(economy_before);
+        state.rewards.restore(state_before);
         unsettled = id;
         game->toast("奖励已确认但保存失败，请在当前页面重试保存。");
         return;
     }
     unsettled.clear();
-    reward_repaid = game->economy->progress.repaid - repaid_before;
+    reward_repaid = state.economy.progress.repaid - repaid_before;
     if (bridge != nullptr) bridge->acknowledge(id);
     result_note = _paid_note("广告奖励 +%s，已保存。");
     if (surface != "settlement") game->toast(result_note);

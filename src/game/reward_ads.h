@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "model/reward_state.h"
+#include "game/game_state.h"
 
 namespace engine {
 class TapRewardBridge;
@@ -17,13 +17,12 @@ class CityGame;
 
 class CityRewardAds {
   public:
-    CityRewardAds();
+    explicit CityRewardAds(GameState& state);
     ~CityRewardAds();
     CityRewardAds(const CityRewardAds&) = delete;
     CityRewardAds& operator=(const CityRewardAds&) = delete;
 
-    // Restoring a save replaces this object before setup; read it through this field.
-    std::unique_ptr<CityRewardState> state;
+    GameState& state;
     CityGame* game = nullptr;
     engine::TapRewardBridge* bridge = nullptr;
     std::string phase = "idle";  // "idle", "loading", "showing" or "verifying"

@@ -58,7 +58,7 @@ json build(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisur
         {"position", json::array({root.position.x, root.position.y})},
         {"room", root.room},
         {"delivery", root.delivery},
-        {"taxi_stage", root.taxi_stage},
+        {"taxi_stage", taxi_stage_name(root.taxi_stage)},
         {"intro_seen", root.intro_seen},
         {"reduced_motion", root.reduced_motion},
         {"tracked_destination", root.tracked_destination},
@@ -135,7 +135,7 @@ std::optional<Restored> check(const json& data) {
     r.jobs->sync_day(r.economy->day);
     r.delivery = *delivery;
     if (r.jobs->food) r.delivery = r.jobs->food_target();
-    r.taxi_stage = *stage;
+    r.taxi_stage = taxi_stage_named(*stage).value_or(TaxiStage::none);
     // A player who was driving is put outside.
     r.room = stage->empty() && room->get<bool>();
     r.position =
@@ -162,10 +162,11 @@ constexpr const char* FROM_BACKUP = "存档文件不见了，已从备份恢复�
 
 // This moment of the game, for the writer.
 CitySave::Build save_of(CityGame& g) {
-    save_envelope::RootFields root{g.player->position(),  g.room,        g.delivery,
-                                   g.taxi_stage,          g.intro_seen,  g.reduced_motion,
-                                   g.tracked_destination, g.careful_mode};
-    return save_envelope::snapshot(*g.economy, *g.jobs, *g.explore->state, *g.ads->state, root);
+    const GameState& s = g.state;
+    save_envelope::RootFields root{g.player->position(),  s.room,        s.delivery,
+                                   s.taxi_stage,          s.intro_seen,  s.reduced_motion,
+                                   s.tracked_destination, s.careful_mode};
+    return save_envelope::snapshot(g.state.economy, s.jobs, s.leisure, s.rewards, root);
 }
 
 }  // namespace
@@ -235,20 +236,20 @@ void CityGame::_restore() {
         store.from_backup = false;
         return;
     }
-    ads->state = std::move(restored->rewards);
-    explore->state = std::move(restored->leisure);
-    economy = std::move(restored->economy);
-    jobs = std::move(restored->jobs);
-    delivery = restored->delivery;
-    taxi_stage = restored->taxi_stage;
-    room = restored->room;
-    world->switch_room(room);
+    state.rewards = std::move(*restored->rewards);
+    state.leisure = std::move(*restored->leisure);
+    state.economy = std::move(*restored->economy);
+    state.jobs = std::move(*restored->jobs);
+    state.delivery = restored->delivery;
+    state.taxi_stage = restored->taxi_stage;
+    state.room = restored->room;
+    world->switch_room(state.room);
     player->jump_to(restored->position);
-    player->set_bounds(room);
+    player->set_bounds(state.room);
     player->set_driving(restored->driving);
     player->snap_camera();
-    intro_seen = restored->intro_seen;
-    reduced_motion = restored->reduced_motion;
-    tracked_destination = restored->tracked_destination;
-    careful_mode = restored->careful_mode;
+    state.intro_seen = restored->intro_seen;
+    state.reduced_motion = restored->reduced_motion;
+    state.tracked_destination = restored->tracked_destination;
+    state.careful_mode = restored->careful_mode;
 }

@@ -26,7 +26,7 @@ struct Restored {
     Vec2 position;  // already clamped to the room's bounds
     bool room = false;
     std::string delivery;
-    std::string taxi_stage;
+    TaxiStage taxi_stage = TaxiStage::none;
     bool intro_seen = true;
     bool reduced_motion = false;
     std::string tracked_destination;
@@ -40,7 +40,7 @@ struct RootFields {
     Vec2 position;
     bool room = false;
     std::string delivery;
-    std::string taxi_stage;
+    TaxiStage taxi_stage = TaxiStage::none;
     bool intro_seen = false;
     bool reduced_motion = false;
     std::string tracked_destination;

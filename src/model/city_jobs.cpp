@@ -117,6 +117,20 @@ std::optional<int64_t> errand_id(const json* v) {
 
 }  // namespace
 
+namespace {
+constexpr std::array<std::string_view, 4> TAXI_STAGE_NAMES = {"", "pickup", "passenger", "return"};
+}  // namespace
+
+std::string_view taxi_stage_name(TaxiStage stage) {
+    return TAXI_STAGE_NAMES[static_cast<size_t>(stage)];
+}
+
+std::optional<TaxiStage> taxi_stage_named(std::string_view name) {
+    for (size_t i = 0; i < TAXI_STAGE_NAMES.size(); ++i)
+        if (TAXI_STAGE_NAMES[i] == name) return static_cast<TaxiStage>(i);
+    return std::nullopt;
+}
+
 std::string_view CityJobs::stop_name(std::string_view id) {
     for (const StopName& s : STOP_NAMES)
         if (s.id == id) return s.name;

@@ -14,6 +14,13 @@
 
 class CityEconomy;
 
+// Where the taxi is in its job: free, on its way to the passenger, with the passenger
+// aboard, or paid and on its way back to the stand.
+enum class TaxiStage { none, pickup, passenger, returning };
+// The name the save file uses: "", "pickup", "passenger" or "return".
+std::string_view taxi_stage_name(TaxiStage stage);
+std::optional<TaxiStage> taxi_stage_named(std::string_view name);
+
 // Rows of the offer tables. Every row's id equals its index.
 struct TaxiOffer {
     int64_t id = 0;

@@ -331,14 +331,14 @@ Color CityWorld::light_color(double minute) const {
     return DUSK.lerp(NIGHT, (minute - EVENING) / span);
 }
 
-void CityWorld::update_life(double minute, const std::optional<TaxiTrip>& trip,
-                            const std::string& stage, bool reduced) {
+void CityWorld::update_life(double minute, const std::optional<TaxiTrip>& trip, TaxiStage stage,
+                            bool reduced) {
     bool night = is_night(minute);
     for (CityLight& lamp : night_lamps) lamp.enabled = night;
     if (house_lamp) house_lamp->visible = home_improved;
     if (porch_light) porch_light->enabled = home_improved && night;
     if (!street_life) return;
-    bool wanted = trip.has_value() && stage == "pickup";
+    bool wanted = trip.has_value() && stage == TaxiStage::pickup;
     Vec2 at;
     if (wanted) {
         const Place* from = city_places::find_place(trip->from);

@@ -139,7 +139,7 @@ class CityWorld {
     Color light_color(double minute) const;
     // Lamps, pedestrians and the passenger waiting for the taxi (`trip` on its way to the
     // pickup when `stage` is "pickup").
-    void update_life(double minute, const std::optional<TaxiTrip>& trip, const std::string& stage,
+    void update_life(double minute, const std::optional<TaxiTrip>& trip, TaxiStage stage,
                      bool reduced);
     // Cone k (0 to 5) of the roadwork site: its base corners and its tip, all within
     // ROADWORK.

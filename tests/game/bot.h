@@ -139,7 +139,7 @@ class Bot {
         Vec2 target = g.world->target_point(place);
         if (target.x <= 0) return false;
         return go_to_point(target, g.player->driving() ? 45.0 : 30.0, seconds) &&
-               g.nearest == place;
+               g.state.nearest == place;
     }
 
     // Follows the route to a point of the world (an activity's gold ring) until the body
@@ -210,7 +210,7 @@ class Bot {
     // ended within the time.
     bool fish(std::vector<int> misses = {}, double seconds = 40.0) {
         CityGame& g = game();
-        auto fishing = [&] { return g.explore->state->mode == "fish"; };
+        auto fishing = [&] { return g.state.leisure.mode == "fish"; };
         auto label = [&] { return g.explore->strip_label->text; };
         if (!wait_for([&] { return !fishing() || label() == "浮漂下沉了 · 现在提竿！"; }, 10.0))
             return false;
@@ -220,7 +220,7 @@ class Bot {
         int guard = static_cast<int>(seconds / FRAME);
         while (fishing() && guard-- > 0) {
             bool miss = std::find(misses.begin(), misses.end(), reel) != misses.end();
-            double cursor = g.explore->state->fish_cursor();
+            double cursor = g.state.leisure.fish_cursor();
             bool aimed = miss ? cursor < 0.2 : cursor > 0.48 && cursor < 0.58;
             if (aimed) {
                 interact();

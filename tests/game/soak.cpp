@@ -139,10 +139,10 @@ struct Seen {
 };
 
 Seen seen_of(const CityGame& g) {
-    const CityEconomy& e = *g.economy;
+    const CityEconomy& e = g.state.economy;
     return Seen{e.cash,     e.debt,   e.expenses,
                 e.wages,    e.day,    e.deliveries,
-                e.dishes,   e.rides,  g.jobs->errands_count,
+                e.dishes,   e.rides,  g.state.jobs.errands_count,
                 e.holdings, e.ledger, e.progress.repaid,
                 e.dividends};
 }
@@ -179,7 +179,7 @@ class Player {
   private:
     // ---- the game ----
     CityGame& game() { return run_->game; }
-    CityEconomy& economy() { return *run_->game.economy; }
+    CityEconomy& economy() { return run_->game.state.economy; }
     Bot& bot() { return *bot_; }
     // A new run on the folder, not yet stepped; then its first frame and the intro put away.
     void start_game();
@@ -273,7 +273,7 @@ void Player::restart(bool mid_job, bool kill, bool close) {
     CityGame& g = game();
     std::string what = under_way();
     bool idle_now = !g.hud->panel_open && g.transition == nullptr && g.wash == nullptr &&
-                    g.explore->state->mode.empty();
+                    g.state.leisure.mode.empty();
     // Through the game's own dialog, the window's close button, or ended from outside once
     // the queued saves are written (the system killing a paused app).
     const char* how = "killed";
@@ -336,17 +336,18 @@ std::string Player::under_way() {
     CityGame& g = game();
     if (g.transition != nullptr) return "scene " + g.transition->kind;
     if (g.wash != nullptr) return "wash";
-    const CityJobs& jobs = *g.jobs;
-    const std::string& mode = g.explore->state->mode;
+    const CityJobs& jobs = g.state.jobs;
+    const std::string& mode = g.state.leisure.mode;
     if (!mode.empty()) return "activity " + mode;
     if (jobs.food)
-        return g.room ? "delivery, in the kitchen"
+        return g.state.room ? "delivery, in the kitchen"
                : jobs.food->stops.size() > 1 && jobs.food->step == 0
                    ? "delivery, first of two stops"
                    : "delivery";
-    if (jobs.trip) return "taxi " + g.taxi_stage;
+    if (jobs.trip) return "taxi " + std::string(taxi_stage_name(g.state.taxi_stage));
     if (jobs.errand) return "errand, " + jobs.errand->stage;
-    if (!g.taxi_stage.empty()) return "taxi " + g.taxi_stage;
+    if (g.state.taxi_stage != TaxiStage::none)
+        return "taxi " + std::string(taxi_stage_name(g.state.taxi_stage));
     if (ends_with(bot().panel_title(), "结算")) return "settlement page";
     return "";
 }
@@ -402,7 +403,7 @@ bool Player::travel(const std::string& place) {
     ++report_.jumps;
     g.player->jump_to(target);
     bot().step(2);
-    return g.nearest == place;
+    return g.state.nearest == place;
 }
 
 bool Player::reach_point(Vec2 point, double within) {
@@ -426,24 +427,24 @@ void Player::close_panel() {
 void Player::turn() {
     settle_screen();
     CityGame& g = game();
-    bool busy = !g.explore->state->mode.empty() || g.jobs->food || !g.delivery.empty() ||
-                g.jobs->trip || g.jobs->errand;
+    bool busy = !g.state.leisure.mode.empty() || g.state.jobs.food || !g.state.delivery.empty() ||
+                g.state.jobs.trip || g.state.jobs.errand;
     if (maybe_restart_under_way(0.03)) return;
-    if ((busy || !g.taxi_stage.empty()) && chance(0.1)) {
+    if ((busy || g.state.taxi_stage != TaxiStage::none) && chance(0.1)) {
         side_trip();
         return;
     }
-    if (!g.explore->state->mode.empty()) {
+    if (!g.state.leisure.mode.empty()) {
         activity_turn();
-    } else if (g.jobs->food || !g.delivery.empty()) {
+    } else if (g.state.jobs.food || !g.state.delivery.empty()) {
         food_turn();
-    } else if (g.jobs->trip) {
+    } else if (g.state.jobs.trip) {
         taxi_turn();
-    } else if (g.jobs->errand) {
+    } else if (g.state.jobs.errand) {
         errand_turn();
-    } else if (!g.taxi_stage.empty()) {
+    } else if (g.state.taxi_stage != TaxiStage::none) {
         car_turn();
-    } else if (g.room) {
+    } else if (g.state.room) {
         room_turn();
     } else {
         choose();
@@ -455,7 +456,7 @@ void Player::turn() {
 void Player::choose() {
     CityGame& g = game();
     CityEconomy& e = economy();
-    const CityLeisure& s = *g.explore->state;
+    const CityLeisure& s = g.state.leisure;
     double minute = e.minute;
     bool night = minute >= 21 * 60 || minute < 5 * 60;
     bool tired = e.energy < 20;
@@ -532,17 +533,18 @@ void Player::side_trip() {
     std::vector<std::function<void()>> options;
     if (economy().open()) options.push_back([&] { trade(); });
     options.push_back([&] { order(); });
-    bool activity = !g.explore->state->mode.empty();
+    bool activity = !g.state.leisure.mode.empty();
     if (g.player->driving()) {
         if (!activity) options.push_back([&] { toggle_careful(); });
-        if (g.economy->supplies.inventory["fuel"] > 0 && !activity)
+        if (g.state.economy.supplies.inventory["fuel"] > 0 && !activity)
             options.push_back([&] { use_pack(true); });
-    } else if (!g.room && !activity) {
+    } else if (!g.state.room && !activity) {
         options.push_back([&] { shop(); });
         options.push_back([&] { home(false); });
         options.push_back([&] { clue(); });
         options.push_back([&] { use_pack(false); });
-        if (g.jobs->food && g.jobs->food->id == 1) options.push_back([&] { toggle_careful(); });
+        if (g.state.jobs.food && g.state.jobs.food->id == 1)
+            options.push_back([&] { toggle_careful(); });
     }
     ++report_.moves["side trip"];
     options[pick(options.size())]();
@@ -582,18 +584,18 @@ void Player::take_offer(const char* kind) {
 
 void Player::food_turn() {
     CityGame& g = game();
-    if (g.room) {
+    if (g.state.room) {
         if (travel("exit")) bot().interact();
         return;
     }
-    std::string stop = g.delivery;
+    std::string stop = g.state.delivery;
     if (!travel(stop)) return;
     if (g.hud->interact->caption == "联系顾客开门") {
         bot().interact();
         if (chance(0.3)) bot().interact();  // too soon: the customer is still on the way
         bot().wait_for([&] { return g.hud->interact->caption == "把餐交给顾客"; }, 6);
     }
-    std::optional<FoodOrder> order = g.jobs->food;
+    std::optional<FoodOrder> order = g.state.jobs.food;
     Seen before = seen_of(g);
     bot().interact();
     if (g.transition == nullptr || g.transition->kind != "delivery") return;
@@ -607,13 +609,13 @@ void Player::food_turn() {
 
 void Player::taxi_turn() {
     CityGame& g = game();
-    TaxiTrip trip = *g.jobs->trip;
-    if (g.taxi_stage == "pickup") {
+    TaxiTrip trip = *g.state.jobs.trip;
+    if (g.state.taxi_stage == TaxiStage::pickup) {
         if (travel(trip.from)) bot().interact();
         return;
     }
     if (!travel(trip.to)) return;
-    FareResult fare = g.jobs->fare();
+    FareResult fare = g.state.jobs.fare();
     Seen before = seen_of(g);
     int64_t rides = economy().rides;
     bot().interact();
@@ -636,11 +638,11 @@ void Player::taxi_turn() {
 
 void Player::errand_turn() {
     CityGame& g = game();
-    Errand errand = *g.jobs->errand;
-    if (!travel(g.jobs->errand_target())) return;
+    Errand errand = *g.state.jobs.errand;
+    if (!travel(g.state.jobs.errand_target())) return;
     Seen before = seen_of(g);
     bot().interact();
-    if (g.jobs->errand) return;  // collected; now to the target
+    if (g.state.jobs.errand) return;  // collected; now to the target
     ++report_.jobs["errand"];
     check_pay(before, errand.name, errand.pay, true);
 }
@@ -648,7 +650,7 @@ void Player::errand_turn() {
 // The taxi in hand and no passenger: another fare, fuel, or the car back to the stand.
 void Player::car_turn() {
     CityGame& g = game();
-    double fuel = g.jobs->fuel;
+    double fuel = g.state.jobs.fuel;
     size_t choice = pick(10);
     if (fuel < 35 && choice < 5) choice = 6;
     if (choice < 4 && economy().energy >= 10) {
@@ -658,7 +660,7 @@ void Player::car_turn() {
         bot().interact();
         if (bot().press("加油 30 元")) ++report_.moves["refuel"];
         close_panel();
-    } else if (choice == 7 && g.economy->supplies.inventory["fuel"] > 0 && fuel < 99.99) {
+    } else if (choice == 7 && g.state.economy.supplies.inventory["fuel"] > 0 && fuel < 99.99) {
         use_pack(true);
     } else if (choice == 8 && chance(0.1)) {
         // Road rescue: back to the stand for a fee, part of it owed when cash is short.
@@ -710,7 +712,7 @@ void Player::wash() {
 
 void Player::activity_turn() {
     CityGame& g = game();
-    CityLeisure& s = *g.explore->state;
+    CityLeisure& s = g.state.leisure;
     if (chance(0.06)) {
         if (bot().press("结束活动") && bot().press("结束并返回")) ++report_.moves["activity ended"];
         return;
@@ -861,13 +863,13 @@ void Player::home(bool overnight) {
 void Player::start_activity(const char* place, const char* button) {
     if (!travel(place)) return;
     bot().interact();
-    if (bot().press(button) && !game().explore->state->mode.empty())
+    if (bot().press(button) && !game().state.leisure.mode.empty())
         ++report_.moves[std::string("start ") + place];
     close_panel();
 }
 
 void Player::scrap() {
-    const CityLeisure& s = *game().explore->state;
+    const CityLeisure& s = game().state.leisure;
     std::vector<size_t> left;
     for (size_t k = 0; k < SALVAGE.size(); ++k)
         if (std::find(s.picked.begin(), s.picked.end(), static_cast<int>(k)) == s.picked.end())
@@ -876,7 +878,7 @@ void Player::scrap() {
     reach_point(SALVAGE[left[pick(left.size())]], 40);
     int64_t held = s.scrap;
     if (game().hud->interact->caption == "拾取旧物") bot().interact();
-    if (game().explore->state->scrap > held) ++report_.moves["scrap"];
+    if (game().state.leisure.scrap > held) ++report_.moves["scrap"];
 }
 
 void Player::sell_scrap() {
@@ -887,7 +889,7 @@ void Player::sell_scrap() {
 }
 
 void Player::stamp() {
-    const CityLeisure& s = *game().explore->state;
+    const CityLeisure& s = game().state.leisure;
     std::vector<std::string_view> left;
     for (std::string_view id : STAMPS)
         if (std::find(s.stamps.begin(), s.stamps.end(), id) == s.stamps.end()) left.push_back(id);
@@ -895,7 +897,7 @@ void Player::stamp() {
     size_t before = s.stamps.size();
     travel(std::string(left[pick(left.size())]));
     bot().wait(0.3);
-    if (game().explore->state->stamps.size() > before) ++report_.moves["stamp"];
+    if (game().state.leisure.stamps.size() > before) ++report_.moves["stamp"];
 }
 
 void Player::clue() {
@@ -1001,9 +1003,9 @@ void Player::check_turn() {
     ++report_.rounds;
     CityGame& g = game();
     CityEconomy& e = economy();
-    const CityJobs& jobs = *g.jobs;
-    const CityLeisure& s = *g.explore->state;
-    const CityRewardState& r = *g.ads->state;
+    const CityJobs& jobs = g.state.jobs;
+    const CityLeisure& s = g.state.leisure;
+    const CityRewardState& r = g.state.rewards;
 
     // No negative cash or counter.
     bool counters = e.cash >= 0 && e.debt >= 0 && e.wages >= 0 && e.expenses >= 0 &&
@@ -1049,7 +1051,7 @@ void Player::check_turn() {
     // Ranges.
     bool fuel_ok = jobs.fuel >= 0 && jobs.fuel <= 100;
     Vec2 at = g.player->position();
-    Vec2 size = g.room ? city_places::KITCHEN_SIZE : city_places::SIZE;
+    Vec2 size = g.state.room ? city_places::KITCHEN_SIZE : city_places::SIZE;
     bool inside = at.x >= 0 && at.y >= 0 && at.x <= size.x && at.y <= size.y;
     expect(inside, BOUNDS, strf("the player at (%.0f, %.0f)", at.x, at.y));
     expect(e.energy >= 0 && e.energy <= 100 && e.supplies.satiety >= 0 &&
@@ -1064,17 +1066,18 @@ void Player::check_turn() {
     // One job at a time.
     int under_way = (jobs.food ? 1 : 0) + (jobs.trip ? 1 : 0) + (jobs.errand ? 1 : 0) +
                     (s.mode.empty() ? 0 : 1);
-    bool stage_ok =
-        (g.taxi_stage == "pickup" || g.taxi_stage == "passenger") == jobs.trip.has_value() &&
-        (!jobs.food || g.delivery == jobs.food_target()) &&
-        (g.taxi_stage.empty() || g.player->driving());
-    expect(under_way <= 1 && stage_ok, ONE_JOB,
-           strf("food %d trip %d errand %d activity '%s' stage '%s' delivery '%s'",
-                jobs.food ? 1 : 0, jobs.trip ? 1 : 0, jobs.errand ? 1 : 0, s.mode.c_str(),
-                g.taxi_stage.c_str(), g.delivery.c_str()));
+    bool stage_ok = (g.state.taxi_stage == TaxiStage::pickup ||
+                     g.state.taxi_stage == TaxiStage::passenger) == jobs.trip.has_value() &&
+                    (!jobs.food || g.state.delivery == jobs.food_target()) &&
+                    (g.state.taxi_stage == TaxiStage::none || g.player->driving());
+    expect(
+        under_way <= 1 && stage_ok, ONE_JOB,
+        strf("food %d trip %d errand %d activity '%s' stage '%s' delivery '%s'", jobs.food ? 1 : 0,
+             jobs.trip ? 1 : 0, jobs.errand ? 1 : 0, s.mode.c_str(),
+             std::string(taxi_stage_name(g.state.taxi_stage)).c_str(), g.state.delivery.c_str()));
     if (!s.mode.empty())
-        expect(!g.room && g.taxi_stage.empty() && g.delivery.empty() && !jobs.errand &&
-                   !jobs.food && g.player->driving() == (s.mode == "race"),
+        expect(!g.state.room && g.state.taxi_stage == TaxiStage::none && g.state.delivery.empty() &&
+                   !jobs.errand && !jobs.food && g.player->driving() == (s.mode == "race"),
                ACTIVITY_ALONE, s.mode);
 
     // The ledger.
@@ -1196,7 +1199,8 @@ void Player::check_turn() {
             r.settlement_claimed <= CityRewardState::SETTLEMENT_LIMIT && r.receipts.size() <= 100,
         REWARDS);
     expect(!g.store.blocked, STORE);
-    expect(!g.objective.empty() && g.objective.front() != '\n', GUIDANCE, g.objective);
+    expect(!g.state.objective.empty() && g.state.objective.front() != '\n', GUIDANCE,
+           g.state.objective);
     check_fresh_load();
 
     seen_ = seen_of(g);

@@ -61,18 +61,18 @@ TEST(ActionDispatch, EachIdDoesWhatItSays) {
     TempFolder t;
     GameRun run(t.dir.string());
     run.dismiss_intro();
-    run.game.economy->supplies.inventory["fuel"] = 1;
+    run.game.state.economy.supplies.inventory["fuel"] = 1;
     for (const Case& c : cases) {
         run.game.hud->close_panel();
         run.game.toast("");
-        int64_t cash = run.game.economy->cash;
+        int64_t cash = run.game.state.economy.cash;
         run.game.on_action(c.id);
         Effect e = effect_of(run.game);
         EXPECT_EQ(e.panel, c.panel) << c.id;
         if (c.toast != nullptr) {
             EXPECT_EQ(e.toast, c.toast) << c.id;
         }
-        EXPECT_EQ(run.game.economy->cash, cash) << c.id;
+        EXPECT_EQ(run.game.state.economy.cash, cash) << c.id;
     }
 }
 
@@ -83,19 +83,19 @@ TEST(ActionDispatch, SettingsFlipAndAreSaved) {
     run.game.on_action("intro");
     run.game.on_action("track_park");
     run.game._save();
-    EXPECT_TRUE(run.game.careful_mode);
-    EXPECT_TRUE(run.game.intro_seen);
-    EXPECT_EQ(run.game.tracked_destination, "park");
+    EXPECT_TRUE(run.game.state.careful_mode);
+    EXPECT_TRUE(run.game.state.intro_seen);
+    EXPECT_EQ(run.game.state.tracked_destination, "park");
     run.game.on_action("track_exit");  // a kitchen spot, not a place of the city
-    EXPECT_EQ(run.game.tracked_destination, "park");
+    EXPECT_EQ(run.game.state.tracked_destination, "park");
     run.game.on_action("track_auto");
-    EXPECT_EQ(run.game.tracked_destination, "");
+    EXPECT_EQ(run.game.state.tracked_destination, "");
     run.game.on_action("toggle_motion");
     run.game.on_action("toggle_motion");
     EXPECT_EQ(run.game.last_toast(), "已开启完整过场动画。");
     GameRun again(t.dir.string());
-    EXPECT_TRUE(again.game.careful_mode);
-    EXPECT_TRUE(again.game.intro_seen);
+    EXPECT_TRUE(again.game.state.careful_mode);
+    EXPECT_TRUE(again.game.state.intro_seen);
 }
 
 TEST(ActionDispatch, GuardsIgnoreEveryIdQuitAndInteractToo) {
@@ -111,8 +111,8 @@ TEST(ActionDispatch, GuardsIgnoreEveryIdQuitAndInteractToo) {
         for (const char* id : ids) run.game.on_action(id);
         EXPECT_FALSE(run.game.hud->panel_open);
         EXPECT_FALSE(run.app.quit_requested());
-        EXPECT_FALSE(run.game.careful_mode);
-        EXPECT_EQ(run.game.tracked_destination, "");
+        EXPECT_FALSE(run.game.state.careful_mode);
+        EXPECT_EQ(run.game.state.tracked_destination, "");
         EXPECT_NE(run.game.last_toast(), "进度已保存");
     }
 }
@@ -122,7 +122,7 @@ TEST(ActionDispatch, ThePhoneWaitsForTheCarToStand) {
     GameRun run(t.dir.string());
     run.dismiss_intro();
     run.game.player->set_driving(true);
-    run.game.taxi_stage = "return";
+    run.game.state.taxi_stage = TaxiStage::returning;
     for (const char* id : {"phone", "life", "goals", "pack"}) {
         run.game.hud->close_panel();
         run.game.player->velocity = {6, 0};
@@ -157,7 +157,7 @@ TEST(ActionDispatch, TradesAndOrdersReachTheMarket) {
     TempFolder t;
     GameRun run(t.dir.string());
     run.dismiss_intro();
-    CityEconomy& e = *run.game.economy;
+    CityEconomy& e = run.game.state.economy;
     run.game._trade(0, 10, true);  // 08:00: the market is closed
     EXPECT_EQ(e.holdings[0], 0);
     EXPECT_NE(run.game.last_toast(), "交易完成，已记入账本。");

@@ -36,13 +36,14 @@ TEST(AtlasPlay, APlacePickedInTheListOrOnTheMapIsWhereTheGuidanceLeads) {
     ASSERT_TRUE(bot.press("灯火夜市"));  // the district button
     ASSERT_TRUE(bot.press("老周回收铺"));
     EXPECT_FALSE(g.hud->panel_open);
-    EXPECT_EQ(g.tracked_destination, "recycle");
+    EXPECT_EQ(g.state.tracked_destination, "recycle");
     bot.step();
-    EXPECT_EQ(g.objective.substr(0, g.objective.find('\n')), "自由探索 · 前往老周回收铺");
-    int before = metres_left(g.objective);
+    EXPECT_EQ(g.state.objective.substr(0, g.state.objective.find('\n')),
+              "自由探索 · 前往老周回收铺");
+    int before = metres_left(g.state.objective);
     ASSERT_GT(before, 0);
     bot.go_to("recycle", 8.0);  // eight seconds of walking toward it, not the whole way
-    EXPECT_LT(metres_left(g.objective), before - 50);
+    EXPECT_LT(metres_left(g.state.objective), before - 50);
 
     // A tap on the map beside the park's dot.
     ASSERT_TRUE(bot.press("目标"));
@@ -52,14 +53,15 @@ TEST(AtlasPlay, APlacePickedInTheListOrOnTheMapIsWhereTheGuidanceLeads) {
         atlas->global_rect().position() + atlas->point(city_places::find_place("park")->pos);
     run.backend.click(park + Vec2{3, 2});
     bot.step();
-    EXPECT_EQ(g.tracked_destination, "park");
+    EXPECT_EQ(g.state.tracked_destination, "park");
     EXPECT_FALSE(g.hud->panel_open);
     ASSERT_TRUE(bot.go_to("park"));
-    EXPECT_NE(g.objective.find("已到达 · 找街坊聊聊"), std::string::npos) << g.objective;
+    EXPECT_NE(g.state.objective.find("已到达 · 找街坊聊聊"), std::string::npos)
+        << g.state.objective;
 
     // Back to the main line.
     ASSERT_TRUE(bot.press("目标"));
     ASSERT_TRUE(bot.press("跟随当前主线"));
-    EXPECT_EQ(g.tracked_destination, "");
-    EXPECT_EQ(g.destination, "restaurant");
+    EXPECT_EQ(g.state.tracked_destination, "");
+    EXPECT_EQ(g.state.destination, "restaurant");
 }

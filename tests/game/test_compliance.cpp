@@ -40,7 +40,7 @@ TEST(Compliance, FirstStartAgreesSignsInIsVerifiedAndPlays) {
     expect_closed(run);
     EXPECT_TRUE(std::filesystem::exists(t.save_path()));  // saved on closing
     EXPECT_FALSE(run.game.hud->panel_open);               // no intro before play is allowed
-    double minute = run.game.economy->minute;
+    double minute = run.game.state.economy.minute;
 
     ASSERT_TRUE(run.press("同意并继续"));
     EXPECT_EQ(gate_heading(run), "正在连接认证服务…");
@@ -56,11 +56,11 @@ TEST(Compliance, FirstStartAgreesSignsInIsVerifiedAndPlays) {
     EXPECT_EQ(seen, (std::vector<std::string>{"正在连接认证服务…", "请完成 TapTap 登录",
                                               "正在核验可玩状态…"}));
     expect_open(run);
-    EXPECT_EQ(run.game.economy->minute, minute);  // nothing moved behind the gate
-    EXPECT_TRUE(run.game.hud->panel_open);        // the intro, now that play is allowed
+    EXPECT_EQ(run.game.state.economy.minute, minute);  // nothing moved behind the gate
+    EXPECT_TRUE(run.game.hud->panel_open);             // the intro, now that play is allowed
     ASSERT_TRUE(run.press("出门，先挣一笔钱"));
     run.play(2);
-    EXPECT_GT(run.game.economy->minute, minute);
+    EXPECT_GT(run.game.state.economy.minute, minute);
 }
 
 TEST(Compliance, ALaterStartVerifiesByItselfBeforeTheIntro) {
@@ -145,13 +145,13 @@ TEST(Compliance, ThePlayTimeLimitHoldsARunningDeliveryAndGivesItBack) {
     run.dismiss_intro();
     ASSERT_TRUE(bot.go_to("restaurant"));
     bot.interact();  // into the shop
-    ASSERT_TRUE(run.game.room);
+    ASSERT_TRUE(run.game.state.room);
     ASSERT_TRUE(bot.go_to("counter"));
     bot.interact();
     ASSERT_TRUE(bot.press("接这单"));
     ASSERT_TRUE(bot.watch_scene());
-    ASSERT_FALSE(run.game.delivery.empty());
-    std::string target = run.game.delivery;
+    ASSERT_FALSE(run.game.state.delivery.empty());
+    std::string target = run.game.state.delivery;
 
     // Walk until the service ends the session.
     bool exited = bot.go_to("exit");
@@ -166,32 +166,32 @@ TEST(Compliance, ThePlayTimeLimitHoldsARunningDeliveryAndGivesItBack) {
     EXPECT_TRUE(run.game.compliance->save_ok);
     std::string saved = slurp(t.save_path());
     EXPECT_NE(saved.find("\"food\""), std::string::npos);
-    double elapsed = run.game.jobs->food->elapsed;
-    int64_t cash = run.game.economy->cash;
-    double minute = run.game.economy->minute;
+    double elapsed = run.game.state.jobs.food->elapsed;
+    int64_t cash = run.game.state.economy.cash;
+    double minute = run.game.state.economy.minute;
     run.play(40);  // the periodic save waits too: the file is the one written on closing
     EXPECT_EQ(slurp(t.save_path()), saved);
-    EXPECT_EQ(run.game.jobs->food->elapsed, elapsed);
-    EXPECT_EQ(run.game.economy->minute, minute);
-    EXPECT_EQ(run.game.economy->cash, cash);
-    EXPECT_EQ(run.game.delivery, target);
+    EXPECT_EQ(run.game.state.jobs.food->elapsed, elapsed);
+    EXPECT_EQ(run.game.state.economy.minute, minute);
+    EXPECT_EQ(run.game.state.economy.cash, cash);
+    EXPECT_EQ(run.game.state.delivery, target);
 
     ASSERT_TRUE(run.press("重新核验"));
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
     expect_open(run);
-    if (run.game.room) {
+    if (run.game.state.room) {
         ASSERT_TRUE(bot.go_to("exit"));
         bot.interact();
     }
     // Stop after stop (a gated door needs the customer called and a short wait).
-    for (int tries = 0; tries < 8 && !run.game.delivery.empty(); ++tries) {
-        ASSERT_TRUE(bot.go_to(run.game.delivery));
+    for (int tries = 0; tries < 8 && !run.game.state.delivery.empty(); ++tries) {
+        ASSERT_TRUE(bot.go_to(run.game.state.delivery));
         bot.interact();
         ASSERT_TRUE(bot.watch_scene());
         bot.wait(3.5);
     }
-    EXPECT_TRUE(run.game.delivery.empty());
-    EXPECT_GT(run.game.economy->cash, cash);
+    EXPECT_TRUE(run.game.state.delivery.empty());
+    EXPECT_GT(run.game.state.economy.cash, cash);
     EXPECT_EQ(panel_title(run), "外卖结算");
 }
 
@@ -201,7 +201,7 @@ TEST(Compliance, TheAccountScreenGoesBackSwitchesAndWithdraws) {
                                                      "step_seconds": 0.1}})")));
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
     run.dismiss_intro();
-    run.game.ads->state->consent = true;
+    run.game.state.rewards.consent = true;
 
     run.game.hud->action.emit("account");  // the phone's account button
     EXPECT_EQ(gate_heading(run), "账号与隐私");

@@ -36,7 +36,7 @@ struct Fresh {
     std::unique_ptr<Bot> bot = std::make_unique<Bot>(*run);
     Fresh() { run->dismiss_intro(); }
 
-    CityLeisure& s() { return *g->explore->state; }
+    CityLeisure& s() { return g->state.leisure; }
     void stand_at(std::string_view id, Vec2 offset = {}) {
         g->player->jump_to(point(id) + offset);
         bot->step();
@@ -74,7 +74,7 @@ struct Fresh {
             if (t.find(text) != std::string::npos) return true;
         return false;
     }
-    const LedgerEntry& last_entry() const { return g->economy->ledger.front(); }
+    const LedgerEntry& last_entry() const { return g->state.economy.ledger.front(); }
     // What of the controller's own shows overflows: the open panel, the strip, the button.
     std::vector<std::string> overflows() const {
         std::vector<std::string> out;
@@ -106,11 +106,11 @@ int64_t course_tier(double clock) {
 
 TEST(Explore, WalkingUpToAStampPlaceStampsIt) {
     Fresh f;
-    int64_t cash = f.g->economy->cash;
+    int64_t cash = f.g->state.economy.cash;
     ASSERT_TRUE(f.bot->go_to("newsstand"));
     EXPECT_EQ(f.s().stamps, std::vector<std::string>{"newsstand"});
     EXPECT_EQ(f.g->last_toast(), "发现报刊亭 · 城市手账 1/8");
-    EXPECT_EQ(f.g->economy->cash, cash);
+    EXPECT_EQ(f.g->state.economy.cash, cash);
 }
 
 TEST(Explore, StampsCountStrictlyWithinReachAndTheEighthPaysTheBook) {
@@ -135,12 +135,12 @@ TEST(Explore, StampsCountStrictlyWithinReachAndTheEighthPaysTheBook) {
         for (int i = 0; i < c.already; ++i)
             f.s().stamps.emplace_back(STAMPS[static_cast<size_t>(i)]);
         size_t before = f.s().stamps.size();
-        int64_t cash = f.g->economy->cash;
+        int64_t cash = f.g->state.economy.cash;
         f.g->toast("");
         f.stand_at(c.place, {c.east, 0});
         f.bot->wait(0.3);
         EXPECT_EQ(f.s().stamps.size(), before + (c.stamped ? 1 : 0)) << c.about;
-        EXPECT_EQ(f.g->economy->cash - cash, c.pay) << c.about;
+        EXPECT_EQ(f.g->state.economy.cash - cash, c.pay) << c.about;
         EXPECT_EQ(f.g->last_toast(), c.toast) << c.about;
         if (c.pay > 0) {
             EXPECT_EQ(f.last_entry().label, "走遍四区探索奖励");
@@ -180,9 +180,9 @@ TEST(Explore, ScrapIsPickedUpInTheStreetAndSoldAtTheRecyclingShop) {
     f.bot->interact();
     EXPECT_TRUE(f.panel_has("老周回收铺"));
     EXPECT_TRUE(f.panel_has("背包里现有1件，可卖12元。"));
-    int64_t cash = f.g->economy->cash;
+    int64_t cash = f.g->state.economy.cash;
     ASSERT_TRUE(f.bot->press("交售全部旧物"));
-    EXPECT_EQ(f.g->economy->cash - cash, 1200);
+    EXPECT_EQ(f.g->state.economy.cash - cash, 1200);
     EXPECT_EQ(f.last_entry().label, "夜市旧物回收");
     EXPECT_EQ(f.g->last_toast(), "交售1件旧物，收入12元。");
     EXPECT_EQ(f.s().scrap, 0);
@@ -197,18 +197,18 @@ TEST(Explore, TheJobFlowTakesTheKeyAtItsStopEvenWithScrapNear) {
     const Vec2 both{770, 505};
     for (bool delivering : {true, false}) {
         Fresh f;
-        if (delivering) f.g->delivery = "newsstand";  // an old order, paid flat
+        if (delivering) f.g->state.delivery = "newsstand";  // an old order, paid flat
         f.g->player->jump_to(both);
         f.bot->step();
-        ASSERT_EQ(f.g->nearest, "newsstand");
+        ASSERT_EQ(f.g->state.nearest, "newsstand");
         ASSERT_EQ(f.s().nearby_scrap(both), 0);
-        int64_t cash = f.g->economy->cash;
+        int64_t cash = f.g->state.economy.cash;
         f.bot->interact();
         if (delivering) {
-            EXPECT_EQ(f.g->economy->cash - cash, 6500);
+            EXPECT_EQ(f.g->state.economy.cash - cash, 6500);
             EXPECT_EQ(f.s().scrap, 0);
         } else {
-            EXPECT_EQ(f.g->economy->cash, cash);
+            EXPECT_EQ(f.g->state.economy.cash, cash);
             EXPECT_EQ(f.s().scrap, 1);
         }
     }
@@ -221,10 +221,10 @@ TEST(Explore, AFishCaughtOnTheStripIsSoldAndEntersTheAlbum) {
     open_dialog(f, "pier", {-220, 0});
     EXPECT_TRUE(f.panel_has("河湾钓鱼台"));
     EXPECT_TRUE(f.panel_has("今天还能钓6竿"));
-    double energy = f.g->economy->energy;
+    double energy = f.g->state.economy.energy;
     ASSERT_TRUE(f.bot->press("借竿开始"));
     EXPECT_EQ(f.s().mode, "fish");
-    EXPECT_DOUBLE_EQ(f.g->economy->energy, energy - 8);
+    EXPECT_DOUBLE_EQ(f.g->state.economy.energy, energy - 8);
     EXPECT_EQ(f.g->last_toast(), "活动开始，按左上方提示操作。");
     f.bot->step();
     EXPECT_TRUE(f.g->explore->strip->visible());
@@ -233,9 +233,9 @@ TEST(Explore, AFishCaughtOnTheStripIsSoldAndEntersTheAlbum) {
     EXPECT_EQ(f.g->hud->interact->caption, "等待咬钩");
 
     // A clean first cast lands a crucian carp.
-    int64_t cash = f.g->economy->cash;
+    int64_t cash = f.g->state.economy.cash;
     ASSERT_TRUE(f.bot->fish());
-    EXPECT_EQ(f.g->economy->cash - cash, 3800);
+    EXPECT_EQ(f.g->state.economy.cash - cash, 3800);
     EXPECT_EQ(f.last_entry().label, "河滨钓鱼 · 鲫鱼");
     EXPECT_EQ(f.g->last_toast(), "鱼上岸了！ 钓到鲫鱼，鱼铺已收购。 +38元");
     EXPECT_FALSE(f.g->explore->strip->visible());
@@ -244,9 +244,9 @@ TEST(Explore, AFishCaughtOnTheStripIsSoldAndEntersTheAlbum) {
     // One slip on the second cast: a small one.
     f.bot->interact();
     ASSERT_TRUE(f.bot->press("借竿开始"));
-    cash = f.g->economy->cash;
+    cash = f.g->state.economy.cash;
     ASSERT_TRUE(f.bot->fish({0}));
-    EXPECT_EQ(f.g->economy->cash - cash, 2200);
+    EXPECT_EQ(f.g->state.economy.cash - cash, 2200);
     EXPECT_EQ(f.s().fish_album, (std::vector<std::string>{"鲫鱼", "小白条"}));
     EXPECT_EQ(f.saved()["exploration"]["fish_album"], json::array({"鲫鱼", "小白条"}));
 }
@@ -330,7 +330,7 @@ TEST(Explore, LeavingThePierEndsTheCastAndTheStripAndStopGoInTheSameFrame) {
 
 TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     Fresh f;
-    f.g->economy->supplies.equipment["shoes"] = true;
+    f.g->state.economy.supplies.equipment["shoes"] = true;
     open_dialog(f, "depot", {0, -200});
     EXPECT_TRUE(f.panel_has("货站临时工"));
     ASSERT_TRUE(f.bot->press("开工搬货"));
@@ -338,8 +338,8 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     f.bot->step();
     EXPECT_GT(f.g->player->walking_speed, 170);  // the shoes, hands empty
     EXPECT_EQ(f.g->hud->interact->caption, "搬起货箱");
-    int64_t cash = f.g->economy->cash;
-    size_t notes = f.g->economy->street_notes.size();
+    int64_t cash = f.g->state.economy.cash;
+    size_t notes = f.g->state.economy.street_notes.size();
     double fastest_loaded = 0;
     for (int trip = 0; trip < 12 && f.s().mode == "cargo"; ++trip) {
         bool loaded = f.s().carrying >= 0;
@@ -364,15 +364,15 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     ASSERT_EQ(f.s().mode, "");
     ASSERT_EQ(f.s().delivered.size(), 6u);
     ASSERT_LE(f.s().clock, 50);
-    EXPECT_EQ(f.g->economy->cash - cash, 6 * 1800 + 6000 + 3000);
+    EXPECT_EQ(f.g->state.economy.cash - cash, 6 * 1800 + 6000 + 3000);
     EXPECT_EQ(f.last_entry().label, "货站搬货分拣");
     // With no advert service the receipt is a toast: no page, no offer.
     EXPECT_FALSE(f.g->hud->panel_open);
     EXPECT_EQ(f.g->last_toast(), "六箱全部分拣完成！ 完成6/6箱。 +198元");
-    EXPECT_EQ(f.g->economy->street_notes.size(), notes + 1);
-    EXPECT_NE(std::find(f.g->economy->visited_sources.begin(), f.g->economy->visited_sources.end(),
-                        "depot"),
-              f.g->economy->visited_sources.end());
+    EXPECT_EQ(f.g->state.economy.street_notes.size(), notes + 1);
+    EXPECT_NE(std::find(f.g->state.economy.visited_sources.begin(),
+                        f.g->state.economy.visited_sources.end(), "depot"),
+              f.g->state.economy.visited_sources.end());
 }
 
 TEST(Explore, EndingACargoShiftWithFourBoxesPaysPerBoxWithAToast) {
@@ -381,15 +381,15 @@ TEST(Explore, EndingACargoShiftWithFourBoxesPaysPerBoxWithAToast) {
     f.g->on_action("fun_cargo");
     f.s().delivered = {0, 1, 2, 3};
     f.bot->step();
-    int64_t cash = f.g->economy->cash;
+    int64_t cash = f.g->state.economy.cash;
     ASSERT_TRUE(f.bot->press("结束活动"));
     EXPECT_TRUE(f.panel_has("结束这次活动？"));
     ASSERT_TRUE(f.bot->press("结束并返回"));
     EXPECT_EQ(f.s().mode, "");
-    EXPECT_EQ(f.g->economy->cash - cash, 4 * 1800);
+    EXPECT_EQ(f.g->state.economy.cash - cash, 4 * 1800);
     EXPECT_EQ(f.g->last_toast(), "本次活动已结束。 完成4/6箱。 +72元");
     EXPECT_FALSE(f.g->hud->panel_open);
-    EXPECT_TRUE(f.g->ads->state->offer.empty());
+    EXPECT_TRUE(f.g->state.rewards.offer.empty());
 }
 
 // ---- the cone course ----
@@ -398,13 +398,13 @@ TEST(Explore, TheConeCourseInTheTrainingCarWithABumpCostingThreeSeconds) {
     Fresh f;
     open_dialog(f, "driving_school");
     EXPECT_TRUE(f.panel_has("老马的绕桩挑战"));
-    double energy = f.g->economy->energy;
+    double energy = f.g->state.economy.energy;
     ASSERT_TRUE(f.bot->press("借车挑战"));
     ASSERT_EQ(f.s().mode, "race");
     EXPECT_TRUE(f.g->player->driving());
     EXPECT_EQ(f.g->player->position(), (COURSE[0] + Vec2{0, -150}));
     EXPECT_DOUBLE_EQ(f.g->player->heading, std::numbers::pi / 2);
-    EXPECT_DOUBLE_EQ(f.g->economy->energy, energy - 8);
+    EXPECT_DOUBLE_EQ(f.g->state.economy.energy, energy - 8);
     f.bot->step();
     EXPECT_TRUE(f.g->hud->interact->disabled());
     EXPECT_EQ(f.g->hud->car_status->text, "训练车 · 不耗油\n松手自动刹车");
@@ -480,14 +480,14 @@ TEST(Explore, ABusRideToAnotherDistrictChargesTheFareAndPassesTwelveMinutes) {
     EXPECT_FALSE(f.bot->can_press("老街公交站"));  // the stop the player stands at
     for (const char* other : {"河滨公交站", "夜市公交站", "货运公交站"})
         EXPECT_TRUE(f.bot->can_press(other)) << other;
-    int64_t cash = f.g->economy->cash;
-    int64_t day = f.g->economy->day;
-    double minute = f.g->economy->minute;
+    int64_t cash = f.g->state.economy.cash;
+    int64_t day = f.g->state.economy.day;
+    double minute = f.g->state.economy.minute;
     ASSERT_TRUE(f.bot->press("河滨公交站"));
-    EXPECT_EQ(f.g->economy->cash, cash - 300);
+    EXPECT_EQ(f.g->state.economy.cash, cash - 300);
     EXPECT_EQ(f.last_entry().label, "跨区公交");
     EXPECT_EQ(f.last_entry().amount, -300);
-    EXPECT_DOUBLE_EQ(f.g->economy->minute, minute + 12);
+    EXPECT_DOUBLE_EQ(f.g->state.economy.minute, minute + 12);
     EXPECT_EQ(f.g->player->position(), (point("river_bus") + Vec2{0, 65}));
     EXPECT_EQ(district_map::district_at(f.g->player->position()), city_places::RIVERSIDE);
     ASSERT_NE(f.g->transition, nullptr);
@@ -521,13 +521,13 @@ TEST(Explore, BusRidesCheckTheStopTheFareAndTheWork) {
     };
     for (const Case& c : cases) {
         Fresh f;
-        f.g->economy->cash = c.cash;
-        if (c.errand) f.g->jobs->accept_errand(0);
+        f.g->state.economy.cash = c.cash;
+        if (c.errand) f.g->state.jobs.accept_errand(0);
         f.stand_at(c.at);
         f.g->toast("");
         f.g->on_action(c.id);
         EXPECT_EQ(f.g->transition != nullptr, c.rides) << c.about;
-        EXPECT_EQ(f.g->economy->cash, c.rides ? c.cash - 300 : c.cash) << c.about;
+        EXPECT_EQ(f.g->state.economy.cash, c.rides ? c.cash - 300 : c.cash) << c.about;
         if (c.toast) {
             EXPECT_EQ(f.g->last_toast(), c.toast) << c.about;
         }
@@ -536,7 +536,7 @@ TEST(Explore, BusRidesCheckTheStopTheFareAndTheWork) {
 
 TEST(Explore, TheBusMenuWaitsForTheJobInHand) {
     Fresh f;
-    f.g->jobs->accept_errand(0);
+    f.g->state.jobs.accept_errand(0);
     f.stand_at("old_bus");
     f.bot->interact();
     EXPECT_FALSE(f.g->hud->panel_open);
@@ -545,13 +545,13 @@ TEST(Explore, TheBusMenuWaitsForTheJobInHand) {
 
 TEST(Explore, ARideAcrossMidnightPaysTheFareOnTheOldDay) {
     Fresh f;
-    f.g->economy->minute = 1435;
+    f.g->state.economy.minute = 1435;
     f.stand_at("old_bus");
-    int64_t day = f.g->economy->day;
+    int64_t day = f.g->state.economy.day;
     f.g->on_action("bus_freight_bus");
     ASSERT_NE(f.g->transition, nullptr);
-    EXPECT_EQ(f.g->economy->day, day + 1);
-    const auto& ledger = f.g->economy->ledger;
+    EXPECT_EQ(f.g->state.economy.day, day + 1);
+    const auto& ledger = f.g->state.economy.ledger;
     auto fare = std::find_if(ledger.begin(), ledger.end(),
                              [](const LedgerEntry& e) { return e.label == "跨区公交"; });
     ASSERT_NE(fare, ledger.end());
@@ -565,14 +565,14 @@ TEST(Explore, RestingByTheRiverGivesAnHourAndFifteenEnergy) {
     Fresh f;
     open_dialog(f, "riverside");
     EXPECT_TRUE(f.panel_has("河滨茶歇"));
-    f.g->economy->energy = 90;
-    int64_t day = f.g->economy->day;
-    double minute = f.g->economy->minute;
-    int64_t cash = f.g->economy->cash;
+    f.g->state.economy.energy = 90;
+    int64_t day = f.g->state.economy.day;
+    double minute = f.g->state.economy.minute;
+    int64_t cash = f.g->state.economy.cash;
     ASSERT_TRUE(f.bot->press("坐一会儿"));
-    EXPECT_DOUBLE_EQ(f.g->economy->energy, 100);
-    EXPECT_DOUBLE_EQ(f.g->economy->minute, minute + 60);
-    EXPECT_EQ(f.g->economy->cash, cash);
+    EXPECT_DOUBLE_EQ(f.g->state.economy.energy, 100);
+    EXPECT_DOUBLE_EQ(f.g->state.economy.minute, minute + 60);
+    EXPECT_EQ(f.g->state.economy.cash, cash);
     ASSERT_NE(f.g->transition, nullptr);
     EXPECT_EQ(f.g->transition->kind, "rest");
     EXPECT_EQ(f.g->transition->caption, "在河边喘口气");
@@ -582,7 +582,7 @@ TEST(Explore, RestingByTheRiverGivesAnHourAndFifteenEnergy) {
     EXPECT_EQ(f.g->last_toast(), "一个小时过去了，体力恢复15。");
 
     // With a job in hand there is no sitting down.
-    f.g->jobs->accept_errand(0);
+    f.g->state.jobs.accept_errand(0);
     f.g->on_action("fun_rest");
     EXPECT_EQ(f.g->last_toast(), "先完成手上的活，再坐下来休息。");
     EXPECT_EQ(f.g->transition, nullptr);
@@ -647,14 +647,14 @@ TEST(Explore, StartingAnActivityIsRefusedWithoutChangingAnything) {
     };
     for (const Case& c : cases) {
         Fresh f;
-        if (c.errand) f.g->jobs->accept_errand(0);
-        f.g->economy->energy = c.energy;
+        if (c.errand) f.g->state.jobs.accept_errand(0);
+        f.g->state.economy.energy = c.energy;
         f.s().attempts.cargo = c.cargo_attempts;
         f.stand_at(c.at);
         f.g->toast("");
         f.g->on_action(c.id);
         EXPECT_EQ(f.s().mode, "") << c.about;
-        EXPECT_DOUBLE_EQ(f.g->economy->energy, c.energy) << c.about;
+        EXPECT_DOUBLE_EQ(f.g->state.economy.energy, c.energy) << c.about;
         EXPECT_EQ(f.s().attempts.cargo, c.cargo_attempts) << c.about;
         EXPECT_EQ(f.g->last_toast(), c.toast) << c.about;
         EXPECT_FALSE(f.g->player->driving()) << c.about;

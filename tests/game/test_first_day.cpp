@@ -14,7 +14,7 @@ std::string first_line(const std::string& text) {
 }
 
 const LedgerEntry& newest(CityGame& g) {
-    return g.economy->ledger.front();
+    return g.state.economy.ledger.front();
 }
 
 }  // namespace
@@ -24,20 +24,20 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     GameRun run(t.dir.string());
     Bot bot(run);
     CityGame& g = run.game;
-    CityEconomy* e = g.economy.get();
+    CityEconomy* e = &g.state.economy;
 
     ASSERT_TRUE(bot.press("出门，先挣一笔钱"));
-    EXPECT_TRUE(g.intro_seen);
-    EXPECT_EQ(first_line(g.objective), "第一份工作 · 去老陈面馆洗碗");
-    EXPECT_NE(g.objective.find(" · 距离"), std::string::npos) << g.objective;
+    EXPECT_TRUE(g.state.intro_seen);
+    EXPECT_EQ(first_line(g.state.objective), "第一份工作 · 去老陈面馆洗碗");
+    EXPECT_NE(g.state.objective.find(" · 距离"), std::string::npos) << g.state.objective;
 
     // The noodle shop and its sink.
     ASSERT_TRUE(bot.go_to("restaurant"));
     EXPECT_EQ(g.hud->interact->caption, "走进面馆");
     bot.interact();
-    ASSERT_TRUE(g.room);
-    EXPECT_EQ(first_line(g.objective), "第一份工作 · 去左侧洗碗池");
-    EXPECT_EQ(g.destination, "wash");
+    ASSERT_TRUE(g.state.room);
+    EXPECT_EQ(first_line(g.state.objective), "第一份工作 · 去左侧洗碗池");
+    EXPECT_EQ(g.state.destination, "wash");
     ASSERT_TRUE(bot.go_to("wash"));
     double energy = e->energy;
     double minute = e->minute;
@@ -51,35 +51,35 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_DOUBLE_EQ(e->energy, energy - 12);
     EXPECT_NEAR(e->minute, minute + 60, 0.5);  // and the few frames since
     EXPECT_EQ(e->dishes, 1);
-    EXPECT_EQ(g.jobs->today_jobs, 1);
+    EXPECT_EQ(g.state.jobs.today_jobs, 1);
     // No advert service on the desktop: the receipt is a toast and no page opens.
     EXPECT_FALSE(g.hud->panel_open);
     EXPECT_EQ(g.last_toast(), "三只碗洗干净了，收入 +90 元。");
-    EXPECT_EQ(first_line(g.objective), "老陈面馆 · 选外卖订单 / 后厨洗碗");
+    EXPECT_EQ(first_line(g.state.objective), "老陈面馆 · 选外卖订单 / 后厨洗碗");
 
     // A delivery from the counter.
     ASSERT_TRUE(bot.go_to("counter"));
     bot.interact();
     ASSERT_TRUE(bot.press("接这单"));
-    ASSERT_TRUE(g.jobs->food);
+    ASSERT_TRUE(g.state.jobs.food);
     ASSERT_NE(g.transition, nullptr);
     EXPECT_EQ(g.transition->kind, "pickup");
     ASSERT_TRUE(bot.watch_scene());
-    EXPECT_EQ(g.destination, "exit");
-    EXPECT_EQ(first_line(g.objective).rfind("外卖1/", 0), 0u) << g.objective;
+    EXPECT_EQ(g.state.destination, "exit");
+    EXPECT_EQ(first_line(g.state.objective).rfind("外卖1/", 0), 0u) << g.state.objective;
     ASSERT_TRUE(bot.go_to("exit"));
     bot.interact();
-    ASSERT_FALSE(g.room);
+    ASSERT_FALSE(g.state.room);
     int64_t cash = e->cash;
-    while (!g.delivery.empty()) {
-        std::string stop = g.delivery;
+    while (!g.state.delivery.empty()) {
+        std::string stop = g.state.delivery;
         ASSERT_TRUE(bot.go_to(stop)) << stop;
         if (g.hud->interact->caption == "联系顾客开门") {
             bot.interact();
             ASSERT_TRUE(
                 bot.wait_for([&] { return g.hud->interact->caption == "把餐交给顾客"; }, 5));
         }
-        FoodOrder order = *g.jobs->food;
+        FoodOrder order = *g.state.jobs.food;
         energy = e->energy;
         bot.interact();
         ASSERT_NE(g.transition, nullptr);
@@ -99,50 +99,50 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
         EXPECT_FALSE(g.hud->panel_open);
     }
     EXPECT_EQ(e->deliveries, 1);
-    EXPECT_EQ(g.jobs->today_jobs, 2);
+    EXPECT_EQ(g.state.jobs.today_jobs, 2);
 
     // A taxi fare: the third job of the day, with its bonus.
     ASSERT_TRUE(bot.go_to("taxi"));
     bot.interact();
     ASSERT_TRUE(bot.press("接这单"));
     ASSERT_TRUE(g.player->driving());
-    ASSERT_TRUE(g.jobs->trip);
-    EXPECT_EQ(g.taxi_stage, "pickup");
-    TaxiTrip trip = *g.jobs->trip;
-    EXPECT_EQ(first_line(g.objective),
+    ASSERT_TRUE(g.state.jobs.trip);
+    EXPECT_EQ(g.state.taxi_stage, TaxiStage::pickup);
+    TaxiTrip trip = *g.state.jobs.trip;
+    EXPECT_EQ(first_line(g.state.objective),
               trip.name + " · 去" + std::string(CityJobs::stop_name(trip.from)) + "接人");
     ASSERT_TRUE(bot.go_to(trip.from));
     EXPECT_EQ(g.hud->interact->caption, "请乘客上车");
     bot.interact();
-    EXPECT_EQ(g.taxi_stage, "passenger");
+    EXPECT_EQ(g.state.taxi_stage, TaxiStage::passenger);
     ASSERT_TRUE(bot.go_to(trip.to));
     EXPECT_EQ(g.hud->interact->caption, "送达乘客");
-    FareResult fare = g.jobs->fare();
+    FareResult fare = g.state.jobs.fare();
     cash = e->cash;
     energy = e->energy;
     bot.interact();
-    EXPECT_EQ(g.taxi_stage, "return");
+    EXPECT_EQ(g.state.taxi_stage, TaxiStage::returning);
     EXPECT_EQ(e->rides, 1);
     EXPECT_EQ(e->cash, cash + fare.total + CityJobs::DAILY_BONUS);
     EXPECT_EQ(newest(g).label, "完成今日三单奖励");
     EXPECT_EQ(e->ledger[1].label, trip.name);
     EXPECT_EQ(e->ledger[1].amount, fare.total);
     EXPECT_DOUBLE_EQ(e->energy, energy - 10);
-    EXPECT_EQ(g.jobs->today_jobs, 3);
+    EXPECT_EQ(g.state.jobs.today_jobs, 3);
     EXPECT_FALSE(g.hud->panel_open);
     EXPECT_EQ(g.last_toast(), "车费已结算 +" + CityEconomy::money(fare.total));
     ASSERT_TRUE(bot.go_to("taxi"));
     bot.interact();
     EXPECT_FALSE(g.player->driving());
-    EXPECT_EQ(g.taxi_stage, "");
+    EXPECT_EQ(g.state.taxi_stage, TaxiStage::none);
 
     // An errand from the notice board.
     ASSERT_TRUE(bot.go_to("board"));
     bot.interact();
     ASSERT_TRUE(bot.press("接这单"));
-    ASSERT_TRUE(g.jobs->errand);
-    Errand errand = *g.jobs->errand;
-    EXPECT_EQ(first_line(g.objective),
+    ASSERT_TRUE(g.state.jobs.errand);
+    Errand errand = *g.state.jobs.errand;
+    EXPECT_EQ(first_line(g.state.objective),
               errand.name + " · 取件：" + std::string(city_places::title_of(errand.pickup)));
     ASSERT_TRUE(bot.go_to(errand.pickup));
     EXPECT_EQ(g.hud->interact->caption, "领取委托物品");
@@ -152,11 +152,11 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     cash = e->cash;
     energy = e->energy;
     bot.interact();
-    EXPECT_FALSE(g.jobs->errand);
+    EXPECT_FALSE(g.state.jobs.errand);
     EXPECT_EQ(e->cash, cash + errand.pay);
     EXPECT_EQ(newest(g).label, errand.name);
     EXPECT_DOUBLE_EQ(e->energy, energy - 6);
-    EXPECT_EQ(g.jobs->today_jobs, 4);
+    EXPECT_EQ(g.state.jobs.today_jobs, 4);
     EXPECT_FALSE(g.hud->panel_open);
 
     // Home: two hours' rest, then the night.
@@ -182,7 +182,7 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(e->clock_text(), "09:00");
     EXPECT_DOUBLE_EQ(e->energy, 100.0);
     ASSERT_TRUE(bot.watch_scene());
-    EXPECT_EQ(g.jobs->today_jobs, 0);
+    EXPECT_EQ(g.state.jobs.today_jobs, 0);
 }
 
 // With no advert service nothing on screen speaks of adverts or sponsors, a job's receipt
@@ -205,7 +205,7 @@ TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
         g.player->jump_to(city_places::find_place("sponsor")->pos);
         bot.step(2);
         EXPECT_EQ(advert_texts(run), std::vector<std::string>{});
-        EXPECT_EQ(g.nearest, "");
+        EXPECT_EQ(g.state.nearest, "");
         ASSERT_TRUE(bot.go_to("restaurant"));
         bot.interact();
         ASSERT_TRUE(bot.go_to("wash"));
@@ -220,8 +220,8 @@ TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
         ASSERT_TRUE(bot.watch_scene());
         ASSERT_TRUE(bot.go_to("exit"));
         bot.interact();
-        for (int stop = 0; stop < 2 && g.jobs->food; ++stop) {
-            ASSERT_TRUE(bot.go_to(g.delivery));
+        for (int stop = 0; stop < 2 && g.state.jobs.food; ++stop) {
+            ASSERT_TRUE(bot.go_to(g.state.delivery));
             if (g.hud->interact->caption == "联系顾客开门") {
                 bot.interact();
                 ASSERT_TRUE(
@@ -232,8 +232,8 @@ TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
             ASSERT_TRUE(bot.watch_scene());
             EXPECT_FALSE(g.hud->panel_open);
         }
-        EXPECT_EQ(g.economy->deliveries, 1);
-        EXPECT_TRUE(g.ads->state->offer.empty());
+        EXPECT_EQ(g.state.economy.deliveries, 1);
+        EXPECT_TRUE(g.state.rewards.offer.empty());
         bot.press("帮助");
         EXPECT_EQ(advert_texts(run), std::vector<std::string>{});
         run.backend.request_close();

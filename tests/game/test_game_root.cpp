@@ -17,7 +17,7 @@ TEST(GameRoot, StartsAtEightWithTheReadyLineAndTheIntro) {
     GameRun run(t.dir.string());
     EXPECT_EQ(run.ready_output, "CITY_READY " + t.dir.string() + "\n");
     EXPECT_TRUE(std::filesystem::path(t.dir).is_absolute());
-    EXPECT_EQ(run.game.economy->clock_text(), "08:00");
+    EXPECT_EQ(run.game.state.economy.clock_text(), "08:00");
     EXPECT_TRUE(run.game.hud->panel_open);  // the intro
     EXPECT_EQ(run.game.player->position(), (Vec2{470, 605}));
 }
@@ -26,17 +26,17 @@ TEST(GameRoot, ClockRunsAtFourAndAHalfMinutesASecondOnlyWhenNothingBlocks) {
     TempFolder t;
     GameRun run(t.dir.string());
     run.play(10);
-    EXPECT_DOUBLE_EQ(run.game.economy->minute, 480.0);  // the intro blocks the world
+    EXPECT_DOUBLE_EQ(run.game.state.economy.minute, 480.0);  // the intro blocks the world
     run.dismiss_intro();  // the click's own frame already runs unblocked
     ASSERT_FALSE(run.game.hud->panel_open);
-    EXPECT_NEAR(run.game.economy->minute, 480.075, 1e-6);
+    EXPECT_NEAR(run.game.state.economy.minute, 480.075, 1e-6);
     run.play(10);
-    EXPECT_NEAR(run.game.economy->minute, 525.075, 1e-6);
-    double satiety = run.game.economy->supplies.satiety;
+    EXPECT_NEAR(run.game.state.economy.minute, 525.075, 1e-6);
+    double satiety = run.game.state.economy.supplies.satiety;
     run.game.on_action("help");
     run.play(30);
-    EXPECT_NEAR(run.game.economy->minute, 525.075, 1e-6);
-    EXPECT_EQ(run.game.economy->supplies.satiety, satiety);
+    EXPECT_NEAR(run.game.state.economy.minute, 525.075, 1e-6);
+    EXPECT_EQ(run.game.state.economy.supplies.satiety, satiety);
 }
 
 TEST(GameRoot, SavesEveryFifteenSecondsAlsoWhileBlockedRestartingTheCountAtZero) {
@@ -57,13 +57,13 @@ TEST(GameRoot, TheDebtNoticeIsTheToastLeftWhenSeveralArePending) {
     TempFolder t;
     GameRun run(t.dir.string());
     run.dismiss_intro();
-    run.game.economy->day_notice = "day";
-    run.game.economy->supplies.notice = "hungry";
-    run.game.economy->debt_plan.notice = "debt";
+    run.game.state.economy.day_notice = "day";
+    run.game.state.economy.supplies.notice = "hungry";
+    run.game.state.economy.debt_plan.notice = "debt";
     run.app.step(1.0 / 60.0);
     EXPECT_EQ(run.game.last_toast(), "debt");
-    EXPECT_TRUE(run.game.economy->day_notice.empty());
-    EXPECT_TRUE(run.game.economy->debt_plan.notice.empty());
+    EXPECT_TRUE(run.game.state.economy.day_notice.empty());
+    EXPECT_TRUE(run.game.state.economy.debt_plan.notice.empty());
 }
 
 TEST(GameRoot, BackKeyWalksTheChain) {
@@ -72,8 +72,8 @@ TEST(GameRoot, BackKeyWalksTheChain) {
     ASSERT_TRUE(run.game.hud->panel_open);
     run.tap(SDL_SCANCODE_ESCAPE);  // closes the open panel
     EXPECT_FALSE(run.game.hud->panel_open);
-    EXPECT_FALSE(run.game.intro_seen);  // closed, not confirmed
-    run.tap(SDL_SCANCODE_ESCAPE);       // nothing open: the save-and-quit dialog
+    EXPECT_FALSE(run.game.state.intro_seen);  // closed, not confirmed
+    run.tap(SDL_SCANCODE_ESCAPE);             // nothing open: the save-and-quit dialog
     ASSERT_TRUE(run.game.hud->panel_open);
     ASSERT_TRUE(run.press("保存并退出"));
     EXPECT_TRUE(run.app.quit_requested());
@@ -119,20 +119,20 @@ TEST(GameRoot, AFewDaysPlayedSaveAndRestoreExactly) {
     {
         GameRun run(t.dir.string());
         run.dismiss_intro();
-        run.game.economy->earn(12345, "洗碗");
-        run.game.economy->advance_minutes(3 * 1440 + 77.5);
-        run.game.careful_mode = true;
-        run.game.tracked_destination = "park";
+        run.game.state.economy.earn(12345, "洗碗");
+        run.game.state.economy.advance_minutes(3 * 1440 + 77.5);
+        run.game.state.careful_mode = true;
+        run.game.state.tracked_destination = "park";
         run.game.player->jump_to({1234.5, 987.25});
         ASSERT_TRUE(run.game._save());
-        before = run.game.economy->dump();
+        before = run.game.state.economy.dump();
     }
     GameRun again(t.dir.string());
     EXPECT_FALSE(again.game.store.blocked);
     EXPECT_FALSE(again.game.hud->panel_open);  // intro already seen
-    EXPECT_EQ(again.game.economy->dump(), json::parse(before.dump()));
-    EXPECT_TRUE(again.game.careful_mode);
-    EXPECT_EQ(again.game.tracked_destination, "park");
+    EXPECT_EQ(again.game.state.economy.dump(), json::parse(before.dump()));
+    EXPECT_TRUE(again.game.state.careful_mode);
+    EXPECT_EQ(again.game.state.tracked_destination, "park");
     EXPECT_EQ(again.game.player->position(), (Vec2{1234.5, 987.25}));
 }
 
@@ -145,7 +145,7 @@ TEST(GameRoot, ARefusedFileIsNeverTouchedDuringAPlayedSession) {
         GameRun run(t.dir.string());
         EXPECT_TRUE(run.game.store.blocked);
         EXPECT_EQ(run.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。");
-        EXPECT_EQ(run.game.economy->cash, 150000);
+        EXPECT_EQ(run.game.state.economy.cash, 150000);
         run.dismiss_intro();
         run.play(40);
         run.game.on_action("save");
@@ -161,22 +161,22 @@ TEST(GameRoot, GuidanceLineNamesTheWayAndTheDistance) {
     TempFolder t;
     GameRun run(t.dir.string(), {"--qa"});
     // A taxi stop has no caption on foot, so the line gives the way even 11 units off.
-    run.game.tracked_destination = "west_stop";
+    run.game.state.tracked_destination = "west_stop";
     Vec2 stop = run.game.world->target_point("west_stop");
     run.game.player->jump_to(stop + Vec2{-11, 0});
     run.app.step(1.0 / 60.0);
-    EXPECT_EQ(run.game.objective, "自由探索 · 前往街区\n→  前往入口 · 距离0米");
+    EXPECT_EQ(run.game.state.objective, "自由探索 · 前往街区\n→  前往入口 · 距离0米");
     // At the destination with something to do there, the line says so instead.
-    run.game.tracked_destination.clear();
+    run.game.state.tracked_destination.clear();
     run.game.player->jump_to(run.game.world->target_point("restaurant") + Vec2{0, 30});
     run.app.step(1.0 / 60.0);
-    EXPECT_EQ(run.game.objective, "第一份工作 · 去老陈面馆洗碗\n已到达 · 走进面馆");
+    EXPECT_EQ(run.game.state.objective, "第一份工作 · 去老陈面馆洗碗\n已到达 · 走进面馆");
     // With nothing to go to the line goes and the planned route is dropped.
-    run.game.economy->progress.market_read = true;
-    run.game.economy->dishes = 1;
+    run.game.state.economy.progress.market_read = true;
+    run.game.state.economy.dishes = 1;
     run.app.step(1.0 / 60.0);
-    ASSERT_EQ(run.game.destination, "");
-    EXPECT_EQ(run.game.objective.find('\n'), std::string::npos);
+    ASSERT_EQ(run.game.state.destination, "");
+    EXPECT_EQ(run.game.state.objective.find('\n'), std::string::npos);
     EXPECT_TRUE(run.game.world->navigation.path.empty());
 }
 
@@ -184,11 +184,11 @@ TEST(GameRoot, WalkingTiresStandingDoesNot) {
     TempFolder t;
     GameRun run(t.dir.string(), {"--qa"});
     run.play(2);
-    EXPECT_DOUBLE_EQ(run.game.economy->energy, 100.0);
+    EXPECT_DOUBLE_EQ(run.game.state.economy.energy, 100.0);
     run.backend.key_down(SDL_SCANCODE_S);
     run.play(2);
     run.backend.key_up(SDL_SCANCODE_S);
-    double energy = run.game.economy->energy;
+    double energy = run.game.state.economy.energy;
     EXPECT_LT(energy, 100.0);
     EXPECT_GT(energy, 100.0 - 2 * 0.16 * 2.0);
     EXPECT_GT(run.game.player->position().y, CityGame::START_POSITION.y + 100);
@@ -199,21 +199,21 @@ TEST(GameRoot, JobsUnderWayComeBackAfterARestart) {
     json jobs_before;
     {
         GameRun run(t.dir.string());
-        ASSERT_TRUE(run.game.jobs->accept_errand(1));
-        ASSERT_TRUE(run.game.jobs->accept_taxi(2));
-        run.game.taxi_stage = "pickup";
+        ASSERT_TRUE(run.game.state.jobs.accept_errand(1));
+        ASSERT_TRUE(run.game.state.jobs.accept_taxi(2));
+        run.game.state.taxi_stage = TaxiStage::pickup;
         run.game.player->set_driving(true);
         run.game.player->jump_to({2000, 740});
         run.play(3);
         ASSERT_TRUE(run.game._save());
-        jobs_before = json::parse(run.game.jobs->dump().dump());
+        jobs_before = json::parse(run.game.state.jobs.dump().dump());
     }
     GameRun again(t.dir.string());
     ASSERT_FALSE(again.game.store.blocked);
-    EXPECT_EQ(json::parse(again.game.jobs->dump().dump()), jobs_before);
-    EXPECT_EQ(again.game.taxi_stage, "pickup");
+    EXPECT_EQ(json::parse(again.game.state.jobs.dump().dump()), jobs_before);
+    EXPECT_EQ(again.game.state.taxi_stage, TaxiStage::pickup);
     EXPECT_TRUE(again.game.player->driving());
-    EXPECT_FALSE(again.game.room);
+    EXPECT_FALSE(again.game.state.room);
 }
 
 TEST(GameRoot, TheStickSteersUnlessItBarelyMoves) {
@@ -244,12 +244,12 @@ TEST(GameRoot, WhatTheClockBooksItselfIsSavedAtOnce) {
     TempFolder t;
     GameRun run(t.dir.string());
     run.dismiss_intro();
-    run.game.economy->minute = 1439.0;  // the night's costs come within the next frames
+    run.game.state.economy.minute = 1439.0;  // the night's costs come within the next frames
     run.play(0.5);
-    ASSERT_EQ(run.game.economy->day, 2);
+    ASSERT_EQ(run.game.state.economy.day, 2);
     ASSERT_LT(run.game.auto_save, CityGame::AUTO_SAVE_SECONDS);  // no periodic save yet
     run.game.store.flush();
     json saved = json::parse(slurp(t.save_path()));
     EXPECT_EQ(saved["economy"]["day"], 2);
-    EXPECT_EQ(saved["economy"]["ledger"][0]["label"], run.game.economy->ledger.front().label);
+    EXPECT_EQ(saved["economy"]["ledger"][0]["label"], run.game.state.economy.ledger.front().label);
 }

@@ -11,7 +11,9 @@ struct Fresh {
     Fresh() { run.dismiss_intro(); }
     void frame() { run.app.step(1.0 / 60.0); }
     // The objective's first line: the main line without the arrow line under it.
-    std::string first_line() const { return g.objective.substr(0, g.objective.find('\n')); }
+    std::string first_line() const {
+        return g.state.objective.substr(0, g.state.objective.find('\n'));
+    }
 };
 
 Vec2 place(std::string_view id) {
@@ -35,41 +37,43 @@ TEST(Guidance, InsideTheShopTheWayOutComesFirstWhenThereIsSomewhereToGo) {
     for (const Case& c : cases) {
         Fresh f;
         f.g._change_room(true);
-        f.g.tracked_destination = c.tracked;
-        if (c.first_job_done) f.g.economy->dishes = 1;
+        f.g.state.tracked_destination = c.tracked;
+        if (c.first_job_done) f.g.state.economy.dishes = 1;
         if (c.delivering) {
             f.g.player->jump_to(city_places::find_inside("counter")->pos);
             f.g.on_action("food:0");
             f.run.play(2);
         }
         f.frame();
-        EXPECT_EQ(f.g.destination, c.destination) << c.tracked << c.first_job_done << c.delivering;
+        EXPECT_EQ(f.g.state.destination, c.destination)
+            << c.tracked << c.first_job_done << c.delivering;
         if (c.delivering) {
-            EXPECT_EQ(f.first_line().rfind("外卖1/1 · 远航写字楼 · 余", 0), 0u) << f.g.objective;
+            EXPECT_EQ(f.first_line().rfind("外卖1/1 · 远航写字楼 · 余", 0), 0u)
+                << f.g.state.objective;
         }
     }
 }
 
 TEST(Guidance, AtTheWheelTheTripLeadsAndATrackedPlaceIsIgnored) {
     Fresh f;
-    f.g.tracked_destination = "park";
+    f.g.state.tracked_destination = "park";
     f.g.player->set_driving(true);
-    f.g.taxi_stage = "return";
+    f.g.state.taxi_stage = TaxiStage::returning;
     f.frame();
-    EXPECT_EQ(f.g.destination, "taxi");
+    EXPECT_EQ(f.g.state.destination, "taxi");
     EXPECT_EQ(f.first_line(), "出租车待命 · 点接单继续 / 到加油点补给");
-    f.g.jobs->accept_taxi(1);  // 老人去复诊: west_stop -> clinic
-    f.g.taxi_stage = "pickup";
+    f.g.state.jobs.accept_taxi(1);  // 老人去复诊: west_stop -> clinic
+    f.g.state.taxi_stage = TaxiStage::pickup;
     f.frame();
-    EXPECT_EQ(f.g.destination, "west_stop");
+    EXPECT_EQ(f.g.state.destination, "west_stop");
     EXPECT_EQ(f.first_line(), "老人去复诊 · 去西街路口接人");
-    f.g.taxi_stage = "passenger";
-    f.g.jobs->trip->elapsed = 65.0 - 0.5;  // half a second left already reads as none
-    f.g.jobs->trip->comfort = 87.9;
+    f.g.state.taxi_stage = TaxiStage::passenger;
+    f.g.state.jobs.trip->elapsed = 65.0 - 0.5;  // half a second left already reads as none
+    f.g.state.jobs.trip->comfort = 87.9;
     f.frame();
-    EXPECT_EQ(f.g.destination, "clinic");
+    EXPECT_EQ(f.g.state.destination, "clinic");
     EXPECT_EQ(f.first_line(), "送往社区诊所 · 已超时 · 平稳87 · 慢行优先");
-    f.g.jobs->trip->elapsed = 10.2;
+    f.g.state.jobs.trip->elapsed = 10.2;
     f.frame();
     EXPECT_EQ(f.first_line(), "送往社区诊所 · 余54秒 · 平稳87 · 慢行优先");
 }
@@ -81,8 +85,8 @@ TEST(Guidance, TheSoupOrderCountsDownToItsFloorAndShowsItsIntegrity) {
     f.g.on_action("food:1");  // 诊所的热汤, 20 s
     f.run.play(2);
     f.g._change_room(false);
-    f.g.jobs->food->elapsed = 19.5;
-    f.g.jobs->food->integrity = 76.4;
+    f.g.state.jobs.food->elapsed = 19.5;
+    f.g.state.jobs.food->integrity = 76.4;
     f.frame();
     EXPECT_EQ(f.first_line(), "外卖1/1 · 社区诊所 · 保底结算 · 完整76");
 }
@@ -90,31 +94,31 @@ TEST(Guidance, TheSoupOrderCountsDownToItsFloorAndShowsItsIntegrity) {
 TEST(Guidance, AFastCarIsToldToStopFirstEvenAtItsGoal) {
     Fresh f;
     f.g.player->set_driving(true);
-    f.g.jobs->accept_taxi(0);
-    f.g.taxi_stage = "pickup";
+    f.g.state.jobs.accept_taxi(0);
+    f.g.state.taxi_stage = TaxiStage::pickup;
     f.g.player->jump_to(place("pickup"));
     f.g.player->velocity = {40, 0};
-    f.g.nearest = "pickup";
+    f.g.state.nearest = "pickup";
     EXPECT_EQ(f.g._context(), "先松手停稳");
     f.g.on_action("interact");
     EXPECT_EQ(f.g.last_toast(), "松开摇杆或按刹车，等车辆停稳。");
-    EXPECT_EQ(f.g.taxi_stage, "pickup");
+    EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
     f.g.player->velocity = {};
     EXPECT_EQ(f.g._context(), "请乘客上车");
 }
 
 TEST(Guidance, TheMainLineOnceDoneIsTheGoalAndTheJobsOfTheDay) {
     Fresh f;
-    CityEconomy& e = *f.g.economy;
+    CityEconomy& e = f.g.state.economy;
     e.dishes = 1;
     e.progress.market_read = true;
     f.frame();
     EXPECT_EQ(f.first_line(), "第一笔投资 · 手机查看行情，小额试一笔");
     e.progress.first_investment = true;
-    f.g.jobs->today_jobs = 5;
+    f.g.state.jobs.today_jobs = 5;
     f.frame();
     std::string want = e.progress.goal(e) + "\n手机生活页可还款 · 今日3/3单";
-    EXPECT_EQ(f.g.objective.substr(0, want.size()), want);
+    EXPECT_EQ(f.g.state.objective.substr(0, want.size()), want);
 }
 
 TEST(Guidance, CaptionsFollowWhatIsAtHand) {
@@ -141,6 +145,6 @@ TEST(Guidance, CaptionsFollowWhatIsAtHand) {
     f.g.player->jump_to(place("sponsor"));  // without an advert service, only a picture
     f.frame();
     EXPECT_EQ(f.g.hud->interact->caption, "靠近地点交互");
-    EXPECT_EQ(f.g.nearest, "");
+    EXPECT_EQ(f.g.state.nearest, "");
     EXPECT_TRUE(f.g.hud->interact->disabled());
 }

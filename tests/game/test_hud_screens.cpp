@@ -20,7 +20,7 @@ struct Screens : testing::Test {
     TempFolder tmp;
     GameRun run{tmp.dir.string()};
     CityHUD& hud = *run.game.hud;
-    CityEconomy& e = *run.game.economy;
+    CityEconomy& e = run.game.state.economy;
 
     void SetUp() override {
         run.dismiss_intro();
@@ -118,7 +118,7 @@ TEST_F(Screens, EveryDialogAndPanelOfTheHudFits) {
         {"help", [&] { run.game.on_action("help"); }},
         {"intro",
          [&] {
-             run.game.intro_seen = false;
+             run.game.state.intro_seen = false;
              run.game._show_intro();
          }},
         {"back", [&] { run.game._back(); }},

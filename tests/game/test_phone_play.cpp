@@ -5,7 +5,7 @@
 namespace {
 
 const LedgerEntry& newest(CityGame& g) {
-    return g.economy->ledger.front();
+    return g.state.economy.ledger.front();
 }
 
 }  // namespace
@@ -15,7 +15,7 @@ TEST(PhonePlay, BuyThenSellAtALimitRepayShopAndUseTheBackpack) {
     GameRun run(t.dir.string());
     Bot bot(run);
     CityGame& g = run.game;
-    CityEconomy& e = *g.economy;
+    CityEconomy& e = g.state.economy;
     ASSERT_TRUE(bot.press("出门，先挣一笔钱"));
     // The market opens at 09:00.
     ASSERT_TRUE(bot.wait_for([&] { return e.open() && e.quote_revision > 0; }, 40));

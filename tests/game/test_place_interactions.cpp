@@ -16,7 +16,7 @@ Vec2 spot(std::string_view id) {
 // Stands the player at a place (inside the shop for its spots) and lets a frame pass.
 void stand_at(GameRun& run, std::string_view id, Vec2 offset = {}) {
     bool inside = city_places::find_inside(id) != nullptr;
-    if (inside != run.game.room) run.game._change_room(inside);
+    if (inside != run.game.state.room) run.game._change_room(inside);
     run.game.player->jump_to(spot(id) + offset);
     run.app.step(1.0 / 60.0);
 }
@@ -55,10 +55,10 @@ TEST(PlaceInteractions, EachPlaceChecksInItsOwnOrder) {
     };
     for (const Case& c : cases) {
         Fresh f;
-        if (c.busy) f.g.jobs->accept_errand(0);
-        f.g.economy->energy = c.energy;
+        if (c.busy) f.g.state.jobs.accept_errand(0);
+        f.g.state.economy.energy = c.energy;
         stand_at(f.run, c.place);
-        ASSERT_EQ(f.g.nearest, c.place);
+        ASSERT_EQ(f.g.state.nearest, c.place);
         press_interact(f.run);
         EXPECT_EQ(f.g.last_toast(), c.toast) << c.place;
         EXPECT_FALSE(f.g.hud->panel_open) << c.place;
@@ -86,10 +86,10 @@ TEST(PlaceInteractions, AcceptingAJobChecksPlaceAndEnergy) {
     };
     for (const Case& c : cases) {
         Fresh f;
-        f.g.economy->energy = c.energy;
+        f.g.state.economy.energy = c.energy;
         stand_at(f.run, c.at, {c.off, 0});
         f.g.on_action(c.id);
-        bool taken = f.g.jobs->errand || f.g.jobs->trip || f.g.jobs->food;
+        bool taken = f.g.state.jobs.errand || f.g.state.jobs.trip || f.g.state.jobs.food;
         EXPECT_EQ(taken, c.taken) << c.id << " at " << c.at << " +" << c.off;
         if (std::string(c.id) == "taxi:0" && c.energy < 10) {
             EXPECT_EQ(f.g.last_toast(), "体力不足，先还车休息。");
@@ -101,45 +101,45 @@ TEST(PlaceInteractions, ATaxiFromTheStandPutsThePlayerOnItAndADispatchKeepsTheCa
     Fresh f;
     stand_at(f.run, "taxi", {60, 0});
     f.g.on_action("taxi:2");
-    ASSERT_TRUE(f.g.jobs->trip);
+    ASSERT_TRUE(f.g.state.jobs.trip);
     EXPECT_TRUE(f.g.player->driving());
-    EXPECT_EQ(f.g.taxi_stage, "pickup");
+    EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
     EXPECT_EQ(f.g.player->position(), spot("taxi"));
     EXPECT_EQ(f.g.last_toast(), "去北街站牌接人。松手即刹车，转弯自动减速。");
     // Working already: the one-job rule.
     f.g.on_action("taxi:3");
     EXPECT_EQ(f.g.last_toast(), "先完成当前订单。");
     // Dropped off, the next order comes from the dispatch where the car stands.
-    f.g.jobs->trip.reset();
-    f.g.taxi_stage = "return";
+    f.g.state.jobs.trip.reset();
+    f.g.state.taxi_stage = TaxiStage::returning;
     f.g.player->jump_to({2500, 740});
     f.g.on_action("taxi:4");
     EXPECT_EQ(f.g.player->position(), (Vec2{2500, 740}));
-    EXPECT_EQ(f.g.taxi_stage, "pickup");
+    EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
 }
 
 TEST(PlaceInteractions, ADoorAccessOrderIsPaidOnlyAfterTheWait) {
     Fresh f;
     stand_at(f.run, "counter");
     f.g.on_action("food:0");  // 写字楼午餐, to the office
-    ASSERT_EQ(f.g.delivery, "office");
+    ASSERT_EQ(f.g.state.delivery, "office");
     f.run.play(2);  // the pick-up scene
     EXPECT_EQ(f.g.transition, nullptr);
     f.g._change_room(false);
     stand_at(f.run, "office");
     EXPECT_EQ(f.g.hud->interact->caption, "联系顾客开门");
-    int64_t cash = f.g.economy->cash;
+    int64_t cash = f.g.state.economy.cash;
     press_interact(f.run);
     EXPECT_EQ(f.g.last_toast(), "已联系顾客，对方正走到门口，约3秒。");
     EXPECT_EQ(f.g.hud->interact->caption, "顾客正走来…");
     press_interact(f.run);
-    EXPECT_EQ(f.g.economy->cash, cash);
+    EXPECT_EQ(f.g.state.economy.cash, cash);
     f.run.play(3.1);
     EXPECT_EQ(f.g.hud->interact->caption, "把餐交给顾客");
     press_interact(f.run);
-    EXPECT_GT(f.g.economy->cash, cash);
-    EXPECT_EQ(f.g.delivery, "");
-    EXPECT_EQ(f.g.economy->deliveries, 1);
+    EXPECT_GT(f.g.state.economy.cash, cash);
+    EXPECT_EQ(f.g.state.delivery, "");
+    EXPECT_EQ(f.g.state.economy.deliveries, 1);
 }
 
 TEST(PlaceInteractions, TwoStopsShowTheStopSceneAndPayOnceAtTheEnd) {
@@ -149,40 +149,40 @@ TEST(PlaceInteractions, TwoStopsShowTheStopSceneAndPayOnceAtTheEnd) {
     f.run.play(2);
     f.g._change_room(false);
     stand_at(f.run, "shop");
-    int64_t cash = f.g.economy->cash;
+    int64_t cash = f.g.state.economy.cash;
     press_interact(f.run);
     ASSERT_NE(f.g.transition, nullptr);
     EXPECT_EQ(f.g.transition->kind, "delivery_stop");
     EXPECT_EQ(f.g.transition->detail, "接下来去合租小院，全部送完后结算。");
-    EXPECT_EQ(f.g.economy->cash, cash);
-    EXPECT_EQ(f.g.delivery, "home");
+    EXPECT_EQ(f.g.state.economy.cash, cash);
+    EXPECT_EQ(f.g.state.delivery, "home");
     f.run.play(2);
     stand_at(f.run, "home");
     press_interact(f.run);
     ASSERT_NE(f.g.transition, nullptr);
     EXPECT_EQ(f.g.transition->kind, "delivery");
-    EXPECT_EQ(f.g.economy->cash, cash + 14000 + 4000);  // on time, whole: the full tip
-    EXPECT_EQ(f.g.economy->ledger.front().amount, 18000);
+    EXPECT_EQ(f.g.state.economy.cash, cash + 14000 + 4000);  // on time, whole: the full tip
+    EXPECT_EQ(f.g.state.economy.ledger.front().amount, 18000);
 }
 
 TEST(PlaceInteractions, AnOldOrderWithoutARecordPaysTheFlatSixtyFive) {
     Fresh f;
-    f.g.delivery = "park";
+    f.g.state.delivery = "park";
     stand_at(f.run, "park");
-    EXPECT_EQ(f.g.objective.substr(0, f.g.objective.find('\n')),
+    EXPECT_EQ(f.g.state.objective.substr(0, f.g.state.objective.find('\n')),
               "送餐到「街心公园」 · 老订单保底 65 元");
-    int64_t cash = f.g.economy->cash;
+    int64_t cash = f.g.state.economy.cash;
     press_interact(f.run);
-    EXPECT_EQ(f.g.economy->cash, cash + 6500);
-    EXPECT_EQ(f.g.economy->ledger.front().label, "外卖送达");
-    EXPECT_EQ(f.g.economy->deliveries, 1);
-    EXPECT_NEAR(f.g.economy->energy, 93.0, 0.1);
+    EXPECT_EQ(f.g.state.economy.cash, cash + 6500);
+    EXPECT_EQ(f.g.state.economy.ledger.front().label, "外卖送达");
+    EXPECT_EQ(f.g.state.economy.deliveries, 1);
+    EXPECT_NEAR(f.g.state.economy.energy, 93.0, 0.1);
 }
 
 TEST(PlaceInteractions, OnlyTheFirstDeliveryOfADayRecordsAClue) {
     Fresh f;
     auto deliver_old_order = [&] {
-        f.g.delivery = "park";
+        f.g.state.delivery = "park";
         stand_at(f.run, "park");
         press_interact(f.run);
         std::string receipt = f.g.transition ? f.g.transition->detail : "";
@@ -200,11 +200,11 @@ TEST(PlaceInteractions, OnlyTheFirstDeliveryOfADayRecordsAClue) {
 
 TEST(PlaceInteractions, TheRescueTakesWhatCashThereIsAndOwesTheRest) {
     Fresh f;
-    CityEconomy& e = *f.g.economy;
+    CityEconomy& e = f.g.state.economy;
     f.g.player->set_driving(true);
-    f.g.taxi_stage = "passenger";
-    f.g.jobs->accept_taxi(1);
-    f.g.jobs->set_fuel(5);
+    f.g.state.taxi_stage = TaxiStage::passenger;
+    f.g.state.jobs.accept_taxi(1);
+    f.g.state.jobs.set_fuel(5);
     e.cash = 2500;
     int64_t debt = e.debt, expenses = e.expenses;
     f.g.on_action("recover");
@@ -213,28 +213,28 @@ TEST(PlaceInteractions, TheRescueTakesWhatCashThereIsAndOwesTheRest) {
     EXPECT_EQ(e.expenses, expenses + 4000);
     EXPECT_EQ(e.ledger.front().label, "道路救援");
     EXPECT_EQ(e.ledger.front().amount, -2500);
-    EXPECT_FALSE(f.g.jobs->trip);
-    EXPECT_EQ(f.g.taxi_stage, "return");
-    EXPECT_DOUBLE_EQ(f.g.jobs->fuel, 20.0);
+    EXPECT_FALSE(f.g.state.jobs.trip);
+    EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::returning);
+    EXPECT_DOUBLE_EQ(f.g.state.jobs.fuel, 20.0);
     EXPECT_EQ(f.g.player->position(), spot("taxi"));
     EXPECT_DOUBLE_EQ(f.g.player->heading, 0.0);
 }
 
 TEST(PlaceInteractions, RefuellingFillsUpForThirtyYuan) {
     Fresh f;
-    CityEconomy& e = *f.g.economy;
+    CityEconomy& e = f.g.state.economy;
     f.g.player->set_driving(true);
-    f.g.taxi_stage = "return";
+    f.g.state.taxi_stage = TaxiStage::returning;
     stand_at(f.run, "gas");
-    f.g.jobs->set_fuel(60);
+    f.g.state.jobs.set_fuel(60);
     press_interact(f.run);  // the gas station's dialog
     ASSERT_TRUE(f.run.press("加油 30 元"));
-    EXPECT_DOUBLE_EQ(f.g.jobs->fuel, 100.0);
+    EXPECT_DOUBLE_EQ(f.g.state.jobs.fuel, 100.0);
     EXPECT_EQ(e.cash, 150000 - 3000);
     EXPECT_EQ(e.ledger.front().label, "出租车加油");
     f.g.on_action("refuel");
     EXPECT_EQ(f.g.last_toast(), "油量已满。");
-    f.g.jobs->set_fuel(10);
+    f.g.state.jobs.set_fuel(10);
     e.cash = 2999;
     f.g.on_action("refuel");
     EXPECT_EQ(f.g.last_toast(), "可用现金不足 30 元，可先撤销买入委托。");
@@ -247,14 +247,14 @@ TEST(PlaceInteractions, ARestWhileDeliveringMovesTheOrderOnAndSleepWaits) {
     f.run.play(2);
     f.g._change_room(false);
     stand_at(f.run, "home");
-    double elapsed = f.g.jobs->food->elapsed;
+    double elapsed = f.g.state.jobs.food->elapsed;
     f.g.on_action("sleep");
     EXPECT_EQ(f.g.last_toast(), "先完成手上的订单，再安心睡觉。");
     EXPECT_EQ(f.g.transition, nullptr);
     testing::internal::CaptureStdout();
     f.g.on_action("rest");
     std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_NEAR(f.g.jobs->food->elapsed - elapsed, 120.0 / 4.5, 1e-9);
+    EXPECT_NEAR(f.g.state.jobs.food->elapsed - elapsed, 120.0 / 4.5, 1e-9);
     ASSERT_NE(f.g.transition, nullptr);
     EXPECT_EQ(f.g.transition->kind, "rest");
     EXPECT_EQ(line.rfind("REST_SETTLED 1 ", 0), 0u) << line;
@@ -263,7 +263,7 @@ TEST(PlaceInteractions, ARestWhileDeliveringMovesTheOrderOnAndSleepWaits) {
 
 TEST(PlaceInteractions, APauseDuringTheDeliverySceneEndsItThenSaves) {
     Fresh f;
-    f.g.delivery = "park";
+    f.g.state.delivery = "park";
     stand_at(f.run, "park");
     press_interact(f.run);
     ASSERT_NE(f.g.transition, nullptr);
@@ -280,12 +280,12 @@ TEST(PlaceInteractions, TheCarIsReturnedAtTheStand) {
     Fresh f;
     stand_at(f.run, "taxi");
     f.g.on_action("taxi:0");
-    ASSERT_EQ(f.g.taxi_stage, "pickup");
+    ASSERT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
     press_interact(f.run);  // still on the stand: returning drops the order not yet boarded
     EXPECT_EQ(f.g.last_toast(), "车辆已归还，继续逛街吧。");
     EXPECT_FALSE(f.g.player->driving());
-    EXPECT_FALSE(f.g.jobs->trip);
-    EXPECT_EQ(f.g.taxi_stage, "");
+    EXPECT_FALSE(f.g.state.jobs.trip);
+    EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::none);
     Vec2 stepped_out = spot("taxi") + Vec2{0, -65};
     EXPECT_EQ(f.g.player->position(), stepped_out);
 }

@@ -85,7 +85,7 @@ TEST(PlatformLayout, EverySponsorPageFits) {
 
     ads.open_board();
     check("board");
-    ads.state->claimed = 3;
+    ads.state.rewards.claimed = 3;
     ads.open_board();
     check("board, all claimed");
     ads.unsettled = std::string(32, 'a');
@@ -96,7 +96,7 @@ TEST(PlatformLayout, EverySponsorPageFits) {
     check("privacy with the consent choice");
     ads.open_privacy(false);
     check("privacy without it");
-    ads.state->consent = true;
+    ads.state.rewards.consent = true;
     ads.open_privacy(false);
     check("privacy, consent given");
 
@@ -112,17 +112,17 @@ TEST(PlatformLayout, EverySponsorPageFits) {
     ads.result_note = "奖励已确认，但保存失败。请在当前页面重试保存。";
     ads.open_settlement();
     check("settlement, taxi, a note");
-    ads.state->settlement_claimed = 6;
+    ads.state.rewards.settlement_claimed = 6;
     ads.open_settlement();
     check("settlement, no doubling left");
     ads.unsettled = std::string(32, 'a');
     ads.open_settlement();
     check("settlement, a reward to save");
     ads.unsettled.clear();
-    ads.state->settlement_claimed = 0;
+    ads.state.rewards.settlement_claimed = 0;
     run.game.player->set_driving(false);
 
-    ads.state->claimed = 0;
+    ads.state.rewards.claimed = 0;
     ad_service(run).setConsent(true);
     ads.open_board();
     ads.request("sponsor");

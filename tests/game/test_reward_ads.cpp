@@ -73,11 +73,11 @@ TEST(RewardAds, TheSponsorBoardPaysThreeTimesADayAndRefusesTheFourth) {
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
     ASSERT_EQ(panel_title(a.run), "广告与隐私");
     ASSERT_TRUE(a.run.press("同意并观看"));
-    EXPECT_TRUE(a.ads.state->consent);
+    EXPECT_TRUE(a.ads.state.rewards.consent);
     EXPECT_TRUE(ad_service(a.run).online());
 
-    int64_t cash = a.g.economy->cash;
-    int64_t wages = a.g.economy->wages;
+    int64_t cash = a.g.state.economy.cash;
+    int64_t wages = a.g.state.economy.wages;
     for (int n = 1; n <= 3; ++n) {
         if (n > 1) {
             ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元")) << n;
@@ -86,7 +86,7 @@ TEST(RewardAds, TheSponsorBoardPaysThreeTimesADayAndRefusesTheFourth) {
         EXPECT_TRUE(a.run.visible_button("关闭")->disabled());
         // The request is in the save file before the advert plays.
         EXPECT_EQ(saved(a.t)["reward_ads"]["pending"], a.ads.session);
-        double minute = a.g.economy->minute;
+        double minute = a.g.state.economy.minute;
         a.g.on_action("phone");  // every action waits while an advert is up
         std::vector<std::string> pages;
         ASSERT_TRUE(play_until(a.run, [&] {
@@ -96,22 +96,22 @@ TEST(RewardAds, TheSponsorBoardPaysThreeTimesADayAndRefusesTheFourth) {
             return false;
         }));
         EXPECT_EQ(pages, (std::vector<std::string>{"正在加载广告…", "广告播放中", "广告已关闭"}));
-        EXPECT_EQ(a.g.economy->minute, minute);
+        EXPECT_EQ(a.g.state.economy.minute, minute);
         EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告");
         EXPECT_EQ(a.g.last_toast(), "广告奖励 +¥500.00，已保存并记入账本。");
-        EXPECT_EQ(a.g.economy->cash, cash + n * 50000);
-        EXPECT_EQ(a.g.economy->ledger.front().label, "街坊赞助 · 广告奖励");
+        EXPECT_EQ(a.g.state.economy.cash, cash + n * 50000);
+        EXPECT_EQ(a.g.state.economy.ledger.front().label, "街坊赞助 · 广告奖励");
         EXPECT_TRUE(panel_shows(a.run, CitySponsorPages::board_explanation(3 - n)));
     }
-    EXPECT_EQ(a.g.economy->wages, wages);  // game cash, not work income
+    EXPECT_EQ(a.g.state.economy.wages, wages);  // game cash, not work income
     EXPECT_EQ(a.caption("今日奖励已领完"), "disabled 今日奖励已领完");
     EXPECT_EQ(ad_service(a.run).pendingVerified(), "");  // every reward acknowledged
 
     a.ads.handle_action("ad_watch");
     EXPECT_FALSE(a.ads.busy());
-    EXPECT_EQ(a.g.economy->cash, cash + 150000);
+    EXPECT_EQ(a.g.state.economy.cash, cash + 150000);
 
-    a.g.economy->day += 1;  // the next day offers it again
+    a.g.state.economy.day += 1;  // the next day offers it again
     a.run.press("关闭");
     a.open_board();
     EXPECT_EQ(a.caption("观看测试广告 · 领取500元"), "观看测试广告 · 领取500元");
@@ -163,7 +163,7 @@ TEST(RewardAds, TheBoardSaysWhyItCannotPlay) {
                           : GameRun(android(t.dir.string(), scenario(c.scenario)));
         ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
         run.dismiss_intro();
-        if (c.working) run.game.jobs->accept_errand(0);
+        if (c.working) run.game.state.jobs.accept_errand(0);
         if (c.driving) run.game.player->set_driving(true);
         run.game.ads->open_board();  // in the car the board's spot goes to the place itself
         std::string got;
@@ -180,7 +180,7 @@ namespace {
 
 // Into the noodle shop's kitchen and once through the wash game.
 void wash_once(Android& a, Bot& bot) {
-    if (!a.g.room) {
+    if (!a.g.state.room) {
         ASSERT_TRUE(bot.go_to("restaurant"));
         bot.interact();
     }
@@ -203,11 +203,11 @@ TEST(RewardAds, ASettlementIsDoubledOnceAndSixTimesADay) {
          {"本单收益已结算", "¥90.00", "自愿看广告 · 本单收益翻倍", "¥90.00  →  ¥180.00",
           "原收益已到账；看完并获得广告奖励确认后，加发同额收益。"})
         EXPECT_TRUE(panel_shows(a.run, text)) << text;
-    EXPECT_TRUE(panel_shows(a.run, a.ads.state->offer.detail));
+    EXPECT_TRUE(panel_shows(a.run, a.ads.state.rewards.offer.detail));
     EXPECT_NE(a.run.visible_button("继续游戏"), nullptr);
-    int64_t cash = a.g.economy->cash;
-    int64_t wages = a.g.economy->wages;
-    int64_t jobs_today = a.g.jobs->today_jobs;
+    int64_t cash = a.g.state.economy.cash;
+    int64_t wages = a.g.state.economy.wages;
+    int64_t jobs_today = a.g.state.jobs.today_jobs;
 
     ASSERT_TRUE(a.run.press("看测试广告，再领 ¥90.00"));
     ASSERT_EQ(panel_title(a.run), "广告与隐私");  // consent first
@@ -218,22 +218,22 @@ TEST(RewardAds, ASettlementIsDoubledOnceAndSixTimesADay) {
     EXPECT_TRUE(panel_shows(a.run, "已翻倍到账"));
     EXPECT_EQ(a.caption("本单翻倍奖励已领取"), "disabled 本单翻倍奖励已领取");
     EXPECT_TRUE(panel_shows(a.run, "广告奖励 +¥90.00，已保存并记入账本。"));
-    EXPECT_EQ(a.g.economy->cash, cash + 9000);
-    EXPECT_EQ(a.g.economy->ledger.front().label, "洗碗结算 · 广告翻倍");
-    EXPECT_EQ(a.g.economy->wages, wages);         // not work income
-    EXPECT_EQ(a.g.jobs->today_jobs, jobs_today);  // and not a job
-    a.ads.handle_action("ad_double");             // the same settlement twice: refused
+    EXPECT_EQ(a.g.state.economy.cash, cash + 9000);
+    EXPECT_EQ(a.g.state.economy.ledger.front().label, "洗碗结算 · 广告翻倍");
+    EXPECT_EQ(a.g.state.economy.wages, wages);         // not work income
+    EXPECT_EQ(a.g.state.jobs.today_jobs, jobs_today);  // and not a job
+    a.ads.handle_action("ad_double");                  // the same settlement twice: refused
     EXPECT_FALSE(a.ads.busy());
-    EXPECT_EQ(a.g.economy->cash, cash + 9000);
+    EXPECT_EQ(a.g.state.economy.cash, cash + 9000);
 
-    a.ads.state->settlement_claimed = 5;  // four more doublings elsewhere today
+    a.ads.state.rewards.settlement_claimed = 5;  // four more doublings elsewhere today
     ASSERT_TRUE(a.run.press("继续游戏"));
     wash_once(a, bot);
-    cash = a.g.economy->cash;
+    cash = a.g.state.economy.cash;
     ASSERT_TRUE(a.run.press("看测试广告，再领 ¥90.00"));  // the sixth
     ASSERT_TRUE(a.watch());
-    EXPECT_EQ(a.g.economy->cash, cash + 9000);
-    EXPECT_EQ(a.ads.state->settlement_claimed, 6);
+    EXPECT_EQ(a.g.state.economy.cash, cash + 9000);
+    EXPECT_EQ(a.ads.state.rewards.settlement_claimed, 6);
 
     ASSERT_TRUE(a.run.press("继续游戏"));
     wash_once(a, bot);  // the seventh
@@ -265,13 +265,13 @@ TEST(RewardAds, AnAdvertWithoutAVerifiedRewardUsesNoClaim) {
                           .c_str());
             ASSERT_TRUE(a.offer_advert(settlement));
             ASSERT_TRUE(a.run.press("同意并观看"));
-            int64_t cash = a.g.economy->cash;
+            int64_t cash = a.g.state.economy.cash;
             ASSERT_TRUE(a.watch());
-            EXPECT_EQ(a.g.economy->cash, cash) << c.outcome;
-            EXPECT_EQ(
-                a.ads.state->remaining(a.g.economy->day, settlement ? "settlement" : "sponsor"),
-                settlement ? 6 : 3);
-            EXPECT_TRUE(a.ads.state->pending.empty());
+            EXPECT_EQ(a.g.state.economy.cash, cash) << c.outcome;
+            EXPECT_EQ(a.ads.state.rewards.remaining(a.g.state.economy.day,
+                                                    settlement ? "settlement" : "sponsor"),
+                      settlement ? 6 : 3);
+            EXPECT_TRUE(a.ads.state.rewards.pending.empty());
             if (settlement) {
                 EXPECT_EQ(panel_title(a.run), "洗碗结算");
                 EXPECT_TRUE(panel_shows(a.run, c.note)) << c.outcome;
@@ -283,7 +283,7 @@ TEST(RewardAds, AnAdvertWithoutAVerifiedRewardUsesNoClaim) {
             ASSERT_TRUE(
                 a.run.press(settlement ? "看测试广告，再领 ¥90.00" : "观看测试广告 · 领取500元"));
             ASSERT_TRUE(a.watch());
-            EXPECT_EQ(a.g.economy->cash, cash + (settlement ? 9000 : 50000)) << c.outcome;
+            EXPECT_EQ(a.g.state.economy.cash, cash + (settlement ? 9000 : 50000)) << c.outcome;
         }
     }
 }
@@ -299,18 +299,18 @@ TEST(RewardAds, LoadingCanBeCancelledButAShowingAdvertCannotBeLeft) {
     EXPECT_EQ(a.run.visible_button("取消加载，继续游戏"), nullptr);
     EXPECT_TRUE(a.run.visible_button("关闭")->disabled());
     EXPECT_EQ(a.ads.phase, "loading");  // until the service ends the request
-    int64_t cash = a.g.economy->cash;
+    int64_t cash = a.g.state.economy.cash;
     ASSERT_TRUE(a.watch());
     EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告");
     EXPECT_EQ(a.g.last_toast(), "本次未获得有效奖励确认，没有扣除领取次数。");
-    EXPECT_EQ(a.ads.state->remaining(a.g.economy->day), 3);
+    EXPECT_EQ(a.ads.state.rewards.remaining(a.g.state.economy.day), 3);
 
     // The back key cancels a loading advert too.
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
     a.run.tap(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(panel_title(a.run), "正在取消加载…");
     ASSERT_TRUE(a.watch());
-    EXPECT_EQ(a.g.economy->cash, cash);
+    EXPECT_EQ(a.g.state.economy.cash, cash);
 
     // While it shows, the back key does nothing at all.
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
@@ -319,7 +319,7 @@ TEST(RewardAds, LoadingCanBeCancelledButAShowingAdvertCannotBeLeft) {
     EXPECT_EQ(panel_title(a.run), "广告播放中");
     EXPECT_EQ(a.ads.phase, "showing");
     ASSERT_TRUE(a.watch());
-    EXPECT_EQ(a.g.economy->cash, cash + 50000);
+    EXPECT_EQ(a.g.state.economy.cash, cash + 50000);
 }
 
 // A verified reward is paid only together with a successful save: a failing save leaves
@@ -331,15 +331,15 @@ TEST(RewardAds, AVerifiedRewardWhoseSaveFailsIsPaidByTheNextSuccessfulSave) {
         ASSERT_TRUE(a.run.press("同意并观看"));
         ASSERT_TRUE(a.ads.busy());
         std::string id = a.ads.session;
-        json economy = a.g.economy->dump();
-        json rewards = a.ads.state->dump();
+        json economy = a.g.state.economy.dump();
+        json rewards = a.ads.state.rewards.dump();
         a.g.store.blocked = true;  // the disk refuses from here on
         ASSERT_TRUE(a.watch());
 
-        EXPECT_EQ(a.g.economy->dump(), economy);  // nothing paid, nothing half-paid
-        EXPECT_EQ(a.ads.state->dump(), rewards);
+        EXPECT_EQ(a.g.state.economy.dump(), economy);  // nothing paid, nothing half-paid
+        EXPECT_EQ(a.ads.state.rewards.dump(), rewards);
         EXPECT_EQ(a.ads.unsettled, id);
-        EXPECT_EQ(a.ads.state->pending, id);
+        EXPECT_EQ(a.ads.state.rewards.pending, id);
         EXPECT_EQ(ad_service(a.run).pendingVerified(), id);  // not acknowledged
         const char* retry = settlement ? "重试保存已确认的奖励" : "重试保存已验证的奖励";
         EXPECT_EQ(a.caption(retry), retry);
@@ -354,19 +354,19 @@ TEST(RewardAds, AVerifiedRewardWhoseSaveFailsIsPaidByTheNextSuccessfulSave) {
 
         ASSERT_TRUE(a.run.press(retry));  // still failing
         EXPECT_EQ(a.g.last_toast(), "奖励已确认但保存失败，请在当前页面重试保存。");
-        EXPECT_EQ(a.g.economy->dump(), economy);
+        EXPECT_EQ(a.g.state.economy.dump(), economy);
 
         a.g.store.blocked = false;
-        int64_t cash = a.g.economy->cash;
+        int64_t cash = a.g.state.economy.cash;
         ASSERT_TRUE(a.run.press(retry));
         int64_t amount = settlement ? 9000 : 50000;
-        EXPECT_EQ(a.g.economy->cash, cash + amount);
+        EXPECT_EQ(a.g.state.economy.cash, cash + amount);
         EXPECT_TRUE(a.ads.unsettled.empty());
-        EXPECT_TRUE(a.ads.state->has_receipt(id));
+        EXPECT_TRUE(a.ads.state.rewards.has_receipt(id));
         EXPECT_EQ(ad_service(a.run).pendingVerified(), "");
         EXPECT_EQ(saved(a.t)["economy"]["cash"].get<double>(), static_cast<double>(cash + amount));
         a.ads.handle_action("ad_retry_save");  // nothing left to pay
-        EXPECT_EQ(a.g.economy->cash, cash + amount);
+        EXPECT_EQ(a.g.state.economy.cash, cash + amount);
         EXPECT_EQ(a.run.visible_button(retry), nullptr);
     }
 }
@@ -378,7 +378,7 @@ TEST(RewardAds, NothingStartsWithoutASuccessfulSave) {
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
     ASSERT_TRUE(a.run.press("同意并观看"));
     EXPECT_EQ(a.g.last_toast(), "设置未保存，请稍后再试。");
-    EXPECT_FALSE(a.ads.state->consent);
+    EXPECT_FALSE(a.ads.state.rewards.consent);
     EXPECT_FALSE(ad_service(a.run).online());
     EXPECT_FALSE(a.ads.busy());
 
@@ -386,14 +386,14 @@ TEST(RewardAds, NothingStartsWithoutASuccessfulSave) {
     ASSERT_TRUE(a.run.press("同意并观看"));
     ASSERT_TRUE(a.watch());
     a.g.store.blocked = true;
-    int64_t cash = a.g.economy->cash;
+    int64_t cash = a.g.state.economy.cash;
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
     EXPECT_EQ(a.g.last_toast(), "进度未能保存，暂时不能领取广告奖励。");
     EXPECT_FALSE(a.ads.busy());
-    EXPECT_TRUE(a.ads.state->pending.empty());
-    EXPECT_EQ(a.ads.state->remaining(a.g.economy->day), 2);
+    EXPECT_TRUE(a.ads.state.rewards.pending.empty());
+    EXPECT_EQ(a.ads.state.rewards.remaining(a.g.state.economy.day), 2);
     a.run.play(3);
-    EXPECT_EQ(a.g.economy->cash, cash);
+    EXPECT_EQ(a.g.state.economy.cash, cash);
 }
 
 TEST(RewardAds, ConsentCanBeWithdrawnFromThePrivacyPage) {
@@ -407,7 +407,7 @@ TEST(RewardAds, ConsentCanBeWithdrawnFromThePrivacyPage) {
     ASSERT_TRUE(a.watch());
     ASSERT_TRUE(a.run.press("广告与隐私说明"));
     ASSERT_TRUE(a.run.press("关闭广告授权"));
-    EXPECT_FALSE(a.ads.state->consent);
+    EXPECT_FALSE(a.ads.state.rewards.consent);
     EXPECT_FALSE(ad_service(a.run).online());
     EXPECT_EQ(a.g.last_toast(), "已停止请求广告；下次启动也不会初始化广告服务。");
     EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告");
@@ -426,7 +426,7 @@ TEST(RewardAds, ATaxiFareOffersTheNextPassengerAndWaitsForTheCarToStand) {
     };
     Android a;
     a.g.player->set_driving(true);
-    a.g.taxi_stage = "return";
+    a.g.state.taxi_stage = TaxiStage::returning;
     ASSERT_TRUE(a.ads.prepare_settlement(3000, "载客结算", "车费 ¥30.00", "taxi_menu"));
     for (const Case& c : cases) {
         a.g.player->velocity = {c.speed, 0};
@@ -451,14 +451,14 @@ TEST(RewardAds, ATaxiFareOffersTheNextPassengerAndWaitsForTheCarToStand) {
 
 TEST(RewardAds, ARewardPaysOverdueInstallmentsFirstAndSaysHowMuch) {
     Android a;
-    a.g.economy->cash = 0;
-    a.g.economy->debt_plan.arrears = 30000;
+    a.g.state.economy.cash = 0;
+    a.g.state.economy.debt_plan.arrears = 30000;
     a.open_board();
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
     ASSERT_TRUE(a.run.press("同意并观看"));
     ASSERT_TRUE(a.watch());
     EXPECT_EQ(a.ads.reward_repaid, 30000);
-    EXPECT_EQ(a.g.economy->cash, 20000);  // the food reserve stays
+    EXPECT_EQ(a.g.state.economy.cash, 20000);  // the food reserve stays
     EXPECT_EQ(a.g.last_toast(), "广告奖励 +¥500.00，已保存并记入账本。其中¥300.00已自动还款。");
 }
 
@@ -513,13 +513,13 @@ TEST(RewardAds, EveryEventInEveryPhase) {
             Android a(silent);
             std::string id = start(a, p);
             std::string page = panel_title(a.run);
-            int64_t cash = a.g.economy->cash;
+            int64_t cash = a.g.state.economy.cash;
             std::string label = std::string(p.name) + " + " + e.kind;
 
             post(a, e.kind, id);
             EXPECT_EQ(a.ads.phase, e.phase == unchanged ? p.name : e.phase) << label;
             EXPECT_EQ(panel_title(a.run), e.page == unchanged ? page : e.page) << label;
-            EXPECT_EQ(a.g.economy->cash, cash + e.paid) << label;
+            EXPECT_EQ(a.g.state.economy.cash, cash + e.paid) << label;
 
             if (a.ads.busy()) post(a, "finished", id);
             EXPECT_EQ(a.ads.phase, "idle") << label;
@@ -527,22 +527,22 @@ TEST(RewardAds, EveryEventInEveryPhase) {
             EXPECT_EQ(a.g.last_toast(), e.note) << label;
             EXPECT_TRUE(a.ads.session.empty());
             // After its end the request's events change nothing.
-            int64_t after = a.g.economy->cash;
+            int64_t after = a.g.state.economy.cash;
             for (const char* kind : {e.kind, "verified", "shown"}) post(a, kind, id);
             EXPECT_EQ(a.ads.phase, "idle") << label;
-            EXPECT_EQ(a.g.economy->cash, after) << label;
+            EXPECT_EQ(a.g.state.economy.cash, after) << label;
             EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告") << label;
         }
         // Every kind with another request's id, one after the other: none is taken.
         Android a(silent);
         start(a, p);
         std::string page = panel_title(a.run);
-        int64_t cash = a.g.economy->cash;
+        int64_t cash = a.g.state.economy.cash;
         for (const Event& e : events) {
             post(a, e.kind, std::string(32, 'e'));
             EXPECT_EQ(a.ads.phase, p.name) << p.name << " + " << e.kind << " (other id)";
             EXPECT_EQ(panel_title(a.run), page) << p.name << " + " << e.kind << " (other id)";
         }
-        EXPECT_EQ(a.g.economy->cash, cash);
+        EXPECT_EQ(a.g.state.economy.cash, cash);
     }
 }

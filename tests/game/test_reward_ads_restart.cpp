@@ -95,17 +95,17 @@ TEST(RewardAdsRestart, ARewardVerifiedAsTheGameDiedIsPaidOnceAtTheNextStart) {
 
     {
         GameRun run(android(dir, scenario(RESTART)));
-        EXPECT_EQ(run.game.economy->cash, cash + 50000);
+        EXPECT_EQ(run.game.state.economy.cash, cash + 50000);
         EXPECT_EQ(saved_cash(dir), cash + 50000);
-        EXPECT_TRUE(run.game.ads->state->has_receipt(receipt));
-        EXPECT_TRUE(run.game.ads->state->pending.empty());
-        EXPECT_EQ(run.game.ads->state->claimed, 1);
+        EXPECT_TRUE(run.game.state.rewards.has_receipt(receipt));
+        EXPECT_TRUE(run.game.state.rewards.pending.empty());
+        EXPECT_EQ(run.game.state.rewards.claimed, 1);
         EXPECT_EQ(service_receipt(dir), "");  // acknowledged
         ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
         EXPECT_EQ(run.game.last_toast(), "广告奖励 +¥500.00，已保存。");
     }
     GameRun again(android(dir, scenario(RESTART)));
-    EXPECT_EQ(again.game.economy->cash, cash + 50000);
+    EXPECT_EQ(again.game.state.economy.cash, cash + 50000);
 }
 
 // Killed after the game paid the reward on "verified" and before the advert finished.
@@ -116,15 +116,15 @@ TEST(RewardAdsRestart, ARewardPaidBeforeTheKillIsNotPaidAgain) {
     ASSERT_TRUE(kill_at(dir, R"({"compliance": {"consent_stored": true, "step_seconds": 0.05},
                                  "ads": {"load_seconds": 0.2, "show_seconds": 0.3,
                                          "stop_after_verified": true}})",
-                        [](GameRun& run) { return !run.game.ads->state->receipts.empty(); }));
+                        [](GameRun& run) { return !run.game.state.rewards.receipts.empty(); }));
     cash_at_kill = saved_cash(dir);
     json rewards = read_json(t.save_path())["reward_ads"];
     ASSERT_EQ(rewards["receipts"].size(), 1u);
     EXPECT_EQ(rewards["pending"], "");
 
     GameRun run(android(dir, scenario(RESTART)));
-    EXPECT_EQ(run.game.economy->cash, cash_at_kill);
-    EXPECT_EQ(run.game.ads->state->claimed, 1);
+    EXPECT_EQ(run.game.state.economy.cash, cash_at_kill);
+    EXPECT_EQ(run.game.state.rewards.claimed, 1);
     EXPECT_TRUE(run.game.ads->unsettled.empty());
 }
 
@@ -140,13 +140,13 @@ TEST(RewardAdsRestart, AReceiptPaidBeforeIsOnlyAcknowledged) {
         ASSERT_TRUE(start_sponsor_advert(run));
         receipt = run.game.ads->session;
         ASSERT_TRUE(play_until(run, [&] { return !run.game.ads->busy(); }));
-        cash = run.game.economy->cash;
+        cash = run.game.state.economy.cash;
     }
     engine::files::write_all(dir + "/" + engine::sim::SimRewardService::FILE_NAME,
                              json{{"verified", receipt}, {"verified_count", 1}}.dump());
     for (int start = 0; start < 2; ++start) {
         GameRun run(android(dir, scenario(RESTART)));
-        EXPECT_EQ(run.game.economy->cash, cash) << start;
+        EXPECT_EQ(run.game.state.economy.cash, cash) << start;
         EXPECT_EQ(service_receipt(dir), "") << start;
     }
 }
@@ -160,13 +160,13 @@ TEST(RewardAdsRestart, ARequestNeverVerifiedIsDroppedAtTheNextStart) {
         GameRun run(android(dir, scenario(R"({"compliance": {"consent_stored": true,
             "step_seconds": 0.05}, "ads": {"load_seconds": 3600}})")));
         ASSERT_TRUE(start_sponsor_advert(run));
-        cash = run.game.economy->cash;
+        cash = run.game.state.economy.cash;
         ASSERT_FALSE(read_json(t.save_path())["reward_ads"]["pending"].get<std::string>().empty());
     }  // no close, no save: as if killed
     GameRun run(android(dir, scenario(RESTART)));
-    EXPECT_TRUE(run.game.ads->state->pending.empty());
-    EXPECT_EQ(run.game.ads->state->remaining(run.game.economy->day), 3);
-    EXPECT_EQ(run.game.economy->cash, cash);
+    EXPECT_TRUE(run.game.state.rewards.pending.empty());
+    EXPECT_EQ(run.game.state.rewards.remaining(run.game.state.economy.day), 3);
+    EXPECT_EQ(run.game.state.economy.cash, cash);
 }
 
 // An offer not yet doubled comes back after a restart, once the gate and the intro are done.
@@ -204,7 +204,7 @@ TEST(RewardAdsRestart, ATaxiPageReopenedDuringTheConeCourseLeadsToNoTaxiFlow) {
         run.dismiss_intro();
         // A fare just paid, its page put away, the car handed back at the stand.
         run.game.player->set_driving(true);
-        run.game.taxi_stage = "return";
+        run.game.state.taxi_stage = TaxiStage::returning;
         ASSERT_TRUE(run.game.ads->prepare_settlement(3000, "载客结算", "车费 ¥30.00", "taxi_menu"));
         run.game.ads->open_settlement();
         ASSERT_TRUE(run.press("回到街区"));
@@ -212,20 +212,20 @@ TEST(RewardAdsRestart, ATaxiPageReopenedDuringTheConeCourseLeadsToNoTaxiFlow) {
         ASSERT_FALSE(run.game.player->driving());
         walk_up_and_press(run, "driving_school");
         ASSERT_TRUE(run.press("借车挑战"));
-        ASSERT_EQ(run.game.explore->state->mode, "race");
+        ASSERT_EQ(run.game.state.leisure.mode, "race");
     }  // closed in the middle of the course
     GameRun run(android(dir, scenario(RESTART)));
     CityGame& g = run.game;
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
     run.app.step(1.0 / 60.0);
-    ASSERT_EQ(g.explore->state->mode, "race");
+    ASSERT_EQ(g.state.leisure.mode, "race");
     EXPECT_EQ(panel_title(run), "载客结算");
     EXPECT_EQ(run.visible_button("继续接客"), nullptr);
-    int64_t cash = g.economy->cash;
+    int64_t cash = g.state.economy.cash;
     for (const char* id : {"taxi_menu", "recover_help", "recover", "refuel"}) {
         g.on_action(id);
-        EXPECT_EQ(g.taxi_stage, "") << id;
-        EXPECT_EQ(g.economy->cash, cash) << id;
+        EXPECT_EQ(g.state.taxi_stage, TaxiStage::none) << id;
+        EXPECT_EQ(g.state.economy.cash, cash) << id;
     }
     ASSERT_TRUE(g._save());
     CitySave fresh(t.save_path());

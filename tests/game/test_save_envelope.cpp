@@ -18,7 +18,7 @@ json fresh_save() {
     CityJobs jobs;
     CityLeisure leisure;
     CityRewardState rewards;
-    save_envelope::RootFields root{{470, 605}, false, "", "", true, false, "", false};
+    save_envelope::RootFields root{{470, 605}, false, "", TaxiStage::none, true, false, "", false};
     return reals(save_envelope::build(e, jobs, leisure, rewards, root));
 }
 

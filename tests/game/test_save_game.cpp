@@ -45,7 +45,7 @@ struct SavedGame {
     GameRun run{t.dir.string()};
     SavedGame() {
         run.dismiss_intro();
-        run.game.economy->cash = 123456;
+        run.game.state.economy.cash = 123456;
         EXPECT_TRUE(run.game._save());
     }
 };
@@ -55,7 +55,7 @@ struct SavedGame {
 TEST(SaveGame, AFailedAutoSaveIsToldAndTheNextOneGoesThrough) {
     SavedGame g;
     break_the_disk();
-    g.run.game.economy->cash = 222222;
+    g.run.game.state.economy.cash = 222222;
     g.run.play(15.1);
     g.run.game.store.flush();
     g.run.app.step(1.0 / 60.0);
@@ -70,7 +70,7 @@ TEST(SaveGame, AFailedAutoSaveIsToldAndTheNextOneGoesThrough) {
 
 TEST(SaveGame, APauseWaitsForItsSaveAndTellsAFailureOnReturn) {
     SavedGame g;
-    g.run.game.economy->cash = 333333;
+    g.run.game.state.economy.cash = 333333;
     g.run.backend.request_pause();
     g.run.app.step(1.0 / 60.0);
     EXPECT_EQ(saved_cash(g.t.save_path()), 333333);  // written before the pause returns
@@ -88,7 +88,7 @@ TEST(SaveGame, APauseWaitsForItsSaveAndTellsAFailureOnReturn) {
 TEST(SaveGame, AWindowCloseThatCannotSaveKeepsTheGameOpenAndAsks) {
     for (bool retry : {true, false}) {
         SavedGame g;
-        g.run.game.economy->cash = 444444;
+        g.run.game.state.economy.cash = 444444;
         break_the_disk();
         g.run.backend.request_close();
         g.run.app.step(1.0 / 60.0);
@@ -124,7 +124,7 @@ TEST(SaveGame, ATerminationThatCannotSaveSaysSoAndExitsWithOne) {
     };
     for (const Case& c : cases) {
         SavedGame g;
-        g.run.game.economy->cash = 555555;
+        g.run.game.state.economy.cash = 555555;
         if (c.broken) break_the_disk();
         testing::internal::CaptureStderr();
         std::raise(c.signal);
@@ -191,15 +191,15 @@ TEST(SaveGame, AVanishedSaveComesBackFromItsBackupAndThePlayerIsTold) {
     {
         GameRun first(t.dir.string());
         first.dismiss_intro();
-        first.game.economy->cash = 777777;
+        first.game.state.economy.cash = 777777;
         ASSERT_TRUE(first.game._save());
-        first.game.economy->cash = 888888;
+        first.game.state.economy.cash = 888888;
         ASSERT_TRUE(first.game._save());
     }
     fs::remove(t.save_path());
     GameRun run(t.dir.string());
     EXPECT_FALSE(run.game.store.blocked);
-    EXPECT_EQ(run.game.economy->cash, 777777);
+    EXPECT_EQ(run.game.state.economy.cash, 777777);
     run.app.step(1.0 / 60.0);
     EXPECT_EQ(run.game.last_toast(), "存档文件不见了，已从备份恢复进度。");
     ASSERT_TRUE(run.game._save());

@@ -251,7 +251,7 @@ TEST(CityWorld, LampsFollowTheNightAndTheRenovation) {
     ASSERT_EQ(world.night_lamps.size(), 3u);
     for (const Case& c : cases) {
         world.home_improved = c.improved;
-        world.update_life(c.minute, std::nullopt, "", false);
+        world.update_life(c.minute, std::nullopt, TaxiStage::none, false);
         for (const CityLight& lamp : world.night_lamps)
             EXPECT_EQ(lamp.enabled, c.night_lit) << c.minute;
         EXPECT_EQ(world.house_lamp->visible, c.improved);
@@ -263,12 +263,12 @@ TEST(CityWorld, PassengerWaitsAtThePickupStopOnly) {
     CityWorld world;
     TaxiTrip trip;
     trip.from = "pickup";
-    world.update_life(600, trip, "pickup", false);
+    world.update_life(600, trip, TaxiStage::pickup, false);
     EXPECT_TRUE(world.street_life->show_passenger);
     EXPECT_EQ(world.street_life->passenger_point, Vec2(1630, 775 + 68));
-    world.update_life(600, trip, "passenger", false);
+    world.update_life(600, trip, TaxiStage::passenger, false);
     EXPECT_FALSE(world.street_life->show_passenger);
-    world.update_life(600, std::nullopt, "pickup", false);
+    world.update_life(600, std::nullopt, TaxiStage::pickup, false);
     EXPECT_FALSE(world.street_life->show_passenger);
 }
 

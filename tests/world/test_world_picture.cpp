@@ -101,7 +101,8 @@ TEST_P(WorldPicture, CachedEqualsDirect) {
         app.load_game_font();  // without it labels have no text, which is fine here
         CityWorld world(HALFWAY_SOURCE_DIR);
         if (v.inside) world.switch_room(true);
-        world.update_life(v.tint == std::string("ffffff") ? 600 : 1300, std::nullopt, "", false);
+        world.update_life(v.tint == std::string("ffffff") ? 600 : 1300, std::nullopt,
+                          TaxiStage::none, false);
         world.home_improved = true;
         const Color tint = Color::hex(v.tint);
         app.world_layer().add_draw([&](engine::Canvas& c) {
@@ -159,7 +160,7 @@ TEST(CityWorldLamps, LightAWarmPoolOnTheGroundAtNight) {
     ASSERT_NE(backend, nullptr) << error;
     engine::App app(*backend);
     CityWorld world(HALFWAY_SOURCE_DIR);
-    world.update_life(1320, std::nullopt, "", false);
+    world.update_life(1320, std::nullopt, TaxiStage::none, false);
     ASSERT_TRUE(world.night_lamps[2].enabled);
     const Color night = world.light_color(1320);
     app.world_layer().add_draw([&](engine::Canvas& c) {

@@ -23,7 +23,7 @@ HALFWAY_SHOT("explore-fishing", "the fishing strip while reeling, the cursor in 
     stand(run, "pier");
     run.interact();
     run.press("借竿开始");
-    CityLeisure& s = *run.game.explore->state;
+    CityLeisure& s = run.game.state.leisure;
     s.phase = "reel";
     s.hits = 1;
     s.clock = 0.76;  // the cursor a little past the middle of the green by the last frame
@@ -34,7 +34,7 @@ HALFWAY_SHOT("explore-bite", "the fishing strip in the bite: the amber bar runni
     stand(run, "pier");
     run.interact();
     run.press("借竿开始");
-    CityLeisure& s = *run.game.explore->state;
+    CityLeisure& s = run.game.state.leisure;
     s.phase = "bite";
     s.clock = 0.5;
     run.play(0.05);
@@ -44,7 +44,7 @@ HALFWAY_SHOT("explore-course", "the cone course from the training car, two gates
     stand(run, "driving_school");
     run.interact();
     run.press("借车挑战");
-    CityLeisure& s = *run.game.explore->state;
+    CityLeisure& s = run.game.state.leisure;
     s.step = 2;
     s.clock = 7.4;
     run.game.player->heading = 1.2;
@@ -73,7 +73,7 @@ HALFWAY_SHOT("explore-stop-button", "a cargo shift under way with a box in hand:
     stand(run, "depot");
     run.interact();
     run.press("开工搬货");
-    CityLeisure& s = *run.game.explore->state;
+    CityLeisure& s = run.game.state.leisure;
     s.delivered = {1, 3};
     s.carrying = 0;
     s.clock = 21.0;

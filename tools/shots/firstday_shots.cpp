@@ -16,7 +16,7 @@ Vec2 inside(const char* spot) {
 // The first job behind him, an office lunch taken at the counter and carried out.
 void out_with_an_order(ShotRun& run) {
     street(run);
-    run.game.economy->dishes = 1;
+    run.game.state.economy.dishes = 1;
     take_order(run, "food:0");
     run.play(2.0);
     run.interact_inside("exit");

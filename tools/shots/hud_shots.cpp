@@ -54,7 +54,7 @@ engine::ScrollBox* scroll_named(engine::Control& c, const std::string& name) {
 // The phone's market page at 远航机电 with `quantity` chosen, its trade check opened.
 void open_trade(ShotRun& run, const char* quantity, bool buying, bool open_market) {
     on_street(run);
-    CityEconomy& e = *run.game.economy;
+    CityEconomy& e = run.game.state.economy;
     if (open_market) e.minute = 600;  // day 1 is a workday; 10:00
     e.holdings[1] = 40;
     if (std::string(quantity) == "50") e.cash = 40000;  // more than the cash can buy
@@ -68,7 +68,7 @@ void open_trade(ShotRun& run, const char* quantity, bool buying, bool open_marke
 // The orders tab at 星火科技, the trigger stepped from the price, the order's check opened.
 void open_order(ShotRun& run, const char* kind, const char* step) {
     on_street(run);
-    CityEconomy& e = *run.game.economy;
+    CityEconomy& e = run.game.state.economy;
     e.holdings[3] = 50;
     run.press("手机");
     run.press_starting(CityEconomy::NAMES[3]);
@@ -100,7 +100,7 @@ HALFWAY_SHOT("hud-driving", "at the wheel: brake, dispatch, car status and slow 
 
 HALFWAY_SHOT("hud-ledger", "the phone's ledger page with 30 entries, scrolled down") {
     on_street(run);
-    fill_ledger(*run.game.economy, 30);
+    fill_ledger(run.game.state.economy, 30);
     run.press("手机");
     run.press("收支账本");
     run.play(0.1);
@@ -142,7 +142,7 @@ HALFWAY_SHOT("hud-help-end", "the help dialog scrolled to its last line") {
 
 HALFWAY_SHOT("hud-toast-over-panel", "a toast over the open phone: a fuel can used on foot") {
     on_street(run);
-    run.game.economy->supplies.inventory["fuel"] = 1;
+    run.game.state.economy.supplies.inventory["fuel"] = 1;
     run.press("手机");
     run.press("随身背包");
     run.press("使用一份");

@@ -9,7 +9,7 @@ namespace {
 // guidance's own), for a second of play.
 void stand(ShotRun& run, Vec2 at, double minute, const char* track = "") {
     run.press("出门，先挣一笔钱");
-    run.game.economy->minute = minute;
+    run.game.state.economy.minute = minute;
     if (*track) run.game.on_action(std::string("track_") + track);
     run.game.player->jump_to(at);
     run.play(1.0);

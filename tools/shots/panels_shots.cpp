@@ -27,7 +27,7 @@ void offers(ShotRun& run, const char* kind) {
 // and a best time on the course.
 void atlas(ShotRun& run, Vec2 where) {
     out(run);
-    CityLeisure& state = *run.game.explore->state;
+    CityLeisure& state = run.game.state.leisure;
     state.stamps = {"newsstand", "park", "market"};
     state.scrap = 4;
     state.fish_album = {"鲫鱼"};
@@ -53,12 +53,12 @@ HALFWAY_SHOT("work-food", "the noodle shop's delivery orders") {
 }
 
 HALFWAY_SHOT("work-taxi", "the taxi dispatch with the road-rescue button, skill bonus +10%") {
-    run.game.economy->rides = 3;
+    run.game.state.economy.rides = 3;
     offers(run, "taxi");
 }
 
 HALFWAY_SHOT("work-errand", "the notice board's errands, the second one done today") {
-    run.game.jobs->completed_errands = {1};
+    run.game.state.jobs.completed_errands = {1};
     offers(run, "errand");
 }
 
@@ -91,8 +91,7 @@ HALFWAY_SHOT("world-fishing", "fishing at the pier, waiting for a bite") {
 
 HALFWAY_SHOT("world-fishing-bite", "fishing at the pier, the float pulled under") {
     start(run, "pier", "借竿开始");
-    for (int i = 0; i < 60 * 20 && run.game.explore->state->phase != "bite"; ++i)
-        run.play(1.0 / 60);
+    for (int i = 0; i < 60 * 20 && run.game.state.leisure.phase != "bite"; ++i) run.play(1.0 / 60);
     run.play(0.2);
 }
 
@@ -105,14 +104,14 @@ HALFWAY_SHOT("world-course",
 HALFWAY_SHOT("world-course-late",
              "the cone course at its fifth gate: the finish shows as one gate") {
     start(run, "driving_school", "借车挑战");
-    run.game.explore->state->step = 4;
+    run.game.state.leisure.step = 4;
     run.game.player->jump_to(district_map::COURSE[3] + Vec2{0, 90});
     run.play(0.4);
 }
 
 HALFWAY_SHOT("world-cargo", "the cargo shift: bins, boxes, one sorted and one carried") {
     start(run, "depot", "开工搬货");
-    CityLeisure& s = *run.game.explore->state;
+    CityLeisure& s = run.game.state.leisure;
     s.delivered = {0};
     s.carrying = 4;
     run.play(0.4);

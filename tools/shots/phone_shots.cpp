@@ -8,7 +8,7 @@ namespace {
 // `saver` keeps up with the installments; otherwise the debt falls into arrears.
 CityEconomy& day_twelve(ShotRun& run, bool saver) {
     run.press("出门，先挣一笔钱");
-    CityEconomy& e = *run.game.economy;
+    CityEconomy& e = run.game.state.economy;
     if (saver) e.earn(420000, "外卖收入");
     e.advance_minutes(120.0);  // day 1, 10:00: the market is open
     if (saver) {

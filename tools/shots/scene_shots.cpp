@@ -21,7 +21,7 @@ void hold_scene(ShotRun& run, double at) {
 // At home at `minute`, the rest or the night chosen in its dialog.
 void rest_at_home(ShotRun& run, double minute, const char* choice) {
     street(run);
-    run.game.economy->minute = minute;
+    run.game.state.economy.minute = minute;
     run.interact_at("home");
     run.press(choice);
 }

@@ -137,7 +137,7 @@ void hand_over(ShotRun& run, const char* id) {
     run.play(0.2);
     run.interact_inside("exit");
     run.play(0.2);
-    const std::string stop = run.game.delivery;
+    const std::string stop = run.game.state.delivery;
     run.interact_at(stop.c_str());
     if (run.game.transition == nullptr) {  // a customer to be called to the door first
         run.play(8.0);
@@ -148,8 +148,8 @@ void hand_over(ShotRun& run, const char* id) {
 void drive_fare(ShotRun& run) {
     run.interact_at("taxi");
     run.press("接这单");
-    for (int leg = 0; leg < 2 && run.game.jobs->trip; ++leg) {
-        const TaxiTrip& trip = *run.game.jobs->trip;
+    for (int leg = 0; leg < 2 && run.game.state.jobs.trip; ++leg) {
+        const TaxiTrip& trip = *run.game.state.jobs.trip;
         run.game.player->jump_to(run.game.world->target_point(leg == 0 ? trip.from : trip.to));
         run.play(0.3);
         run.interact();
