@@ -58,4 +58,11 @@ const json* get(const json& obj, const char* key) {
     return it == obj.end() ? nullptr : &*it;
 }
 
+std::optional<json> parse_whole(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    json data = json::parse(text, nullptr, false);
+    if (data.is_discarded()) return std::nullopt;
+    return data;
+}
+
 }  // namespace jsonr

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -49,5 +50,10 @@ std::optional<double> number(const json& v);
 std::optional<int64_t> integer(const json& v);
 // The value at `key` of an object, or nullptr when `obj` is no object or lacks the key.
 const json* get(const json& obj, const char* key);
+
+// The whole text of a file as one JSON value, with nothing after it but white space; nothing
+// otherwise. A NUL byte anywhere refuses it: the parser stops there as at the end of the
+// text, and whatever follows would be accepted unseen.
+std::optional<json> parse_whole(std::string_view text);
 
 }  // namespace jsonr

@@ -1,5 +1,6 @@
 #include "engine/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/secure_random.h"
+
 namespace engine::files {
 
 namespace {
@@ -22,6 +25,7 @@ struct Faults {
     std::mutex lock;
     std::vector<Fault> list;
     int fired = 0;
+    int64_t room = -1;  // bytes the disk still takes; -1: no limit
 };
 
 Faults& faults() {
@@ -50,6 +54,20 @@ bool injected(Op op, const std::string& path) {
         errno = x.error;
         return true;
     }
+    return false;
+}
+
+// True (with errno ENOSPC) when `n` more bytes do not fit on the limited disk.
+bool out_of_room(size_t n) {
+    if (!g_armed.load(std::memory_order_acquire)) return false;
+    Faults& f = faults();
+    std::lock_guard<std::mutex> hold(f.lock);
+    if (f.room < 0) return false;
+    if (static_cast<uint64_t>(f.room) < n) {
+        errno = ENOSPC;
+        return true;
+    }
+    f.room -= static_cast<int64_t>(n);
     return false;
 }
 
@@ -96,7 +114,7 @@ struct Fd {
 
 bool write_fully(int fd, const std::string& path, const char* data, size_t n) {
     while (n > 0) {
-        if (injected(Op::write, path)) return false;
+        if (injected(Op::write, path) || out_of_room(n)) return false;
         ssize_t w = ::write(fd, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -124,6 +142,51 @@ int open_for_writing(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+constexpr size_t NAME_RANDOM = 12;
+constexpr int NAME_TRIES = 100;
+constexpr std::string_view NAME_CHARS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string base_name(const std::string& path) {
+    size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return {};
+    size_t slash = path.rfind('/', end);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end + 1 - start);
+}
+
+// A name beside `path` that nobody can guess; nothing when the random source fails.
+std::optional<std::string> fresh_name(const std::string& path, const std::string& suffix) {
+    unsigned char bytes[NAME_RANDOM];
+    if (!secure_random_bytes(bytes, sizeof bytes)) return std::nullopt;
+    std::string name;
+    for (unsigned char b : bytes) name += NAME_CHARS[b % NAME_CHARS.size()];
+    return join(parent_dir(path), name + "." + base_name(path) + suffix);
+}
+
+// A new regular file under a fresh name, open for writing; -1 when none can be made. Only a
+// name that is taken is tried again.
+int create_fresh(const std::string& path, const std::string& suffix, std::string& made) {
+    for (int i = 0; i < NAME_TRIES; ++i) {
+        auto name = fresh_name(path, suffix);
+        if (!name) return -1;
+        int fd = sys_open(*name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            made = *name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// Flushes and closes a file made by create_fresh; on any failure it is removed again.
+bool finish_fresh(Fd& f, const std::string& made, bool written) {
+    bool ok = written && sys_fsync(f.fd, made, Op::fsync) && f.close_checked();
+    if (!ok) ::unlink(made.c_str());
+    return ok;
 }
 
 // Reads to the end, at most `max_bytes`; the file may grow while we read it.
@@ -155,7 +218,15 @@ void clear_faults() {
     std::lock_guard<std::mutex> hold(f.lock);
     f.list.clear();
     f.fired = 0;
+    f.room = -1;
     g_armed.store(false, std::memory_order_release);
+}
+
+void limit_space(int64_t bytes) {
+    Faults& f = faults();
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.room = bytes < 0 ? 0 : bytes;
+    g_armed.store(true, std::memory_order_release);
 }
 
 int faults_fired() {
@@ -211,6 +282,70 @@ bool write_all(const std::string& path, std::string_view data) {
     if (!write_fully(f.fd, path, data.data(), data.size())) return false;
     if (!sys_fsync(f.fd, path, Op::fsync)) return false;
     return f.close_checked();
+}
+
+std::optional<std::string> write_temp(const std::string& path, const std::string& suffix,
+                                      std::string_view data) {
+    std::string made;
+    Fd f(create_fresh(path, suffix, made));
+    if (f.fd < 0) return std::nullopt;
+    if (!finish_fresh(f, made, write_fully(f.fd, made, data.data(), data.size())))
+        return std::nullopt;
+    return made;
+}
+
+std::optional<std::string> copy_temp(const std::string& path, const std::string& suffix) {
+    Fd in(sys_open(path, O_RDONLY | O_NONBLOCK));
+    if (in.fd < 0 || !is_regular(in.fd)) return std::nullopt;
+    std::string made;
+    Fd out(create_fresh(path, suffix, made));
+    if (out.fd < 0) return std::nullopt;
+    char buf[16384];
+    bool written = true;
+    for (;;) {
+        ssize_t r = sys_read(in.fd, path, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            written = r == 0;
+            break;
+        }
+        if (!write_fully(out.fd, made, buf, static_cast<size_t>(r))) {
+            written = false;
+            break;
+        }
+    }
+    if (!finish_fresh(out, made, written)) return std::nullopt;
+    return made;
+}
+
+std::optional<std::string> link_temp(const std::string& path, const std::string& suffix) {
+    for (int i = 0; i < NAME_TRIES; ++i) {
+        auto name = fresh_name(path, suffix);
+        if (!name) return std::nullopt;
+        if (!injected(Op::link, *name) && ::link(path.c_str(), name->c_str()) == 0) return name;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool is_temp_name(const std::string& name, const std::string& path, const std::string& suffix) {
+    const std::string tail = "." + base_name(path) + suffix;
+    if (name.size() != NAME_RANDOM + tail.size()) return false;
+    for (size_t i = 0; i < NAME_RANDOM; ++i)
+        if (NAME_CHARS.find(name[i]) == std::string_view::npos) return false;
+    return name.compare(NAME_RANDOM, tail.size(), tail) == 0;
+}
+
+std::optional<std::vector<std::string>> list_dir(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(d);
+    return names;
 }
 
 bool sync_dir(const std::string& dir) {

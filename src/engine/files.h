@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Plain file operations for the save store. Every one answers success or failure and
 // never throws; a failure leaves the files as they were wherever the system allows.
@@ -38,6 +39,22 @@ std::optional<std::string> read_all(const std::string& path, size_t max_bytes);
 // Creates or truncates the regular file, writes all of `data` and flushes it to the disk
 // (fsync). A link, FIFO or device at `path` is refused, never written through.
 bool write_all(const std::string& path, std::string_view data);
+// New files beside `path` under names nobody can guess, "<12 random letters and
+// digits>.<file name of path><suffix>", created only where nothing stands (O_EXCL, as
+// mkstemp does): whatever someone planted at a name of ours is never written through.
+// Each gives the name it made, or nothing and leaves nothing behind.
+std::optional<std::string> write_temp(const std::string& path, const std::string& suffix,
+                                      std::string_view data);
+// A copy of the regular file `path`, flushed to the disk.
+std::optional<std::string> copy_temp(const std::string& path, const std::string& suffix);
+// A second name for the file `path` (a hard link): no data is written, no room taken.
+// Nothing where the file system or the system's rules allow no hard link.
+std::optional<std::string> link_temp(const std::string& path, const std::string& suffix);
+// Whether `name` (a bare file name) is one that the calls above make for `path` and `suffix`.
+bool is_temp_name(const std::string& name, const std::string& path, const std::string& suffix);
+// The names in a folder, without "." and ".."; nothing when it cannot be read.
+std::optional<std::vector<std::string>> list_dir(const std::string& dir);
+
 // Flushes a directory's entries, so that a rename in it survives a power cut.
 bool sync_dir(const std::string& dir);
 // Copies a regular file byte for byte; the copy is flushed to the disk.
@@ -58,9 +75,10 @@ std::string parent_dir(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);
 
 // Test seam: a broken disk on demand. The operations above consult it before each system
-// call of the given kind on a path that ends with `path_suffix` (empty: any path), let
-// `skip` such calls through, then fail the next `times` with `error` (an errno value).
-enum class Op { stat, open, read, write, fsync, rename, sync_dir };
+// call of the given kind on a path that ends with `path_suffix` (empty: any path; a link is
+// matched by its new name), let `skip` such calls through, then fail the next `times` with
+// `error` (an errno value).
+enum class Op { stat, open, read, write, fsync, rename, sync_dir, link };
 struct Fault {
     Op op;
     std::string path_suffix;
@@ -72,5 +90,8 @@ void inject_fault(Fault fault);
 void clear_faults();
 // Calls failed by injected faults since the last clear_faults.
 int faults_fired();
+// A disk with only `bytes` of room left: writes past it fail with ENOSPC. Freed room is not
+// given back; clear_faults lifts the limit.
+void limit_space(int64_t bytes);
 
 }  // namespace engine::files

@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t MAX_SCENARIO_BYTES = 64 * 1024;
 constexpr size_t MAX_STATE_BYTES = 4096;
+// The service's result codes are 32-bit integers (the platform's `int`).
+constexpr int64_t MIN_CODE = -(int64_t{1} << 31);
+constexpr int64_t MAX_CODE = (int64_t{1} << 31) - 1;
 
 const std::set<std::string> OUTCOMES = {"verified", "rejected", "skipped", "video_error", "error"};
 
@@ -40,10 +43,10 @@ class Section {
     bool seconds(const char* key, double& out) {
         const json* v = jsonr::get(data_, key);
         if (v == nullptr) return true;
-        if (!numeric(*v) || !std::isfinite(v->get<double>()) || v->get<double>() < 0 ||
-            v->get<double>() > 86400)
+        auto x = jsonr::number(*v);
+        if (!x || *x < 0 || *x > 86400)
             return fail(where(key) + " must be a number of seconds from 0 to 86400");
-        out = v->get<double>();
+        out = *x;
         return true;
     }
     bool text(const char* key, std::string& out) {
@@ -96,8 +99,12 @@ bool parse_compliance(const json& data, ComplianceScript& out, std::string& erro
                 out.results.push_back({Verdict::Kind::Timeout, 0});
             } else if (r.is_string() && r.get<std::string>() == "error") {
                 out.results.push_back({Verdict::Kind::Error, 0});
-            } else if (r.is_number_integer()) {
-                out.results.push_back({Verdict::Kind::Code, r.get<int64_t>()});
+            } else if (auto code = jsonr::whole(r, MIN_CODE, MAX_CODE, jsonr::Fraction::refuse)) {
+                out.results.push_back({Verdict::Kind::Code, *code});
+            } else if (r.is_number()) {
+                return s.fail("compliance.results: " + r.dump() +
+                              " is no result code (a whole number from -2147483648 to "
+                              "2147483647)");
             } else {
                 return s.fail("compliance.results takes result codes, \"timeout\" or \"error\"");
             }
@@ -169,17 +176,22 @@ std::optional<Scenario> parse_scenario(const json& data, std::string& error) {
 }
 
 std::optional<Scenario> load_scenario(const std::string& path, std::string& error) {
-    auto text = files::read_all(path, MAX_SCENARIO_BYTES);
-    if (!text) {
-        error = "cannot read the scenario " + path;
+    // The save's rules for a file: a bounded size, one JSON value and nothing after it.
+    std::string text;
+    if (files::read_file(path, MAX_SCENARIO_BYTES, text) != files::Read::ok) {
+        auto bytes = files::size(path);
+        error =
+            bytes && *bytes > static_cast<int64_t>(MAX_SCENARIO_BYTES)
+                ? strf("the scenario %s is larger than %zu bytes", path.c_str(), MAX_SCENARIO_BYTES)
+                : "cannot read the scenario " + path;
         return std::nullopt;
     }
-    json data = json::parse(*text, nullptr, false);
-    if (data.is_discarded()) {
-        error = "the scenario " + path + " is not JSON";
+    auto data = jsonr::parse_whole(text);
+    if (!data) {
+        error = "the scenario " + path + " is not one JSON value with nothing after it";
         return std::nullopt;
     }
-    return parse_scenario(data, error);
+    return parse_scenario(*data, error);
 }
 
 // --- Timeline -------------------------------------------------------------------------

@@ -52,7 +52,7 @@ bool valid_stage(const std::string& stage) {
 json build(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisure,
            const CityRewardState& rewards, const RootFields& root) {
     return {
-        {"version", VERSION},
+        {"version", CitySave::VERSION},
         {"economy", economy.dump()},
         {"jobs", jobs.dump()},
         {"position", json::array({root.position.x, root.position.y})},
@@ -158,7 +158,6 @@ std::optional<Restored> check(const json& data) {
 namespace {
 
 constexpr const char* SAVE_FAILED = "存档未写入，请检查存储空间，稍后会自动重试。";
-constexpr const char* FROM_BACKUP = "存档文件不见了，已从备份恢复进度。";
 
 // This moment of the game, for the writer.
 CitySave::Build save_of(CityGame& g) {
@@ -184,10 +183,6 @@ void CityGame::_queue_save() {
 
 void CityGame::_report_saves() {
     if (!hud) return;
-    if (store.from_backup) {
-        store.from_backup = false;
-        hud->toast(FROM_BACKUP);
-    }
     if (store.take_failures() > 0) hud->toast(SAVE_FAILED);
 }
 
@@ -231,9 +226,7 @@ void CityGame::_restore() {
     if (data.empty()) return;
     auto restored = save_envelope::check(data);
     if (!restored) {
-        // A refused backup is refused like the save: the start-up toast tells it.
         store.blocked = true;
-        store.from_backup = false;
         return;
     }
     state.rewards = std::move(*restored->rewards);

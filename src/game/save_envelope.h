@@ -14,8 +14,6 @@
 // The root's own part of the save file: the envelope of every model's record.
 namespace save_envelope {
 
-constexpr int VERSION = 2;
-
 // Everything a save file restores, checked and built fresh; nothing live is touched until
 // the whole file has passed.
 struct Restored {

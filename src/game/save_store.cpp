@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/strf.h"
 #include "engine/files.h"
 
 namespace files = engine::files;
@@ -100,26 +102,16 @@ CitySave::Writer& CitySave::writer() {
 json CitySave::load_data() {
     loaded_ = true;
     target_.clear();
-    from_backup = false;
     auto refuse = [this] {
         blocked = true;
         return json::object();
     };
     if (path.empty()) return json::object();
-    std::string text;
     switch (files::probe(path)) {
-        case files::Entry::missing: {
-            // The backup without its save may be the only copy of the last good state: it
-            // is read as the save rather than left for the second write to overwrite.
-            files::Entry bak = files::probe(bak_path());
-            if (bak == files::Entry::missing) return json::object();
-            if (bak != files::Entry::file) return refuse();
-            if (files::read_file(bak_path(), MAX_BYTES, text) != files::Read::ok) return refuse();
-            auto data = parse(text);
-            if (!data) return refuse();
-            from_backup = true;
-            return std::move(*data);
-        }
+        case files::Entry::missing:
+            // A first start, or a player starting over: the backup beside it belongs to a
+            // game that is gone and is never read.
+            return json::object();
         case files::Entry::link: {
             // A linked save is written through: its target is the player's file.
             auto real = files::resolve(path);
@@ -133,6 +125,7 @@ json CitySave::load_data() {
         case files::Entry::error:
             return refuse();
     }
+    std::string text;
     if (files::read_file(target(), MAX_BYTES, text) != files::Read::ok) return refuse();
     auto data = parse(text);
     if (!data) return refuse();
@@ -140,15 +133,12 @@ json CitySave::load_data() {
 }
 
 std::optional<json> CitySave::parse(const std::string& text) {
-    // The parser stops at a NUL byte as at the end of the text; no JSON text holds one, so
-    // whatever follows it would be junk accepted unseen.
-    if (text.find('\0') != std::string::npos) return std::nullopt;
-    json data = json::parse(text, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) return std::nullopt;
-    auto version = data.find("version");
-    if (version == data.end() || !numeric(*version) || version->get<double>() != VERSION)
+    auto data = jsonr::parse_whole(text);
+    if (!data || !data->is_object()) return std::nullopt;
+    auto version = data->find("version");
+    if (version == data->end() || !numeric(*version) || version->get<double>() != VERSION)
         return std::nullopt;
-    numbers_to_reals(data);
+    numbers_to_reals(*data);
     return data;
 }
 
@@ -177,6 +167,11 @@ bool CitySave::queue(Build build) {
     return true;
 }
 
+void CitySave::set_check(Check check) {
+    std::lock_guard<std::mutex> hold(check_lock_);
+    check_ = std::move(check);
+}
+
 int CitySave::take_failures() {
     if (!writer_) return 0;
     std::lock_guard<std::mutex> hold(writer_->lock);
@@ -192,16 +187,39 @@ void CitySave::flush() {
     w.changed.wait(hold, [&w] { return !w.waiting && !w.busy; });
 }
 
+namespace {
+
+// A save that must not reach the disk: said where a maintainer looks, counted as failed.
+bool not_written(const std::string& why) {
+    std::fprintf(stderr, "halfway: save not written: %s\n", why.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool CitySave::render_and_write(const Build& build) {
     std::string text;
     try {
         json data = build();
-        if (!all_finite(data)) return false;
+        if (!all_finite(data)) return not_written("a number is not finite");
+        Check check;
+        {
+            std::lock_guard<std::mutex> hold(check_lock_);
+            check = check_;
+        }
+        if (check) {
+            std::string why = check(data);
+            if (!why.empty()) return not_written(why);
+        }
         text = data.dump();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Text that is not UTF-8 cannot be written as JSON.
-        return false;
+        return not_written(e.what());
     }
+    // A start refuses a longer file, and its backup with it: the last save that fits stays.
+    if (text.size() > MAX_BYTES)
+        return not_written(
+            strf("the save is %zu bytes, more than the %zu a start reads", text.size(), MAX_BYTES));
     return write_text(text);
 }
 
@@ -209,25 +227,76 @@ bool CitySave::write_text(const std::string& text) {
     const std::string file = target();
     const std::string dir = files::parent_dir(file);
     files::make_dirs(dir);
-    if (!files::write_all(tmp_path(), text)) return false;
-    // The backup is copied beside it and renamed into place, so a crash mid-copy cannot
-    // leave a torn backup either.
+    // Before the first write: on a nearly full disk a dead run's leftover may hold the room
+    // this save needs.
+    if (!swept_) {
+        swept_ = true;
+        sweep_leftovers(dir);
+    }
+    // The new save goes to a file of its own; only the rename below puts it in place.
+    auto tmp = files::write_temp(file, TMP_SUFFIX, text);
+    if (!tmp) return false;
+    bool had_save = false;
     switch (files::probe(file)) {
-        case files::Entry::file: {
-            std::string bak_tmp = bak_path() + ".tmp";
-            if (!files::copy(file, bak_tmp) || !files::rename_over(bak_tmp, bak_path()))
+        case files::Entry::file:
+            had_save = true;
+            if (!back_up(file)) {
+                files::remove(*tmp);
                 return false;
+            }
             break;
-        }
         case files::Entry::missing:
             break;
         default:
             // Something we cannot read or did not make stands there: leave it be.
+            files::remove(*tmp);
             return false;
     }
-    if (!files::rename_over(tmp_path(), file)) return false;
+    if (!files::rename_over(*tmp, file)) {
+        files::remove(*tmp);
+        return false;
+    }
+    // With no save before this one, a backup beside it is from a game that is gone.
+    if (!had_save) {
+        files::Entry bak = files::probe(bak_path());
+        if (bak == files::Entry::file || bak == files::Entry::link) files::remove(bak_path());
+    }
     // The rename is only durable once the directory entry is on the disk.
     return files::sync_dir(dir);
+}
+
+bool CitySave::back_up(const std::string& file) {
+    // The backup is a second name for the save as it is: nothing is written, so a nearly
+    // full disk needs room for the new save only, and the old file is never opened for
+    // writing. Copied where no hard link can be made. Either way it is made under a name of
+    // its own and renamed into place, so a crash never leaves a torn backup.
+    auto made = files::link_temp(file, BAK_TMP_SUFFIX);
+    if (!made) made = files::copy_temp(file, BAK_TMP_SUFFIX);
+    if (!made) return false;
+    if (!files::rename_over(*made, bak_path())) {
+        files::remove(*made);
+        return false;
+    }
+    // When the backup already was this very file (a write that failed at its last rename),
+    // the rename leaves both names in place.
+    if (files::probe(*made) != files::Entry::missing) files::remove(*made);
+    return true;
+}
+
+void CitySave::sweep_leftovers(const std::string& dir) {
+    // A process killed mid-write leaves its temporary file; names of this form are made by
+    // no one but the store. Only plain files go, and unlinking a name never touches the data
+    // of a file that has another.
+    auto names = files::list_dir(dir);
+    if (!names) return;
+    const std::string file = target();
+    for (const std::string& name : *names) {
+        if (!files::is_temp_name(name, file, TMP_SUFFIX) &&
+            !files::is_temp_name(name, file, BAK_TMP_SUFFIX))
+            continue;
+        std::string at = files::join(dir, name);
+        if (files::probe(at) == files::Entry::file) files::remove(at);
+    }
 }
 
 bool CitySave::all_finite(const json& data) {

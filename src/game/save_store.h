@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -8,7 +9,8 @@
 
 // The one save file: read once at start, written whole through a temporary file with a
 // backup of the previous save. A file that was refused blocks every write for the run,
-// so the player's damaged save is never overwritten.
+// so the player's damaged save is never overwritten. A missing save is a first start: the
+// backup is never read.
 //
 // Writes run in order on one writer thread of the store's own, so the disk's slowness never
 // stalls a frame: `queue` hands a save over and returns, `write` and `save_now` wait for
@@ -16,7 +18,9 @@
 class CitySave {
   public:
     static constexpr const char* FILE_NAME = "city-save.json";
+    // The largest file a start reads, and so the largest save the writer writes.
     static constexpr size_t MAX_BYTES = 1000000;
+    // The save format's version, written by the envelope and checked at start.
     static constexpr int VERSION = 2;
 
     explicit CitySave(std::string save_path = {});
@@ -27,9 +31,6 @@ class CitySave {
 
     std::string path;
     bool blocked = false;
-    // The save file was missing and its backup was read instead (the game clears it once
-    // the player is told); the first write makes the save file again and leaves the backup.
-    bool from_backup = false;
 
     // The parsed object, or an empty object when there is no file or it was refused
     // (then `blocked` is set). Every number comes back as a real. Only "no such file"
@@ -42,8 +43,15 @@ class CitySave {
     // A save's content, built when the writer comes to it, on the writer's thread: it must
     // own everything it reads.
     using Build = std::function<json()>;
+    // Looks at a built save before it is written: "" lets it through, anything else is the
+    // reason it is not written. Runs on the writer's thread.
+    using Check = std::function<std::string(const json&)>;
+    void set_check(Check check);
 
-    // True when the file now holds `data`; waits for the write.
+    // True when the file now holds `data`; waits for the write. A save the next start would
+    // refuse (longer than MAX_BYTES, a number JSON cannot hold, text that is not UTF-8) or
+    // that the check refuses is not written: a line on stderr says why, and it fails like a
+    // disk error, the last save staying as it was.
     bool write(json data);
     bool save_now(Build build);
     // Hands a save to the writer and returns at once; a newer save replaces one still
@@ -55,11 +63,13 @@ class CitySave {
     // Waits until every save handed over so far is written or has failed.
     void flush();
 
-    // The file written: `path`, or the file its link points to. The temporary file and the
-    // backup sit beside it.
+    // The file written: `path`, or the file its link points to. The backup and the
+    // temporary files sit beside it; those get names nobody can guess, ending in
+    // TMP_SUFFIX and BAK_TMP_SUFFIX.
     std::string target() const { return target_.empty() ? path : target_; }
-    std::string tmp_path() const { return target() + ".tmp"; }
     std::string bak_path() const { return target() + ".bak"; }
+    static constexpr const char* TMP_SUFFIX = ".tmp";
+    static constexpr const char* BAK_TMP_SUFFIX = ".bak.tmp";
 
     // JSON has no NaN or infinity: such a value would come back as null and the next start
     // would refuse the whole save.
@@ -74,8 +84,13 @@ class CitySave {
     // On the writer's thread: build, check, serialise and write one save.
     bool render_and_write(const Build& build);
     bool write_text(const std::string& text);
+    bool back_up(const std::string& file);
+    void sweep_leftovers(const std::string& dir);
 
     bool loaded_ = false;
     std::string target_;
+    std::mutex check_lock_;
+    Check check_;
+    bool swept_ = false;  // only the writer's thread touches it
     std::unique_ptr<Writer> writer_;
 };

@@ -129,6 +129,51 @@ TEST_F(FilesTest, InjectedFaultsFailTheirCallOnly) {
     EXPECT_EQ(files::probe(p), files::Entry::file);
 }
 
+// The temporary files: fresh names each time, made only where nothing stands, and nothing
+// left behind by a failure.
+TEST_F(FilesTest, TemporaryFilesGetFreshNamesAndLeaveNothingWhenTheyFail) {
+    const std::string save = at("city-save.json");
+    ASSERT_TRUE(files::write_all(save, "old save"));
+    auto a = files::write_temp(save, ".tmp", "new save");
+    auto b = files::write_temp(save, ".tmp", "other");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(files::parent_dir(*a), dir);
+    EXPECT_TRUE(files::is_temp_name(a->substr(dir.size() + 1), save, ".tmp"));
+    EXPECT_EQ(files::read_all(*a, 100), "new save");
+
+    // A link takes no room; a copy needs room for itself.
+    files::limit_space(0);
+    auto linked = files::link_temp(save, ".bak.tmp");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(files::read_all(*linked, 100), "old save");
+    EXPECT_FALSE(files::copy_temp(save, ".bak.tmp"));
+    EXPECT_FALSE(files::write_temp(save, ".tmp", "x"));
+    files::clear_faults();
+    auto copied = files::copy_temp(save, ".bak.tmp");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(files::read_all(*copied, 100), "old save");
+    files::inject_fault({files::Op::link, ".bak.tmp", EPERM});
+    EXPECT_FALSE(files::link_temp(save, ".bak.tmp"));
+    files::clear_faults();
+    EXPECT_EQ(files::list_dir(dir)->size(), 5u);  // the save, two temporaries, link and copy
+
+    struct Name {
+        const char* name;
+        bool ours;
+    };
+    const Name names[] = {
+        {"Ab3dE9xQz01K.city-save.json.tmp", true},
+        {"Ab3dE9xQz01K.city-save.json.bak.tmp", false},  // asked for ".tmp"
+        {"city-save.json.tmp", false},
+        {"Ab3dE9xQz0-K.city-save.json.tmp", false},
+        {"Ab3dE9xQz01.city-save.json.tmp", false},
+        {"Ab3dE9xQz01KL.city-save.json.tmp", false},
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(files::is_temp_name(n.name, save, ".tmp"), n.ours) << n.name;
+}
+
 // A screenshot on a full disk is reported as failed, not as written.
 TEST_F(FilesTest, AScreenshotThatCannotBeWrittenIsAFailure) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);

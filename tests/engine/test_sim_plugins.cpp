@@ -2,8 +2,11 @@
 // small state they keep across a restart.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "engine/sim_plugins.h"
@@ -56,7 +59,7 @@ TEST(SimScenario, ReadsEveryKeyAndRefusesWhatItDoesNotKnow) {
     std::string error;
     auto s = parse_scenario(json::parse(R"({
         "compliance": {"configured": true, "consent_stored": false, "privacy_url": "https://x",
-                       "results": [1030, "timeout", "error", 500], "play_seconds": 12,
+                       "results": [1030, "timeout", "error", -2, 500.0], "play_seconds": 12,
                        "step_seconds": 0.1, "timeout_seconds": 2, "revoke_fails": true},
         "ads": {"configured": true, "test_mode": false, "outcomes": "skipped",
                 "load_seconds": 1, "show_seconds": 3, "verified_delay": 5,
@@ -67,6 +70,7 @@ TEST(SimScenario, ReadsEveryKeyAndRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(s->compliance.results, (std::vector<Verdict>{{Verdict::Kind::Code, 1030},
                                                            {Verdict::Kind::Timeout, 0},
                                                            {Verdict::Kind::Error, 0},
+                                                           {Verdict::Kind::Code, -2},
                                                            {Verdict::Kind::Code, 500}}));
     EXPECT_EQ(s->compliance.play_seconds, 12);
     EXPECT_TRUE(s->compliance.revoke_fails);
@@ -102,6 +106,50 @@ TEST(SimScenario, ReadsEveryKeyAndRefusesWhatItDoesNotKnow) {
     std::string why;
     EXPECT_FALSE(load_scenario("/nonexistent/scenario.json", why));
     EXPECT_EQ(why, "cannot read the scenario /nonexistent/scenario.json");
+}
+
+// A scenario the game cannot take stops it before it starts, with its reason and status 2.
+TEST(SimScenario, ABadFileStopsTheGameWithStatusTwo) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+    };
+    const std::string code_error =
+        " is no result code (a whole number from -2147483648 to 2147483647)";
+    const Case cases[] = {
+        {"2^64 - 2", R"({"compliance": {"results": [18446744073709551614]}})",
+         "compliance.results: 18446744073709551614" + code_error},
+        {"2^63", R"({"compliance": {"results": 9223372036854775808}})",
+         "compliance.results: 9223372036854775808" + code_error},
+        {"2^31", R"({"compliance": {"results": [500, 2147483648]}})",
+         "compliance.results: 2147483648" + code_error},
+        {"a fraction", R"({"compliance": {"results": [500.5]}})",
+         "compliance.results: 500.5" + code_error},
+        {"a NUL and junk", std::string(R"({"ads": {}})") + '\0' + "junk", "not one JSON value"},
+        {"junk", R"({"ads": {}} {"ads": {}})", "not one JSON value"},
+        {"too long", "{" + std::string(70000, ' ') + "}", "larger than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        Dir d;
+        const std::string file = (d.path / "scenario.json").string();
+        std::ofstream(file, std::ios::binary) << c.text;
+        std::string why;
+        EXPECT_FALSE(load_scenario(file, why)) << c.what;
+        EXPECT_NE(why.find(c.error), std::string::npos) << c.what << ": " << why;
+
+        const std::string cmd = std::string("'") + HALFWAY_GAME_EXE +
+                                "' --simulate-android --scenario '" + file + "' 2>&1";
+        FILE* out = popen(cmd.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string said;
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, out)) said.append(buf, n);
+        int status = pclose(out);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.what;
+        EXPECT_EQ(said, "halfway: " + why + "\n") << c.what;
+    }
 }
 
 TEST(SimCompliance, ARequestRunsThroughItsStepsToItsVerdict) {

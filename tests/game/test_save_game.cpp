@@ -183,37 +183,51 @@ TEST(SaveGame, AFileThatCouldNotBeLookedAtIsNeverOverwritten) {
     run.game.store.flush();
     EXPECT_EQ(slurp(t.save_path()), save);
     EXPECT_EQ(slurp(t.save_path() + ".bak"), bak);
-    EXPECT_FALSE(fs::exists(t.save_path() + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.dir), fs::directory_iterator()), 2);
 }
 
-TEST(SaveGame, AVanishedSaveComesBackFromItsBackupAndThePlayerIsTold) {
-    TempFolder t;
-    {
-        GameRun first(t.dir.string());
-        first.dismiss_intro();
-        first.game.state.economy.cash = 777777;
-        ASSERT_TRUE(first.game._save());
-        first.game.state.economy.cash = 888888;
-        ASSERT_TRUE(first.game._save());
+// A player who deletes the save starts over: day 1, saving works, and the backup of the old
+// game is never read, whatever it holds.
+TEST(SaveGame, ADeletedSaveStartsANewGameWhateverItsBackupHolds) {
+    struct Case {
+        const char* what;
+        std::string backup;  // "" keeps the old game's own backup
+    };
+    const Case cases[] = {
+        {"the old game's backup", ""},
+        {"a backup the game cannot restore", R"({"version":2,"economy":{"cash":-1}})"},
+        {"garbage", std::string("\0\xff{garbage", 10)},
+    };
+    for (const Case& c : cases) {
+        TempFolder t;
+        {
+            GameRun first(t.dir.string());
+            first.dismiss_intro();
+            first.game.state.economy.cash = 777777;
+            for (int i = 0; i < 3; ++i) first.game.state.economy.sleep_night();
+            ASSERT_EQ(first.game.state.economy.day, 4);
+            ASSERT_TRUE(first.game._save());
+            ASSERT_TRUE(first.game._save());
+        }
+        fs::remove(t.save_path());
+        if (!c.backup.empty()) std::ofstream(t.save_path() + ".bak") << c.backup;
+        {
+            GameRun run(t.dir.string());
+            run.app.step(1.0 / 60.0);
+            EXPECT_FALSE(run.game.store.blocked) << c.what;
+            EXPECT_EQ(run.game.state.economy.day, 1) << c.what;
+            EXPECT_EQ(run.game.state.economy.cash, 150000) << c.what;
+            EXPECT_NE(run.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。")
+                << c.what;
+            run.dismiss_intro();
+            run.game.state.economy.cash = 123456;
+            ASSERT_TRUE(run.game._save()) << c.what;
+            ASSERT_TRUE(run.game._save()) << c.what;
+        }
+        EXPECT_EQ(saved_cash(t.save_path()), 123456) << c.what;
+        EXPECT_EQ(saved_cash(t.save_path() + ".bak"), 123456) << c.what;
+        GameRun again(t.dir.string());
+        EXPECT_FALSE(again.game.store.blocked) << c.what;
+        EXPECT_EQ(again.game.state.economy.cash, 123456) << c.what;
     }
-    fs::remove(t.save_path());
-    GameRun run(t.dir.string());
-    EXPECT_FALSE(run.game.store.blocked);
-    EXPECT_EQ(run.game.state.economy.cash, 777777);
-    run.app.step(1.0 / 60.0);
-    EXPECT_EQ(run.game.last_toast(), "存档文件不见了，已从备份恢复进度。");
-    ASSERT_TRUE(run.game._save());
-    EXPECT_EQ(saved_cash(t.save_path() + ".bak"), 777777);
-
-    // A backup the game cannot restore is kept like a refused save.
-    TempFolder u;
-    const std::string bad = R"({"version":2,"economy":{"cash":-1}})";
-    std::ofstream(u.save_path() + ".bak") << bad;
-    GameRun refused(u.dir.string());
-    refused.app.step(1.0 / 60.0);
-    EXPECT_TRUE(refused.game.store.blocked);
-    EXPECT_EQ(refused.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。");
-    EXPECT_FALSE(refused.game._save());
-    EXPECT_EQ(slurp(u.save_path() + ".bak"), bad);
-    EXPECT_FALSE(fs::exists(u.save_path()));
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -48,6 +49,24 @@ json small_save(int n) {
     return {{"version", 2}, {"economy", {{"cash", n}}}, {"pad", std::string(n % 5000, 'x')}};
 }
 
+double cash_in(const std::string& path) {
+    json data = json::parse(slurp(path), nullptr, false);
+    if (data.is_discarded()) return -1;
+    return data["economy"]["cash"].get<double>();
+}
+
+// What stands in a folder besides the save, its backup and the names in `keep`.
+std::vector<std::string> leftovers(const fs::path& dir, std::vector<std::string> keep = {}) {
+    keep.push_back("city-save.json");
+    keep.push_back("city-save.json.bak");
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (std::find(keep.begin(), keep.end(), name) == keep.end()) out.push_back(name);
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(CitySave, MissingFileIsAFreshStartAndWritingWorks) {
@@ -59,7 +78,7 @@ TEST(CitySave, MissingFileIsAFreshStartAndWritingWorks) {
     EXPECT_FALSE(fs::exists(store.bak_path()));  // nothing to back up the first time
     ASSERT_TRUE(store.write(small_save(2)));
     EXPECT_EQ(json::parse(slurp(store.bak_path()))["economy"]["cash"], 1);
-    EXPECT_FALSE(fs::exists(store.tmp_path()));
+    EXPECT_TRUE(leftovers(t.dir).empty());
 
     CitySave again(store.path);
     json back = again.load_data();
@@ -104,7 +123,7 @@ TEST(CitySave, DamagedFilesAreRefusedAndNeverTouched) {
         EXPECT_FALSE(store.write(small_save(3))) << c.name;
         EXPECT_EQ(slurp(store.path), c.bytes) << c.name;
         EXPECT_EQ(slurp(store.bak_path()), "old backup") << c.name;
-        EXPECT_FALSE(fs::exists(store.tmp_path())) << c.name;
+        EXPECT_TRUE(leftovers(t.dir).empty()) << c.name;
     }
 }
 
@@ -145,13 +164,14 @@ TEST(CitySave, FailedWritesKeepThePreviousSave) {
         fs::permissions(t.dir, fs::perms::owner_all);
         EXPECT_EQ(json::parse(slurp(store.path))["economy"]["cash"], 1);
     }
-    // A rename onto a directory fails: the old save stays, the temporary file holds the new.
+    // A folder that appears where the save goes: the write fails and leaves nothing behind.
     TempDir t;
     CitySave store(t.file("city-save.json"));
     store.load_data();
     fs::create_directory(store.path);
     EXPECT_FALSE(store.write(small_save(5)));
-    EXPECT_EQ(json::parse(slurp(store.tmp_path()))["economy"]["cash"], 5);
+    EXPECT_TRUE(fs::is_directory(store.path));
+    EXPECT_TRUE(leftovers(t.dir).empty());
 }
 
 TEST(CitySave, NonFiniteNumbersNeverReachTheFile) {
@@ -165,6 +185,75 @@ TEST(CitySave, NonFiniteNumbersNeverReachTheFile) {
     bad["position"] = {1.0, json::array({INFINITY})};
     EXPECT_FALSE(store.write(bad));
     EXPECT_EQ(json::parse(slurp(store.path))["economy"]["cash"], 1);
+}
+
+// A save the next start would refuse is never written: the last one that fits stays.
+TEST(CitySave, TheWriterKeepsToTheSizeAStartReads) {
+    auto sized = [](size_t bytes) {
+        json data = {{"version", 2}, {"economy", {{"cash", 2}}}, {"pad", ""}};
+        data["pad"] = std::string(bytes - data.dump().size(), 'x');
+        return data;
+    };
+    for (bool queued : {false, true}) {
+        for (size_t bytes : {CitySave::MAX_BYTES, CitySave::MAX_BYTES + 1}) {
+            const bool fits = bytes <= CitySave::MAX_BYTES;
+            TempDir t;
+            CitySave store(t.file("city-save.json"));
+            store.load_data();
+            ASSERT_TRUE(store.write(small_save(0)));
+            ASSERT_TRUE(store.write(small_save(1)));
+            testing::internal::CaptureStderr();
+            if (queued) {
+                ASSERT_TRUE(store.queue([&] { return sized(bytes); }));
+                store.flush();
+                EXPECT_EQ(store.take_failures(), fits ? 0 : 1) << bytes;
+            } else {
+                EXPECT_EQ(store.write(sized(bytes)), fits) << bytes;
+            }
+            std::string err = testing::internal::GetCapturedStderr();
+            CitySave reader(store.path);
+            reader.load_data();
+            EXPECT_FALSE(reader.blocked) << bytes;
+            EXPECT_EQ(cash_in(store.path), fits ? 2 : 1) << bytes;
+            EXPECT_EQ(cash_in(store.bak_path()), fits ? 1 : 0) << bytes;
+            EXPECT_TRUE(leftovers(t.dir).empty()) << bytes;
+            if (fits) {
+                EXPECT_EQ(fs::file_size(store.path), bytes);
+                EXPECT_EQ(err, "");
+            } else {
+                EXPECT_EQ(err,
+                          "halfway: save not written: the save is 1000001 bytes, more than the "
+                          "1000000 a start reads\n");
+            }
+        }
+    }
+}
+
+TEST(CitySave, ACheckBeforeWritingRefusesAStateAndSaysWhy) {
+    TempDir t;
+    CitySave store(t.file("city-save.json"));
+    store.load_data();
+    ASSERT_TRUE(store.write(small_save(1)));
+    std::vector<double> seen;  // only the writer touches it while saves are in flight
+    store.set_check([&](const json& data) -> std::string {
+        double cash = data["economy"]["cash"].get<double>();
+        seen.push_back(cash);
+        return cash == 2 ? "economy.cash: 2 is not allowed here" : "";
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.write(small_save(2)));
+    ASSERT_TRUE(store.queue([] { return small_save(2); }));
+    store.flush();
+    EXPECT_EQ(store.take_failures(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "halfway: save not written: economy.cash: 2 is not allowed here\n"
+              "halfway: save not written: economy.cash: 2 is not allowed here\n");
+    EXPECT_EQ(cash_in(store.path), 1);
+    EXPECT_TRUE(leftovers(t.dir).empty());
+    ASSERT_TRUE(store.write(small_save(3)));
+    EXPECT_EQ(seen, (std::vector<double>{2, 2, 3}));
+    EXPECT_EQ(cash_in(store.path), 3);
+    EXPECT_EQ(cash_in(store.bak_path()), 1);
 }
 
 // The file on disk is always the old save or the new one, whenever the writer dies.
@@ -198,6 +287,15 @@ TEST(CitySave, KilledWriterNeverLeavesATornFile) {
         ASSERT_TRUE(fs::exists(path + ".bak"));
         ASSERT_FALSE(json::parse(slurp(path + ".bak"), nullptr, false).is_discarded());
     }
+    // A kill mid-write leaves its temporary file behind; the next run's first save clears
+    // what it made, and only that.
+    put(t.file("Ab3dE9xQz01K.city-save.json.tmp"), "torn");
+    put(t.file("Ab3dE9xQz01K.city-save.json.bak.tmp"), "torn");
+    put(t.file("notes.city-save.json.tmp"), "the player's");
+    CitySave next(path);
+    next.load_data();
+    ASSERT_TRUE(next.write(small_save(7)));
+    EXPECT_EQ(leftovers(t.dir), std::vector<std::string>{"notes.city-save.json.tmp"});
 }
 
 // ---- a hostile disk ----
@@ -207,24 +305,15 @@ namespace {
 namespace files = engine::files;
 using files::Op;
 
-double cash_in(const std::string& path) {
-    json data = json::parse(slurp(path), nullptr, false);
-    if (data.is_discarded()) return -1;
-    return data["economy"]["cash"].get<double>();
-}
-
-// A folder with a save of state 1 whose backup holds state 0, read by a fresh store.
+// A folder with a save of state 1 whose backup holds state 0, both written by the store
+// under test: its later writes are not its first.
 struct Saved {
     TempDir t;
     CitySave store{t.file("city-save.json")};
     Saved() {
-        {
-            CitySave first(store.path);
-            first.load_data();
-            EXPECT_TRUE(first.write(small_save(0)));
-            EXPECT_TRUE(first.write(small_save(1)));
-        }
         store.load_data();
+        EXPECT_TRUE(store.write(small_save(0)));
+        EXPECT_TRUE(store.write(small_save(1)));
         EXPECT_FALSE(store.blocked);
     }
     ~Saved() { files::clear_faults(); }
@@ -235,30 +324,33 @@ struct Saved {
 TEST(CitySaveFaults, EveryFailedStepIsReportedAndLosesNothing) {
     struct Case {
         const char* what;
-        files::Fault fault;
+        std::vector<files::Fault> faults;
         double file_after;  // the save's state after the failed write of state 2
         double bak_after;   // and its backup's
     };
+    // No hard link can be made (a file system without them): the backup is copied.
+    const files::Fault no_links{Op::link, ".bak.tmp", EPERM};
     const Case cases[] = {
-        {"look at the save", {Op::stat, "city-save.json", EIO}, 1, 0},
-        {"open the temporary file", {Op::open, ".json.tmp", EACCES}, 1, 0},
-        {"write the temporary file", {Op::write, ".json.tmp", ENOSPC}, 1, 0},
-        {"flush the temporary file", {Op::fsync, ".json.tmp", EIO}, 1, 0},
-        {"read the save for the backup", {Op::read, "city-save.json", EIO}, 1, 0},
-        {"open the backup copy", {Op::open, ".bak.tmp", ENOSPC}, 1, 0},
-        {"write the backup copy", {Op::write, ".bak.tmp", ENOSPC}, 1, 0},
-        {"flush the backup copy", {Op::fsync, ".bak.tmp", EIO}, 1, 0},
-        {"rename the backup", {Op::rename, ".bak", EIO}, 1, 0},
+        {"look at the save", {{Op::stat, "city-save.json", EIO}}, 1, 0},
+        {"open the temporary file", {{Op::open, ".json.tmp", EACCES}}, 1, 0},
+        {"write the temporary file", {{Op::write, ".json.tmp", ENOSPC}}, 1, 0},
+        {"flush the temporary file", {{Op::fsync, ".json.tmp", EIO}}, 1, 0},
+        {"read the save for the backup copy", {no_links, {Op::read, "city-save.json", EIO}}, 1, 0},
+        {"open the backup copy", {no_links, {Op::open, ".bak.tmp", ENOSPC}}, 1, 0},
+        {"write the backup copy", {no_links, {Op::write, ".bak.tmp", ENOSPC}}, 1, 0},
+        {"flush the backup copy", {no_links, {Op::fsync, ".bak.tmp", EIO}}, 1, 0},
+        {"rename the backup", {{Op::rename, ".bak", EIO}}, 1, 0},
+        {"rename the copied backup", {no_links, {Op::rename, ".bak", EIO}}, 1, 0},
         // The backup was refreshed first: it is the save as it still is.
-        {"rename the save", {Op::rename, "city-save.json", EIO}, 1, 1},
+        {"rename the save", {{Op::rename, "city-save.json", EIO}}, 1, 1},
         // The rename has happened, but nobody can say it will survive a power cut.
-        {"open the folder", {Op::sync_dir, "", EACCES}, 2, 1},
-        {"flush the folder", {Op::sync_dir, "", EIO, 1}, 2, 1},
+        {"open the folder", {{Op::sync_dir, "", EACCES}}, 2, 1},
+        {"flush the folder", {{Op::sync_dir, "", EIO, 1}}, 2, 1},
     };
     for (const Case& c : cases) {
         for (bool queued : {false, true}) {
             Saved s;
-            files::inject_fault(c.fault);
+            for (const files::Fault& f : c.faults) files::inject_fault(f);
             if (queued) {
                 ASSERT_TRUE(s.store.queue([] { return small_save(2); }));
                 s.store.flush();
@@ -267,8 +359,9 @@ TEST(CitySaveFaults, EveryFailedStepIsReportedAndLosesNothing) {
             } else {
                 EXPECT_FALSE(s.store.write(small_save(2))) << c.what;
             }
-            EXPECT_EQ(files::faults_fired(), 1) << c.what;
+            EXPECT_EQ(files::faults_fired(), static_cast<int>(c.faults.size())) << c.what;
             files::clear_faults();
+            EXPECT_TRUE(leftovers(s.t.dir).empty()) << c.what;
             // The old save, or the new one in full, and a whole backup.
             EXPECT_EQ(cash_in(s.store.path), c.file_after) << c.what;
             EXPECT_EQ(cash_in(s.store.bak_path()), c.bak_after) << c.what;
@@ -279,6 +372,49 @@ TEST(CitySaveFaults, EveryFailedStepIsReportedAndLosesNothing) {
             ASSERT_TRUE(s.store.write(small_save(3))) << c.what;
             EXPECT_EQ(cash_in(s.store.path), 3) << c.what;
             EXPECT_EQ(cash_in(s.store.bak_path()), c.file_after) << c.what;
+            EXPECT_TRUE(leftovers(s.t.dir).empty()) << c.what;
+        }
+    }
+}
+
+// A nearly full disk: an 18 KB save with 28 KB free. The backup is a second name for the old
+// save, so each save needs room for itself only; where the backup must be copied there is
+// no room for both, and the failed write leaves nothing behind.
+TEST(CitySaveFaults, ADiskWithRoomForOneMoreSaveKeepsSaving) {
+    auto big = [](int n) {
+        json data = small_save(n);
+        data["pad"] = std::string(18000, 'x');
+        return data;
+    };
+    const int64_t save_bytes = static_cast<int64_t>(big(0).dump().size());
+    struct Case {
+        const char* what;
+        bool links;
+        int64_t room;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"hard links, 28 KB free", true, 28000, true},
+        {"hard links, room for the save exactly", true, save_bytes, true},
+        {"hard links, a byte short", true, save_bytes - 1, false},
+        {"copies, 28 KB free", false, 28000, false},
+        {"copies, room for both", false, 2 * save_bytes, true},
+    };
+    for (const Case& c : cases) {
+        TempDir t;
+        CitySave store(t.file("city-save.json"));
+        store.load_data();
+        ASSERT_TRUE(store.write(big(0)));
+        ASSERT_TRUE(store.write(big(1)));
+        for (int n = 2; n <= 4; ++n) {
+            // The old backup's room comes back with each save, the old save's stays taken.
+            files::limit_space(c.room);
+            if (!c.links) files::inject_fault({Op::link, ".bak.tmp", EPERM});
+            EXPECT_EQ(store.write(big(n)), c.saves) << c.what;
+            files::clear_faults();
+            EXPECT_TRUE(leftovers(t.dir).empty()) << c.what;
+            EXPECT_EQ(cash_in(store.path), c.saves ? n : 1) << c.what;
+            EXPECT_EQ(cash_in(store.bak_path()), c.saves ? n - 1 : 0) << c.what;
         }
     }
 }
@@ -307,7 +443,7 @@ TEST(CitySaveFaults, AFileThatCannotBeReadAtStartIsRefusedNotReplaced) {
         store.flush();
         EXPECT_EQ(cash_in(store.path), 1) << c.what;
         EXPECT_EQ(cash_in(store.bak_path()), 0) << c.what;
-        EXPECT_FALSE(fs::exists(store.tmp_path())) << c.what;
+        EXPECT_TRUE(leftovers(s.t.dir).empty()) << c.what;
     }
 }
 
@@ -372,7 +508,7 @@ TEST(CitySaveOddFiles, LinksAreFollowedToAFileOrRefused) {
         EXPECT_TRUE(store.blocked);
         EXPECT_FALSE(store.write(small_save(1)));
         EXPECT_TRUE(fs::is_symlink(path));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(t.file("city-save.json.tmp"))));
+        EXPECT_TRUE(leftovers(t.dir, {"other"}).empty());
     }
     {
         TempDir t;
@@ -408,33 +544,71 @@ TEST(CitySaveOddFiles, LinksAreFollowedToAFileOrRefused) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(cash_in(real), 2);
     EXPECT_EQ(cash_in(real + ".bak"), 1);
-    EXPECT_FALSE(fs::exists(link + ".bak"));
-    EXPECT_FALSE(fs::exists(link + ".tmp"));
+    EXPECT_TRUE(leftovers(t.dir).empty());  // the link alone
+    EXPECT_TRUE(leftovers(elsewhere.dir, {"my-save.json", "my-save.json.bak"}).empty());
 }
 
-TEST(CitySaveOddFiles, TheBackupOfAVanishedSaveIsReadNotOverwritten) {
-    Saved s;
-    fs::remove(s.store.path);
-    CitySave store(s.store.path);
-    json data = store.load_data();
-    EXPECT_FALSE(store.blocked);
-    EXPECT_TRUE(store.from_backup);
-    EXPECT_EQ(data["economy"]["cash"], 0.0);
-    // The first write makes the save again and leaves the backup; only the second moves on.
-    ASSERT_TRUE(store.write(small_save(5)));
-    EXPECT_EQ(cash_in(store.path), 5);
-    EXPECT_EQ(cash_in(store.bak_path()), 0);
-    ASSERT_TRUE(store.write(small_save(6)));
-    EXPECT_EQ(cash_in(store.bak_path()), 5);
+// Whatever stands at the fixed names older versions wrote through is never opened: a hard
+// link there does not get the save, and a FIFO, folder or link there does not stop saving.
+TEST(CitySaveOddFiles, ThingsPlantedAtTheOldTemporaryNamesAreLeftAlone) {
+    enum class Plant { hard_link, fifo, folder, symlink };
+    for (const char* name : {"city-save.json.tmp", "city-save.json.bak.tmp"}) {
+        for (Plant plant : {Plant::hard_link, Plant::fifo, Plant::folder, Plant::symlink}) {
+            Saved s;
+            const std::string victim = s.t.file("victim"), at = s.t.file(name);
+            put(victim, "someone else's file");
+            switch (plant) {
+                case Plant::hard_link:
+                    fs::create_hard_link(victim, at);
+                    break;
+                case Plant::fifo:
+                    ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+                    break;
+                case Plant::folder:
+                    fs::create_directory(at);
+                    break;
+                case Plant::symlink:
+                    fs::create_symlink(victim, at);
+                    break;
+            }
+            const auto kind = fs::symlink_status(at).type();
+            ASSERT_TRUE(s.store.write(small_save(2))) << name;
+            ASSERT_TRUE(s.store.write(small_save(3))) << name;
+            EXPECT_EQ(cash_in(s.store.path), 3) << name;
+            EXPECT_EQ(cash_in(s.store.bak_path()), 2) << name;
+            EXPECT_EQ(slurp(victim), "someone else's file") << name;
+            EXPECT_EQ(fs::symlink_status(at).type(), kind) << name;
+            EXPECT_EQ(leftovers(s.t.dir, {"victim", name}), std::vector<std::string>{}) << name;
+        }
+    }
+}
 
-    // A damaged backup without its save is refused like a damaged save.
-    TempDir t;
-    CitySave damaged(t.file("city-save.json"));
-    put(damaged.bak_path(), "{\"version\":2,");
-    damaged.load_data();
-    EXPECT_TRUE(damaged.blocked);
-    EXPECT_FALSE(damaged.write(small_save(1)));
-    EXPECT_EQ(slurp(damaged.bak_path()), "{\"version\":2,");
+// A player who deletes the save starts over: the backup is never read, whatever it holds,
+// and the first save of the new game takes its place.
+TEST(CitySaveOddFiles, AMissingSaveIsAFirstStartWhateverItsBackupHolds) {
+    struct Case {
+        const char* what;
+        std::string backup;  // "" keeps the backup of the old game
+    };
+    const Case cases[] = {
+        {"the old game's backup", ""},
+        {"a damaged backup", "{\"version\":2,"},
+        {"junk", std::string("\0\xff junk", 7)},
+    };
+    for (const Case& c : cases) {
+        Saved s;
+        fs::remove(s.store.path);
+        if (!c.backup.empty()) put(s.store.bak_path(), c.backup);
+        CitySave store(s.store.path);
+        EXPECT_TRUE(store.load_data().empty()) << c.what;
+        EXPECT_FALSE(store.blocked) << c.what;
+        ASSERT_TRUE(store.write(small_save(5))) << c.what;
+        EXPECT_EQ(cash_in(store.path), 5) << c.what;
+        EXPECT_FALSE(fs::exists(store.bak_path())) << c.what;
+        ASSERT_TRUE(store.write(small_save(6))) << c.what;
+        EXPECT_EQ(cash_in(store.bak_path()), 5) << c.what;
+        EXPECT_TRUE(leftovers(s.t.dir).empty()) << c.what;
+    }
 }
 
 // ---- the writer ----
@@ -543,6 +717,6 @@ TEST(CitySaveWriter, FailuresAreCountedAndABlockedOrUnreadStoreNeverWrites) {
     EXPECT_FALSE(blocked.write(small_save(1)));
     blocked.flush();
     EXPECT_EQ(slurp(blocked.path), "not json");
-    EXPECT_FALSE(fs::exists(blocked.tmp_path()));
+    EXPECT_TRUE(leftovers(b.dir).empty());
     EXPECT_FALSE(fs::exists(blocked.bak_path()));
 }
