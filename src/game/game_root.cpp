@@ -7,6 +7,7 @@
 #include "engine/files.h"
 #include "engine/text.h"
 #include "game/city_game.h"
+#include "game/save_envelope.h"
 #include "ui/theme.h"
 
 namespace files = engine::files;
@@ -41,6 +42,10 @@ CityGame::CityGame(engine::App& a, GameOptions options)
       options_(std::move(options)) {
     if (!options_.data_dir.empty()) app.platform().set_user_data_dir(options_.data_dir);
     store.path = files::join(data_dir(), CitySave::FILE_NAME);
+    // What the next start would refuse is never written: the last good save stays.
+    store.set_check([](const json& data) -> std::string {
+        return save_envelope::check(data) ? "" : "a start would refuse it";
+    });
 }
 
 CityGame::~CityGame() {

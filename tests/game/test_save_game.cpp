@@ -68,6 +68,27 @@ TEST(SaveGame, AFailedAutoSaveIsToldAndTheNextOneGoesThrough) {
     EXPECT_EQ(saved_cash(g.t.save_path()), 222222);
 }
 
+// A state that the next start would refuse is not written: the last good save stays, and a
+// queued save that met it is told like any failed one.
+TEST(SaveGame, AStateANewStartWouldRefuseIsNeverWritten) {
+    SavedGame g;
+    const std::string before = slurp(g.t.save_path());
+    g.run.game.state.leisure.mode = "race";  // a course beside a taxi stage: no start takes that
+    g.run.game.state.taxi_stage = TaxiStage::returning;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g.run.game._save());
+    g.run.game._queue_save();
+    g.run.game.store.flush();
+    g.run.app.step(1.0 / 60.0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("save not written"), std::string::npos) << said;
+    EXPECT_EQ(g.run.game.last_toast(), SAVE_FAILED);
+    EXPECT_EQ(slurp(g.t.save_path()), before);
+
+    g.run.game.state.leisure.mode.clear();
+    EXPECT_TRUE(g.run.game._save());
+}
+
 TEST(SaveGame, APauseWaitsForItsSaveAndTellsAFailureOnReturn) {
     SavedGame g;
     g.run.game.state.economy.cash = 333333;
