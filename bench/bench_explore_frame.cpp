@@ -10,7 +10,7 @@ namespace {
 
 void depot_frame(benchmark::State& state, bool shift) {
     HeadlessGame g;
-    g.game.player->jump_to(city_places::find_place("depot")->pos);
+    g.game.player().jump_to(city_places::find_place("depot")->pos);
     g.step();
     CityLeisure* s = &g.game.state.leisure;
     if (shift) {

@@ -7,21 +7,21 @@
 #include "engine/headless/recording_canvas.h"
 #include "engine/platform.h"
 #include "engine/text.h"
-#include "game/city_game.h"
+#include "game/game_parts.h"
 #include "headless_game.h"
 #include "model/economy.h"
 #include "ui/hud.h"
 
 static void BM_HeadlessGameFrameWithWholeHud(benchmark::State& state) {
     HeadlessGame g;
-    g.game.player->jump_to({1080, 740});
-    g.game.player->set_driving(true);
+    g.game.player().jump_to({1080, 740});
+    g.game.player().set_driving(true);
     g.game.state.taxi_stage = TaxiStage::returning;
     g.game.state.careful_mode = true;  // the slow-mode button shows
     g.backend.key_down(SDL_SCANCODE_D);
     g.step();
     for (auto _ : state) {
-        if (g.game.hud->toast_text().empty())
+        if (g.game.hud().toast_text().empty())
             g.game.toast("碰撞了，平稳度 −18。松开摇杆再调整方向。");
         g.step();
     }

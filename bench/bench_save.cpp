@@ -10,7 +10,7 @@
 
 #include "engine/app.h"
 #include "engine/headless/headless_backend.h"
-#include "game/city_game.h"
+#include "game/game_parts.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct BenchGame {
     BenchGame() : dir(make_dir()), app(backend, engine::Platform()) {
         game = std::make_unique<CityGame>(app, GameOptions{dir, 1});
         game->start();
-        game->hud->close_panel();
+        game->hud().close_panel();
         for (int i = 0; i < 6; ++i) game->state.economy.sleep_night();
         for (int i = 0; i < 100; ++i) game->state.economy.add_entry("送餐收入 · 老陈面馆", i);
         for (const char* source : {"market", "depot", "office", "park"})
@@ -44,23 +44,23 @@ struct BenchGame {
 
 static void BM_SaveAndWait(benchmark::State& state) {
     BenchGame g;
-    for (auto _ : state) benchmark::DoNotOptimize(g.game->_save());
+    for (auto _ : state) benchmark::DoNotOptimize(g.game->saving().save_now());
 }
 BENCHMARK(BM_SaveAndWait)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 static void BM_QueueSave(benchmark::State& state) {
     BenchGame g;
-    for (auto _ : state) g.game->_queue_save();
+    for (auto _ : state) g.game->saving().queue_save();
 }
 BENCHMARK(BM_QueueSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The floor any save on the game thread would pay: the same bytes written and flushed once.
 static void BM_PlainWriteAndFsync(benchmark::State& state) {
     BenchGame g;
-    g.game->_save();
+    g.game->saving().save_now();
     std::string bytes;
     {
-        int fd = ::open(g.game->store.path.c_str(), O_RDONLY);
+        int fd = ::open(g.game->store().path.c_str(), O_RDONLY);
         char buf[65536];
         ssize_t n;
         while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));

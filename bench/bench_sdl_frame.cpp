@@ -9,7 +9,7 @@
 
 #include "engine/app.h"
 #include "engine/sdl/sdl_backend.h"
-#include "game/city_game.h"
+#include "game/game_parts.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void with_game(benchmark::State& state,
         engine::App app(*backend, engine::Platform());
         CityGame game(app, GameOptions{dir, 1});
         game.start();
-        game.hud->close_panel();
+        game.hud().close_panel();
         // The first frames pay once for what later ones reuse (the city's tiles, every text
         // rendered, pictures at their size); with few iterations they would swamp the mean.
         for (int i = 0; i < 30; ++i) app.step(1.0 / 60.0);
@@ -45,7 +45,7 @@ static void BM_SdlGameFrame(benchmark::State& state) {
         int frame = 0;
         for (auto _ : state) {
             // Walk back and forth (as the stick would) so the camera and the drawing change.
-            game.hud->stick.vector = ((frame++ / 120) & 1) ? Vec2{-1, 0} : Vec2{1, 0};
+            game.hud().stick.vector = ((frame++ / 120) & 1) ? Vec2{-1, 0} : Vec2{1, 0};
             app.step(1.0 / 60.0);
         }
     });

@@ -8,7 +8,7 @@
 
 #include "engine/app.h"
 #include "engine/headless/headless_backend.h"
-#include "game/city_game.h"
+#include "game/game_parts.h"
 
 struct HeadlessGame {
     std::string dir = make_dir();
@@ -18,10 +18,10 @@ struct HeadlessGame {
 
     HeadlessGame() {
         game.start();
-        game.hud->close_panel();
+        game.hud().close_panel();
     }
     ~HeadlessGame() {
-        game.store.flush();
+        game.store().flush();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

@@ -1,26 +1,24 @@
+// The root's dispatch: an action id of the HUD is parsed once into a command, checked against
+// what stops play (the gate, a video, a scene), and handed to the controller it belongs to.
 #include <algorithm>
-#include <charconv>
 
 #include "core/strf.h"
 #include "game/city_game.h"
+#include "game/commands.h"
+#include "game/compliance.h"
+#include "game/explore_controller.h"
+#include "game/job_flow.h"
+#include "game/reward_ads.h"
+#include "game/saving.h"
+#include "game/scenes.h"
 #include "model/city_places.h"
+#include "ui/hud.h"
 #include "ui/supplies_panel.h"
 #include "ui/work_panel.h"
+#include "world/player.h"
+#include "world/world.h"
 
 namespace {
-
-bool starts_with(const std::string& s, const char* prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-
-// A whole number of fen and nothing else.
-std::optional<int64_t> whole_number(const std::string& text) {
-    if (text.empty() || text[0] == '-') return std::nullopt;
-    int64_t v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
 
 // %s: where adverts can be watched, they stop the clock too.
 constexpr const char* HELP_BODY =
@@ -38,148 +36,177 @@ constexpr const char* HELP_BODY =
 }  // namespace
 
 void CityGame::on_action(const std::string& id) {
+    std::optional<GameCommand> command = parse_command(id);
+    if (!command) return;  // no id of ours: nothing happens
+    dispatch(*command);
+}
+
+void CityGame::dispatch(const GameCommand& command) {
     // Nothing moves behind a closed gate, during a video or while a scene plays.
-    if (!compliance->state.can_play() || compliance->locked) return;
-    if (ads->busy()) return;
-    if (transition != nullptr) return;
-    if (id == "phone" || id == "life" || id == "goals" || id == "pack") {
-        if (wash != nullptr || (player->driving() && player->velocity.length() > 5.0)) {
-            hud->toast("先停稳，再查看手机和目标。");
-            return;
-        }
+    if (!compliance_->state.can_play() || compliance_->locked) return;
+    if (ads_->busy()) return;
+    if (transition() != nullptr) return;
+    CityHUD& hud = *hud_;
+    CityPlayer& player = *player_;
+    CityEconomy& economy = state.economy;
+    switch (command.kind) {
+        case Command::phone:
+        case Command::life:
+        case Command::goals:
+        case Command::pack:
+            if (wash() != nullptr || (player.driving() && player.velocity.length() > 5.0)) {
+                hud.toast("先停稳，再查看手机和目标。");
+                return;
+            }
+            break;
+        default:
+            break;
     }
-    if (ads->handle_action(id)) return;
-    if (explore->handle_action(id)) return;
-    if (_handle_supplies(id)) return;
+    if (ads_->handle(command)) return;
+    if (explore_->handle(command)) return;
 
-    if (starts_with(id, "track_")) {
-        std::string place = id.substr(6);
-        if (place == "auto" || city_places::find_place(place) != nullptr) {
-            state.tracked_destination = place == "auto" ? "" : place;
-            _queue_save();
+    // The taxi's dispatch and rescue are the taxi's: the course's training car has none.
+    const bool taxi = jobs_->taxi_driving();
+    switch (command.kind) {
+        case Command::cont:
+            break;
+        case Command::interact:
+            if (!hud.panel_open && wash() == nullptr) interact();
+            break;
+        case Command::track:
+            if (command.name == "auto" || city_places::find_place(command.name) != nullptr) {
+                state.tracked_destination = command.name == "auto" ? "" : command.name;
+                saving_->queue_save();
+            }
+            break;
+        case Command::repay:
+            hud.toast(economy.progress.repay(economy, command.number));
+            hud.phone(economy, "life");
+            saving_->queue_save();
+            break;
+        case Command::upgrade:
+            hud.toast(economy.progress.upgrade(economy, command.name));
+            hud.phone(economy, "life");
+            saving_->queue_save();
+            break;
+        case Command::accept_job:
+            jobs_->accept_job(command.name, command.number);
+            break;
+        case Command::account:
+            compliance_->open_account();
+            break;
+        case Command::life:
+            hud.phone(economy, "life");
+            break;
+        case Command::phone:
+            hud.phone(economy, "stocks");
+            break;
+        case Command::pack:
+            hud.phone(economy, "pack");
+            break;
+        case Command::careful:
+            state.careful_mode = !state.careful_mode;
+            saving_->queue_save();
+            break;
+        case Command::intro:
+            state.intro_seen = true;
+            saving_->queue_save();
+            break;
+        case Command::help:
+            hud.dialog("在街区里生活", strf(HELP_BODY, ads_->has_service() ? "和看广告" : ""),
+                       {{"知道了，继续走", "continue"},
+                        {state.reduced_motion ? "过场：简短 → 完整" : "过场：完整 → 简短",
+                         "toggle_motion"}});
+            break;
+        case Command::toggle_motion:
+            state.reduced_motion = !state.reduced_motion;
+            saving_->queue_save();
+            hud.toast(state.reduced_motion ? "已改为简短过场。" : "已开启完整过场动画。");
+            break;
+        case Command::save:
+            hud.toast(saving_->save_now() ? "进度已保存" : "存档未写入，请保留当前应用数据。");
+            break;
+        case Command::sleep:
+            jobs_->rest(true);
+            break;
+        case Command::rest:
+            jobs_->rest(false);
+            break;
+        case Command::taxi_menu:
+            if (!taxi) return;
+            if (player.velocity.length() > 5.0)
+                hud.toast("停稳后查看调度。");
+            else if (!state.jobs.trip)
+                CityWorkPanel::offers(hud, economy, state.jobs, "taxi");
+            else
+                hud.dialog("当前载客订单",
+                           "先完成当前订单。\n\n如果车辆被卡住，可以呼叫道路救援。\n"
+                           "救援会取消本单，收费 40 元；不足部分记入欠款。",
+                           {{"继续行程", "continue"}, {"救援回到车站", "recover"}});
+            break;
+        case Command::recover_help:
+            if (taxi)
+                hud.dialog("道路救援",
+                           "救援会取消当前订单，把车送回出租车站。\n\n收费 40 "
+                           "元，不足部分记入欠款。",
+                           {{"救援回车站", "recover"}, {"继续开车", "continue"}});
+            break;
+        case Command::recover:
+            if (taxi) jobs_->recover_car();
+            break;
+        case Command::refuel:
+            jobs_->refuel();
+            break;
+        case Command::quit:
+            saving_->close_with_save(false);  // a save that fails asks before anything is lost
+            break;
+        case Command::save_retry:
+            saving_->close_with_save(app_.termination_requested());
+            break;
+        case Command::quit_unsaved:
+            saving_->quit_unsaved();
+            break;
+        case Command::shop:
+        case Command::shop_gear:
+        case Command::buy: {
+            if (!at_supply_shop() || wash() != nullptr) {
+                hud.toast("请步行到便利店或夜市，再购买补给和装备。");
+                break;
+            }
+            if (command.kind != Command::buy) {
+                CitySuppliesPanel::shop(hud, economy, command.kind == Command::shop_gear);
+                break;
+            }
+            std::string message = economy.supplies.purchase(economy, command.name);
+            const auto& gear = CitySupplies::GEAR_IDS;
+            bool is_gear = std::find(gear.begin(), gear.end(), command.name) != gear.end();
+            CitySuppliesPanel::shop(hud, economy, is_gear);
+            hud.toast(message);
+            saving_->queue_save();  // a refused purchase saves too
+            break;
         }
-        return;
-    }
-    if (starts_with(id, "repay_")) {
-        if (auto amount = whole_number(id.substr(6))) {
-            std::string message = state.economy.progress.repay(state.economy, *amount);
-            hud->phone(state.economy, "life");
-            hud->toast(message);
-            _queue_save();
-        }
-        return;
-    }
-    if (starts_with(id, "upgrade_")) {
-        std::string message = state.economy.progress.upgrade(state.economy, id.substr(8));
-        hud->phone(state.economy, "life");
-        hud->toast(message);
-        _queue_save();
-        return;
-    }
-    if (id.find(':') != std::string::npos) {
-        _accept_job(id);
-        return;
-    }
-
-    // The taxi's dispatch and rescue are the taxi's: the training car of the cone course has none.
-    bool driving = _taxi_driving();
-    if (id == "account") {
-        compliance->open_account();
-    } else if (id == "life") {
-        hud->phone(state.economy, "life");
-    } else if (id == "careful") {
-        state.careful_mode = !state.careful_mode;
-        _queue_save();
-    } else if (id == "intro") {
-        state.intro_seen = true;
-        _queue_save();
-    } else if (id == "phone") {
-        hud->phone(state.economy, "stocks");
-    } else if (id == "help") {
-        hud->dialog(
-            "在街区里生活", strf(HELP_BODY, ads->has_service() ? "和看广告" : ""),
-            {{"知道了，继续走", "continue"},
-             {state.reduced_motion ? "过场：简短 → 完整" : "过场：完整 → 简短", "toggle_motion"}});
-    } else if (id == "toggle_motion") {
-        state.reduced_motion = !state.reduced_motion;
-        _queue_save();
-        hud->toast(state.reduced_motion ? "已改为简短过场。" : "已开启完整过场动画。");
-    } else if (id == "save") {
-        hud->toast(_save() ? "进度已保存" : "存档未写入，请保留当前应用数据。");
-    } else if (id == "sleep") {
-        _rest(true);
-    } else if (id == "rest") {
-        _rest(false);
-    } else if (id == "taxi_menu") {
-        if (!driving) return;
-        if (player->velocity.length() > 5.0)
-            hud->toast("停稳后查看调度。");
-        else if (!state.jobs.trip)
-            CityWorkPanel::offers(*hud, state.economy, state.jobs, "taxi");
-        else
-            hud->dialog("当前载客订单",
-                        "先完成当前订单。\n\n如果车辆被卡住，可以呼叫道路救援。\n"
-                        "救援会取消本单，收费 40 元；不足部分记入欠款。",
-                        {{"继续行程", "continue"}, {"救援回到车站", "recover"}});
-    } else if (id == "recover_help") {
-        if (driving)
-            hud->dialog("道路救援",
-                        "救援会取消当前订单，把车送回出租车站。\n\n收费 40 元，不足部分记入欠款。",
-                        {{"救援回车站", "recover"}, {"继续开车", "continue"}});
-    } else if (id == "recover") {
-        if (driving) _recover_car();
-    } else if (id == "refuel") {
-        _refuel();
-    } else if (id == "quit") {
-        _close_with_save(false);  // a save that fails asks before anything is lost
-    } else if (id == "save_retry") {
-        _close_with_save(app.termination_requested());
-    } else if (id == "quit_unsaved") {
-        _quit_unsaved();
-    } else if (id == "interact") {
-        if (!hud->panel_open && wash == nullptr) _interact();
+        case Command::use:
+            if (wash() != nullptr) break;
+            hud.toast(economy.supplies.use_item(economy, state.jobs, command.name, player.driving(),
+                                                player.velocity.length(), state.training()));
+            hud.phone(economy, "pack");
+            saving_->queue_save();
+            break;
+        default:
+            break;  // the settings page's and the other controllers' own
     }
 }
 
-bool CityGame::_handle_supplies(const std::string& id) {
-    if (id == "pack") {
-        hud->phone(state.economy, "pack");
-        return true;
-    }
-    if (id == "shop" || id == "shop_gear" || starts_with(id, "buy_")) {
-        if (!_at_supply_shop() || wash != nullptr) {
-            hud->toast("请步行到便利店或夜市，再购买补给和装备。");
-            return true;
-        }
-        if (id == "shop" || id == "shop_gear") {
-            CitySuppliesPanel::shop(*hud, state.economy, id == "shop_gear");
-            return true;
-        }
-        std::string item = id.substr(4);
-        std::string message = state.economy.supplies.purchase(state.economy, item);
-        const auto& gear = CitySupplies::GEAR_IDS;
-        bool is_gear = std::find(gear.begin(), gear.end(), item) != gear.end();
-        CitySuppliesPanel::shop(*hud, state.economy, is_gear);
-        hud->toast(message);
-        _queue_save();  // a refused purchase saves too
-        return true;
-    }
-    if (starts_with(id, "use_")) {
-        if (wash != nullptr) return true;
-        std::string message = state.economy.supplies.use_item(
-            state.economy, state.jobs, id.substr(4), player->driving(), player->velocity.length(),
-            state.leisure.mode == "race");
-        hud->phone(state.economy, "pack");
-        hud->toast(message);
-        _queue_save();
-        return true;
-    }
-    return false;
+void CityGame::interact() {
+    state.nearest = world_->nearest(player_->position(), player_->driving());
+    if (ads_->interact()) return;
+    if (explore_->interact()) return;
+    jobs_->interact();
 }
 
-bool CityGame::_at_supply_shop() const {
-    if (state.room || player->driving()) return false;
-    Vec2 at = player->position();
+bool CityGame::at_supply_shop() const {
+    if (state.room || player_->driving()) return false;
+    Vec2 at = player_->position();
     for (const char* place : {"shop", "market"}) {
         const city_places::Place* p = city_places::find_place(place);
         if (p != nullptr && at.distance_to(p->pos) < CityWorld::REACH) return true;
@@ -188,26 +215,26 @@ bool CityGame::_at_supply_shop() const {
 }
 
 // The stock pages can only be pressed while the phone is open, so these check the gate only.
-void CityGame::_trade(int index, int quantity, bool buying) {
-    if (!compliance->state.can_play() || compliance->locked) return;
+void CityGame::trade(int index, int quantity, bool buying) {
+    if (!compliance_->state.can_play() || compliance_->locked) return;
     std::string error = state.economy.trade(index, quantity, buying);
-    hud->phone(state.economy, "stocks");
-    hud->toast(error.empty() ? "交易完成，已记入账本。" : error);
-    if (error.empty()) _queue_save();
+    hud_->phone(state.economy, "stocks");
+    hud_->toast(error.empty() ? "交易完成，已记入账本。" : error);
+    if (error.empty()) saving_->queue_save();
 }
 
-void CityGame::_order(int index, int quantity, int64_t price, const std::string& kind) {
-    if (!compliance->state.can_play() || compliance->locked) return;
+void CityGame::order(int index, int quantity, int64_t price, const std::string& kind) {
+    if (!compliance_->state.can_play() || compliance_->locked) return;
     std::string error = state.economy.place_order(index, quantity, price, kind);
-    hud->phone(state.economy, "stocks");
-    hud->toast(error.empty() ? "委托已提交，可在委托页查看或撤销。" : error);
-    if (error.empty()) _queue_save();
+    hud_->phone(state.economy, "stocks");
+    hud_->toast(error.empty() ? "委托已提交，可在委托页查看或撤销。" : error);
+    if (error.empty()) saving_->queue_save();
 }
 
-void CityGame::_cancel_order(int64_t id) {
-    if (!compliance->state.can_play() || compliance->locked) return;
+void CityGame::cancel_order(int64_t id) {
+    if (!compliance_->state.can_play() || compliance_->locked) return;
     if (!state.economy.cancel_order(id)) return;
-    hud->phone(state.economy, "stocks");
-    hud->toast("委托已撤销，冻结的资金或持仓已释放。");
-    _queue_save();
+    hud_->phone(state.economy, "stocks");
+    hud_->toast("委托已撤销，冻结的资金或持仓已释放。");
+    saving_->queue_save();
 }

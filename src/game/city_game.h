@@ -1,23 +1,29 @@
 #pragma once
+// The game root: it owns the state and every part of the running game, wires the
+// controllers to the narrow services each needs, keeps the order of a frame and turns the
+// HUD's actions into the controllers' calls.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "core/geometry.h"
 #include "engine/app.h"
-#include "game/compliance.h"
-#include "game/explore_controller.h"
+#include "game/game_services.h"
 #include "game/game_state.h"
-#include "game/reward_ads.h"
-#include "game/save_store.h"
-#include "model/city_jobs.h"
-#include "model/economy.h"
-#include "ui/hud.h"
-#include "ui/transition.h"
-#include "ui/wash_game.h"
-#include "world/player.h"
-#include "world/world.h"
+
+class CityCompliance;
+class CityExplore;
+class CityHUD;
+class CityJobFlow;
+class CityPlayer;
+class CityRewardAds;
+class CitySave;
+class CityScenes;
+class CitySaving;
+class CityWash;
+class CityWorld;
+class CityTransition;
+struct GameCommand;
 
 struct GameOptions {
     // Replaces the per-user data directory (tests); empty keeps the platform's.
@@ -29,113 +35,93 @@ struct GameOptions {
     std::function<void(engine::App&)> before_start = {};
 };
 
-// The game root: owns every object of the running game, starts them in order, runs the
-// per-frame update, dispatches actions and saves and restores the whole state.
-class CityGame : public engine::Processor {
+class CityGame : public engine::Processor, private Toaster {
   public:
     static constexpr double AUTO_SAVE_SECONDS = 15.0;
     static constexpr Vec2 START_POSITION{470, 605};
     static constexpr const char* READY_MARKER = "CITY_READY ";
-    static constexpr const char* REST_MARKER = "REST_SETTLED ";
 
     CityGame(engine::App& app, GameOptions options = {});
     ~CityGame() override;
+    CityGame(const CityGame&) = delete;
+    CityGame& operator=(const CityGame&) = delete;
 
-    // Start-up, once: QA mode, input actions, attaching, restoring, the ready line.
+    // Start-up, once: QA mode, input actions, the parts and controllers, the restore, the
+    // gate, the intro and the ready line.
     void start();
 
     void process(double delta) override;
     void physics_process(double dt) override;
     bool unhandled_input(const engine::InputEvent& e) override;
 
-    // Action dispatch.
+    // An action id of the HUD ("phone", "repay_1000", "food:2", …), parsed once here and
+    // handed to the controller it belongs to.
     void on_action(const std::string& id);
-    void _trade(int index, int quantity, bool buying);
-    void _order(int index, int quantity, int64_t price, const std::string& kind);
-    void _cancel_order(int64_t id);
-    bool _handle_supplies(const std::string& id);
-    bool _at_supply_shop() const;
 
-    // Place interactions and the job flow.
-    void _interact();
-    void _accept_job(const std::string& id);
-    void _deliver();
-    void _rest(bool overnight);
-    void _play_transition(const std::string& kind, const std::string& title,
-                          const std::string& detail, int64_t before_day = -1,
-                          double before_minute = -1);
-    void _finish_transition();
-    void _taxi_interact();
-    void _bumped(double speed);
-    void _refuel();
-    void _recover_car();
-    void _change_room(bool inside);
-    void _start_wash();
-    void _finish_wash(bool success);
-
-    // Guidance texts.
-    std::string _destination() const;
-    // At the wheel of the taxi, not of the cone course's training car.
-    bool _taxi_driving() const;
-    std::string _objective() const;
-    std::string _context() const;
-
-    // Saving. _save writes the whole state and answers whether the file now holds it;
-    // _queue_save hands the state to the writer and goes on (a failure is told to the
-    // player when the writer reports it). Use _save only where the result matters.
-    bool _save();
-    void _queue_save();
-    void _restore();
-    // Each frame: tells the player of queued saves that failed.
-    void _report_saves();
-    // Quits once the save is written (the window close, and the `quit` action with false);
-    // when it is not, the player is asked to try again or to quit without saving, and a
-    // termination signal, which nobody can answer, exits with status 1.
-    void _close_with_save(bool signalled);
-    void _quit_unsaved();
-
-    void _back();
-    void _show_intro();
-
-    // Owned objects.
-    engine::App& app;
+    // The running game's state; a restore and a new game replace its contents.
     GameState state;
-    CitySave store;
-    std::unique_ptr<CityWorld> world;
-    std::unique_ptr<CityPlayer> player;
-    std::unique_ptr<CityHUD> hud;
-    Color daylight = Color(1, 1, 1, 1);
-    std::unique_ptr<CityExplore> explore;
-    std::unique_ptr<CityRewardAds> ads;
-    std::unique_ptr<CityCompliance> compliance;
 
-    // Root state.
-    double auto_save = 0.0;
-    CityWash* wash = nullptr;              // under the HUD's root while it runs
-    CityTransition* transition = nullptr;  // under the HUD's root while it plays
-    bool test_mode = false;
-    std::string settlement_after_transition;
+    // The parts, from start() on: for tests, tools and benchmarks.
+    engine::App& app() { return app_; }
+    CityHUD& hud() { return *hud_; }
+    CityPlayer& player() { return *player_; }
+    CityWorld& world() { return *world_; }
+    CitySave& store();
+    CitySaving& saving() { return *saving_; }
+    CityScenes& scenes() { return *scenes_; }
+    CityJobFlow& job_flow() { return *jobs_; }
+    CityExplore& explore() { return *explore_; }
+    CityRewardAds& ads() { return *ads_; }
+    CityCompliance& compliance() { return *compliance_; }
+    // The scene playing and the dish-washing game running, or nullptr.
+    CityTransition* transition() const;
+    CityWash* wash() const;
 
+    // The first start's dialog, unless it was seen (or play is not allowed yet).
+    void show_intro();
+    // Seconds since the last periodic save.
+    double auto_save_clock() const { return auto_save_; }
+    // Anything that stops the world's clock is up: a panel, the wash, a scene, an advert.
     bool blocked() const;
     bool started() const { return started_; }
+    bool test_mode() const { return test_mode_; }
     // The data directory the save lives in (printed on the ready line).
     std::string data_dir() const;
     // The last toast, for tests and the screenshot tool.
-    const std::string& last_toast() const { return hud->toast_text(); }
-    void toast(const std::string& message) { hud->toast(message); }
+    const std::string& last_toast() const;
+    void toast(const std::string& message) override;
 
   private:
-    void _create_actions();
-    void _on_pause();
-    void _on_close();
-    void _drain_notices();
-    void _drain_energy(double delta);
-    void _guide(const std::string& context);
-    void _spend_energy(double amount);
-    void _draw_world(engine::Canvas& c);
-    void _screenshot_key();
+    void create_actions();
+    void create_parts();
+    void dispatch(const GameCommand& command);
+    void interact();
+    void trade(int index, int quantity, bool buying);
+    void order(int index, int quantity, int64_t price, const std::string& kind);
+    void cancel_order(int64_t id);
+    bool at_supply_shop() const;
+    void back();
+    void on_pause();
+    void on_close();
+    void drain_notices();
+    void drain_energy(double delta);
+    void guide(const std::string& context);
+    void draw_world(engine::Canvas& c);
+    void screenshot_key();
 
+    engine::App& app_;
     GameOptions options_;
+    std::unique_ptr<CitySaving> saving_;
+    std::unique_ptr<CityWorld> world_;
+    std::unique_ptr<CityPlayer> player_;
+    std::unique_ptr<CityHUD> hud_;
+    std::unique_ptr<CityScenes> scenes_;
+    std::unique_ptr<CityRewardAds> ads_;
+    std::unique_ptr<CityJobFlow> jobs_;
+    std::unique_ptr<CityExplore> explore_;
+    std::unique_ptr<CityCompliance> compliance_;
+    Color daylight_ = Color(1, 1, 1, 1);
+    double auto_save_ = 0.0;
+    bool test_mode_ = false;
     bool started_ = false;
-    bool closing_ = false;
 };

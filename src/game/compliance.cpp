@@ -2,8 +2,9 @@
 
 #include "engine/controls.h"
 #include "engine/plugins.h"
-#include "game/city_game.h"
 #include "ui/gate_screen.h"
+#include "ui/hud.h"
+#include "world/player.h"
 
 namespace {
 
@@ -26,7 +27,14 @@ std::string restricted_reason(int64_t code) {
 
 }  // namespace
 
-CityCompliance::CityCompliance(GameState& state_of_game) : game_state(state_of_game) {}
+CityCompliance::CityCompliance(GameState& state_of_game, const Parts& parts, Saver& saver,
+                               Root root)
+    : game_state(state_of_game),
+      app_(parts.app),
+      player_(parts.player),
+      hud_(parts.hud),
+      saver_(saver),
+      hooks_(std::move(root)) {}
 
 CityCompliance::~CityCompliance() {
     // The plugin outlives the game; no event may reach a gate that is gone.
@@ -35,9 +43,8 @@ CityCompliance::~CityCompliance() {
     _remove_surface();
 }
 
-void CityCompliance::setup(CityGame& owner_game) {
-    game = &owner_game;
-    engine::App& app = game->app;
+void CityCompliance::setup() {
+    engine::App& app = app_;
     bridge = dynamic_cast<engine::TapComplianceBridge*>(
         app.find_plugin(engine::TapComplianceBridge::NAME));
     if (bridge != nullptr)
@@ -83,7 +90,7 @@ void CityCompliance::logout(bool revoke) {
         state.revoke();
         // Advert consent goes with it; the advert service hears at the next start.
         game_state.rewards.consent = false;
-        save_ok = game->_save();
+        save_ok = saver_.save_now();
         if (!save_ok) {
             state.withdrawal_failed();
             _sync();
@@ -114,8 +121,8 @@ bool CityCompliance::back() {
 }
 
 bool CityCompliance::unhandled_input(const engine::InputEvent& e) {
-    if (game == nullptr || !e.is_key() || !e.key.pressed()) return false;
-    if (!game->app.input().is_action_pressed(e, "back")) return false;
+    if (!e.is_key() || !e.key.pressed()) return false;
+    if (!app_.input().is_action_pressed(e, "back")) return false;
     return back();
 }
 
@@ -133,28 +140,24 @@ void CityCompliance::_open_game() {
     // Already open: a repeated verdict must not reopen the intro over a panel.
     if (!locked && surface == nullptr) return;
     _remove_surface();
-    game->set_suspended(false);
-    if (game->hud) game->hud->root->set_visible(true);
-    if (game->player) game->player->locked = true;  // the root's next frame decides
+    hooks_.suspend(false);
+    hud_.root->set_visible(true);
+    player_.locked = true;  // the root's next frame decides
     locked = false;
-    game->_show_intro();
+    hooks_.show_intro();
 }
 
 void CityCompliance::_close_game() {
-    save_ok = game->_save();
-    if (CityHUD* hud = game->hud.get()) {
-        hud->close_panel();
-        hud->stick.reset();
-        hud->brake.reset();
-        hud->root->set_visible(false);
-    }
-    if (CityPlayer* player = game->player.get()) {
-        player->velocity = {};
-        player->car_speed = 0.0;
-        player->direction = {};
-        player->locked = true;
-    }
-    game->set_suspended(true);
+    save_ok = saver_.save_now();
+    hud_.close_panel();
+    hud_.stick.reset();
+    hud_.brake.reset();
+    hud_.root->set_visible(false);
+    player_.velocity = {};
+    player_.car_speed = 0.0;
+    player_.direction = {};
+    player_.locked = true;
+    hooks_.suspend(true);
     locked = true;
 }
 
@@ -167,12 +170,12 @@ void CityCompliance::_remove_surface() {
 void CityCompliance::_read_policy() {
     if (bridge == nullptr) return;
     std::string url = bridge->privacyUrl();
-    if (url.rfind("https://", 0) == 0) game->app.platform().open_url(url);
+    if (url.rfind("https://", 0) == 0) app_.platform().open_url(url);
 }
 
 void CityCompliance::_quit() {
-    game->_save();
-    game->app.quit();
+    saver_.save_now();
+    app_.quit();
 }
 
 void CityCompliance::_draw() {
@@ -247,5 +250,5 @@ void CityCompliance::_draw() {
         page.buttons = {
             {"TapTap 登录与认证", sign_in}, {"切换账号", switch_account}, {"保存并退出", quit}};
     }
-    surface = CityGateScreen::build(game->app.top_layer().root(), page, game->app.canvas());
+    surface = CityGateScreen::build(app_.top_layer().root(), page, app_.canvas());
 }

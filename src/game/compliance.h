@@ -4,9 +4,11 @@
 // is not allowed and shows the screen of the current phase; elsewhere it never shows.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/app.h"
+#include "game/game_services.h"
 #include "game/game_state.h"
 #include "model/compliance_state.h"
 
@@ -15,15 +17,27 @@ class Control;
 class TapComplianceBridge;
 }  // namespace engine
 
-class CityGame;
+class CityHUD;
+class CityPlayer;
 
 // A processor of its own, so that it keeps running while the game root is suspended.
 class CityCompliance : public engine::Processor {
   public:
-    explicit CityCompliance(GameState& game_state);
+    struct Parts {
+        engine::App& app;
+        CityPlayer& player;
+        CityHUD& hud;
+    };
+    // What the gate does to the game it guards.
+    struct Root {
+        std::function<void(bool)> suspend;  // stops or restarts the game's frames
+        std::function<void()> show_intro;   // once play is allowed
+    };
+    CityCompliance(GameState& game_state, const Parts& parts, Saver& saver, Root root);
     ~CityCompliance() override;
+    CityCompliance(const CityCompliance&) = delete;
+    CityCompliance& operator=(const CityCompliance&) = delete;
 
-    CityGame* game = nullptr;
     GameState& game_state;
     engine::TapComplianceBridge* bridge = nullptr;
     CityComplianceState state;
@@ -33,7 +47,7 @@ class CityCompliance : public engine::Processor {
     bool save_ok = true;
 
     // Once, after the sponsor-rewards controller's setup.
-    void setup(CityGame& owner_game);
+    void setup();
     void begin(bool accept);
     void open_account();
     void logout(bool revoke);
@@ -57,5 +71,10 @@ class CityCompliance : public engine::Processor {
     void _quit();
     void _remove_surface();
 
+    engine::App& app_;
+    CityPlayer& player_;
+    CityHUD& hud_;
+    Saver& saver_;
+    Root hooks_;
     size_t connection_ = 0;
 };

@@ -6,12 +6,14 @@
 
 #include "core/strf.h"
 #include "engine/controls.h"
-#include "game/city_game.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 #include "ui/city_atlas.h"
 #include "ui/explore_view.h"
+#include "ui/hud.h"
 #include "ui/theme.h"
+#include "world/player.h"
+#include "world/world.h"
 
 namespace {
 
@@ -96,27 +98,24 @@ class CityExplore::ReelMeter : public engine::Control {
     const CityExplore& owner_;
 };
 
-CityExplore::CityExplore(GameState& game_state)
-    : state(game_state), view(std::make_unique<CityExploreView>()) {}
-
-CityExplore::~CityExplore() {
-    if (game != nullptr && game->world && drawn_) game->world->remove_actor(actor_);
-}
-
-void CityExplore::setup(CityGame& owner_game) {
-    game = &owner_game;
+CityExplore::CityExplore(GameState& game_state, const Parts& parts, Toaster& toaster, Saver& saver,
+                         ScenePlayer& scenes, Settlements& settlements)
+    : state(game_state),
+      view(std::make_unique<CityExploreView>()),
+      world_(parts.world),
+      player_(parts.player),
+      hud_(parts.hud),
+      toaster_(toaster),
+      saver_(saver),
+      scenes_(scenes),
+      settlements_(settlements) {
     view->state = &state.leisure;
-    view->actor = game->player.get();
-    // Above the ground, the buildings and the player, under the daylight tint. The state is
-    // handed over again at drawing time: a restore may have replaced it since the last tick.
-    actor_ = game->world->add_actor([] { return OVERLAY_LAYER; },
-                                    [this](engine::Canvas& c) {
-                                        view->state = &state.leisure;
-                                        view->draw(c);
-                                    });
-    drawn_ = true;
+    view->actor = &player_;
+    // Above the ground, the buildings and the player, under the daylight tint.
+    actor_ = world_.add_actor([] { return OVERLAY_LAYER; },
+                              [this](engine::Canvas& c) { view->draw(c); });
 
-    CityHUD& hud = *game->hud;
+    CityHUD& hud = hud_;
     strip = CityHUD::panel(STRIP, theme::PANEL_SOFT, hud.root);
     strip->set_name("fishing_strip");
     strip_label = CityHUD::text("", {14, 8}, 22, strip);
@@ -124,33 +123,35 @@ void CityExplore::setup(CityGame& owner_game) {
 
     Rect spot = hud.dispatch != nullptr ? hud.dispatch->rect() : DISPATCH_SPOT;
     stop = CityHUD::button(
-        "结束活动", spot, [this] { handle_action("fun_cancel"); }, hud.root);
+        "结束活动", spot, [this] { handle({Command::activity_cancel}); }, hud.root);
 
     strip->set_visible(false);
     stop->set_visible(false);
 }
 
+CityExplore::~CityExplore() {
+    world_.remove_actor(actor_);
+}
+
 bool CityExplore::_at(std::string_view place) const {
-    if (state.room || game->player->driving()) return false;
-    return game->player->position().distance_to(place_point(place)) < CityWorld::REACH;
+    if (state.room || player_.driving()) return false;
+    return player_.position().distance_to(place_point(place)) < CityWorld::REACH;
 }
 
 void CityExplore::tick(double delta, bool blocked) {
     state.leisure.sync_day(state.economy.day);
-    view->state = &state.leisure;
-    view->actor = game->player.get();
     view->inside = state.room;
     view->advance(delta);
 
     if (!blocked) {
-        _settle(state.leisure.tick(delta, game->player->position()));
+        _settle(state.leisure.tick(delta, player_.position()));
         discovery_clock += delta;
         // Inside the shop the clock keeps growing, so the first look after stepping out is
         // at once.
         if (discovery_clock >= STAMP_CHECK_SECONDS && !state.room) {
             discovery_clock = 0.0;
             for (std::string_view id : STAMPS) {
-                if (game->player->position().distance_to(place_point(id)) < STAMP_RANGE)
+                if (player_.position().distance_to(place_point(id)) < STAMP_RANGE)
                     _settle(state.leisure.discover(id));
             }
         }
@@ -158,7 +159,7 @@ void CityExplore::tick(double delta, bool blocked) {
 
     const CityLeisure& s = state.leisure;
     if (s.mode == "cargo" && s.carrying >= 0)
-        game->player->walking_speed = std::min(game->player->walking_speed, CARRY_WALK);
+        player_.walking_speed = std::min(player_.walking_speed, CARRY_WALK);
 
     bool fishing = s.mode == "fish";
     strip->set_visible(fishing && !blocked);
@@ -173,8 +174,8 @@ void CityExplore::tick(double delta, bool blocked) {
                                      static_cast<long long>(s.mistakes));
     }
     if (s.mode == "race") {
-        if (game->hud->dispatch != nullptr) game->hud->dispatch->set_visible(false);
-        if (game->hud->careful != nullptr) game->hud->careful->set_visible(false);
+        if (hud_.dispatch != nullptr) hud_.dispatch->set_visible(false);
+        if (hud_.careful != nullptr) hud_.careful->set_visible(false);
     }
 }
 
@@ -209,8 +210,8 @@ std::string CityExplore::context() const {
     }
     if (s.mode == "cargo") return s.carrying < 0 ? "搬起货箱" : "卸下货箱";
     if (s.mode == "race") return "按顺序穿过路标";
-    if (!s.mode.empty() || state.room || game->player->driving()) return "";
-    if (s.nearby_scrap(game->player->position()) >= 0) return "拾取旧物";
+    if (!s.mode.empty() || state.room || player_.driving()) return "";
+    if (s.nearby_scrap(player_.position()) >= 0) return "拾取旧物";
     const std::string& at = state.nearest;
     if (is_bus_stop(at)) return "乘坐跨区公交";
     if (at == "pier") return "河边钓一竿";
@@ -223,12 +224,12 @@ std::string CityExplore::context() const {
 }
 
 bool CityExplore::interact() {
-    Vec2 pos = game->player->position();
+    Vec2 pos = player_.position();
     if (!state.leisure.mode.empty()) {
         _settle(state.leisure.action(pos));
         return true;
     }
-    if (state.room || game->player->driving()) return false;
+    if (state.room || player_.driving()) return false;
     const std::string& at = state.nearest;
     // The job flow takes the key at its own stop, scrap or not.
     if (!state.delivery.empty() && at == state.delivery) return false;
@@ -245,7 +246,7 @@ bool CityExplore::interact() {
 }
 
 bool CityExplore::_place_dialog(const std::string& at) {
-    CityHUD& hud = *game->hud;
+    CityHUD& hud = hud_;
     CityLeisure& s = state.leisure;
     s.sync_day(state.economy.day);
     if (at == "pier") {
@@ -293,7 +294,7 @@ bool CityExplore::_place_dialog(const std::string& at) {
         std::string clue = state.economy.collect_clue("market");
         hud.dialog("灯火夜市", "白天摆摊，入夜亮灯；热饭、补给和干活的装备这里也有卖。\n\n" + clue,
                    {{"看看补给货架", "shop"}, {"继续逛街", "continue"}});
-        game->_queue_save();  // the clue is in the phone's notes now
+        saver_.queue_save();  // the clue is in the phone's notes now
         return true;
     }
     if (at == "riverside") {
@@ -309,43 +310,40 @@ bool CityExplore::_place_dialog(const std::string& at) {
     return false;
 }
 
-bool CityExplore::handle_action(const std::string& id) {
-    CityHUD& hud = *game->hud;
-    if (id == "goals") {
-        // In the kitchen the player is, on the city's map, at the noodle shop.
-        Vec2 pos = state.room ? place_point("restaurant") : game->player->position();
-        CityAtlas::open(hud, state.economy, state.leisure, pos, district_map::district_at(pos));
-        return true;
+bool CityExplore::handle(const GameCommand& command) {
+    switch (command.kind) {
+        case Command::goals: {
+            // In the kitchen the player is, on the city's map, at the noodle shop.
+            Vec2 pos = state.room ? place_point("restaurant") : player_.position();
+            CityAtlas::open(hud_, state.economy, state.leisure, pos,
+                            district_map::district_at(pos));
+            return true;
+        }
+        case Command::activity_cancel:
+            if (!state.leisure.mode.empty())
+                hud_.dialog("结束这次活动？",
+                            "搬货会按已完成箱数结算；钓鱼和绕桩中途结束没有奖金。\n\n"
+                            "本次次数已计入今天的活动。",
+                            {{"结束并返回", "fun_stop"}, {"继续活动", "continue"}});
+            return true;
+        case Command::activity_stop:
+            _settle(state.leisure.finish(false, "本次活动已结束。"));
+            return true;
+        case Command::bus:
+            _ride(command.name);
+            return true;
+        case Command::sell_scrap:
+            if (_at("recycle")) _settle(state.leisure.sell_scrap());
+            return true;
+        case Command::riverside_rest:
+            _rest();
+            return true;
+        case Command::activity_start:
+            _start(command.name);
+            return true;
+        default:
+            return false;
     }
-    if (id == "fun_cancel") {
-        if (!state.leisure.mode.empty())
-            hud.dialog("结束这次活动？",
-                       "搬货会按已完成箱数结算；钓鱼和绕桩中途结束没有奖金。\n\n"
-                       "本次次数已计入今天的活动。",
-                       {{"结束并返回", "fun_stop"}, {"继续活动", "continue"}});
-        return true;
-    }
-    if (id == "fun_stop") {
-        _settle(state.leisure.finish(false, "本次活动已结束。"));
-        return true;
-    }
-    if (id.rfind("bus_", 0) == 0) {
-        _ride(id.substr(4));
-        return true;
-    }
-    if (id == "fun_sell") {
-        if (_at("recycle")) _settle(state.leisure.sell_scrap());
-        return true;
-    }
-    if (id == "fun_rest") {
-        _rest();
-        return true;
-    }
-    if (id == "fun_fish" || id == "fun_cargo" || id == "fun_race") {
-        _start(id.substr(4));
-        return true;
-    }
-    return false;
 }
 
 void CityExplore::_start(const std::string& kind) {
@@ -353,36 +351,36 @@ void CityExplore::_start(const std::string& kind) {
     if (place == nullptr || !_at(place)) return;
     CityEconomy& e = state.economy;
     if (state.working()) {
-        game->toast("先完成手上的订单或活动，再来参加。");
+        toaster_.toast("先完成手上的订单或活动，再来参加。");
         return;
     }
     if (e.energy < START_ENERGY) {
-        game->toast("需要8体力，回家或去河滨茶歇休息。");
+        toaster_.toast("需要8体力，回家或去河滨茶歇休息。");
         return;
     }
     state.leisure.sync_day(e.day);
     std::string refusal = state.leisure.start(kind);
     if (!refusal.empty()) {
-        game->toast(refusal);
+        toaster_.toast(refusal);
         return;
     }
-    game->hud->close_panel();
+    hud_.close_panel();
     e.energy -= START_ENERGY;
     if (kind == "race") {
-        CityPlayer& body = *game->player;
+        CityPlayer& body = player_;
         body.heading = std::numbers::pi / 2.0;  // facing south, toward the gate
         body.set_driving(true);
         body.jump_to(COURSE[0] + Vec2{0, -COURSE_RUN_UP});
         body.snap_camera();
     }
-    game->toast("活动开始，按左上方提示操作。");
-    game->_queue_save();
+    toaster_.toast("活动开始，按左上方提示操作。");
+    saver_.queue_save();
 }
 
 void CityExplore::_rest() {
     if (!_at("riverside")) return;
     if (state.working()) {
-        game->toast("先完成手上的活，再坐下来休息。");
+        toaster_.toast("先完成手上的活，再坐下来休息。");
         return;
     }
     CityEconomy& e = state.economy;
@@ -390,28 +388,28 @@ void CityExplore::_rest() {
     double before_minute = e.minute;
     e.advance_minutes(REST_MINUTES);
     e.energy = std::min(100.0, e.energy + REST_ENERGY);
-    game->_queue_save();
-    game->_play_transition("rest", "在河边喘口气", "一个小时过去了，体力恢复15。", before_day,
-                           before_minute);
+    saver_.queue_save();
+    scenes_.play(
+        {"rest", "在河边喘口气", "一个小时过去了，体力恢复15。", before_day, before_minute});
 }
 
 void CityExplore::_bus_menu() {
-    CityHUD& hud = *game->hud;
+    CityHUD& hud = hud_;
     if (state.working()) {
         hud.toast("手上有订单或活动，请先完成再坐公交。");
         return;
     }
     engine::Panel* p = hud.base_panel("跨区公交 · 每程3元 / 12分钟");
     CityHUD::text("选择下车地点。乘车期间游戏时间与股市正常推进。", {24, 92}, 24, p);
-    Vec2 pos = game->player->position();
+    Vec2 pos = player_.position();
     double y = 150;
     for (std::string_view id : BUS_STOPS) {
         std::string stop_id(id);
         engine::Button* b = CityHUD::button(
             title(id), {24, y, 682, 70},
             [this, stop_id] {
-                game->hud->close_panel();
-                handle_action("bus_" + stop_id);
+                hud_.close_panel();
+                handle({Command::bus, stop_id});
             },
             p);
         b->set_disabled(pos.distance_to(place_point(id)) < BUS_STOP_RANGE);
@@ -420,14 +418,14 @@ void CityExplore::_bus_menu() {
 }
 
 void CityExplore::_ride(const std::string& target) {
-    if (!is_bus_stop(target) || state.working() || game->player->driving() || state.room) return;
+    if (!is_bus_stop(target) || state.working() || player_.driving() || state.room) return;
     std::string_view from;
     for (std::string_view id : BUS_STOPS)
         if (_at(id)) from = id;
     if (from.empty() || from == target) return;
     CityEconomy& e = state.economy;
     if (e.cash - e.reserved_cash() < BUS_FARE) {
-        game->toast("可用现金不足3元，步行仍可到达所有街区。");
+        toaster_.toast("可用现金不足3元，步行仍可到达所有街区。");
         return;
     }
     int64_t before_day = e.day;
@@ -437,10 +435,10 @@ void CityExplore::_ride(const std::string& target) {
     e.expenses += BUS_FARE;
     e.add_entry("跨区公交", -BUS_FARE);
     e.advance_minutes(BUS_MINUTES);
-    game->player->jump_to(place_point(target) + Vec2{0, DROP_SOUTH});  // stopped, camera on it
-    game->_queue_save();
-    game->_play_transition("bus", "公交到站 · " + title(target),
-                           "车费3元 · 12分钟后到达，继续逛逛新街区。", before_day, before_minute);
+    player_.jump_to(place_point(target) + Vec2{0, DROP_SOUTH});  // stopped, camera on it
+    saver_.queue_save();
+    scenes_.play({"bus", "公交到站 · " + title(target), "车费3元 · 12分钟后到达，继续逛逛新街区。",
+                  before_day, before_minute});
 }
 
 void CityExplore::_settle(const LeisureResult& r) {
@@ -450,17 +448,17 @@ void CityExplore::_settle(const LeisureResult& r) {
     if (amount > 0) e.earn(amount, r.name.empty() ? std::string("街区活动") : r.name);
     if (r.ended == "race") {
         // The training car goes back to the yard; the player walks on from its gate.
-        CityPlayer& body = *game->player;
+        CityPlayer& body = player_;
         body.set_driving(false);
         body.jump_to(place_point("driving_school") + Vec2{0, DROP_SOUTH});
         body.snap_camera();
     }
     if (r.ended == "cargo" && amount > 0) e.collect_clue("depot");  // to the phone's notes
     bool offered = r.ended == "cargo" && r.success && amount > 0 &&
-                   game->ads->prepare_settlement(amount, "搬货结算", r.message);
-    game->_queue_save();
+                   settlements_.offer(amount, "搬货结算", r.message);
+    saver_.queue_save();
     if (offered)
-        game->ads->open_settlement();
+        settlements_.open_settlement();
     else if (!r.message.empty())
-        game->toast(r.message);
+        toaster_.toast(r.message);
 }

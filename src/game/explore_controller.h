@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/commands.h"
+#include "game/game_services.h"
 #include "game/game_state.h"
 
 namespace engine {
@@ -16,21 +18,30 @@ class Label;
 class Panel;
 }  // namespace engine
 
-class CityGame;
 class CityExploreView;
+class CityHUD;
+class CityPlayer;
+class CityWorld;
 
 class CityExplore {
   public:
     static constexpr double METER_WIDTH = 550.0;
     static constexpr double METER_HEIGHT = 24.0;
 
-    explicit CityExplore(GameState& state);
+    struct Parts {
+        CityWorld& world;
+        CityPlayer& player;
+        CityHUD& hud;
+    };
+    // Draws its view among the world's actors and adds the strip and the stop button to the
+    // HUD.
+    CityExplore(GameState& state, const Parts& parts, Toaster& toaster, Saver& saver,
+                ScenePlayer& scenes, Settlements& settlements);
     ~CityExplore();
     CityExplore(const CityExplore&) = delete;
     CityExplore& operator=(const CityExplore&) = delete;
 
     GameState& state;
-    CityGame* game = nullptr;
     std::unique_ptr<CityExploreView> view;
     engine::Control* meter = nullptr;
     engine::Panel* strip = nullptr;
@@ -38,16 +49,14 @@ class CityExplore {
     engine::Button* stop = nullptr;
     double discovery_clock = 0.0;
 
-    // Once, right after the controllers are attached.
-    void setup(CityGame& owner_game);
     // Every frame, blocked or not.
     void tick(double delta, bool blocked);
     std::string objective() const;
     std::string context() const;
     // True when it took the interact press.
     bool interact();
-    // True when the id was one of the controller's.
-    bool handle_action(const std::string& id);
+    // True when the command was one of the controller's.
+    bool handle(const GameCommand& command);
 
   private:
     class ReelMeter;
@@ -63,6 +72,12 @@ class CityExplore {
     void _ride(const std::string& target);
     bool _place_dialog(const std::string& at);
 
+    CityWorld& world_;
+    CityPlayer& player_;
+    CityHUD& hud_;
+    Toaster& toaster_;
+    Saver& saver_;
+    ScenePlayer& scenes_;
+    Settlements& settlements_;
     size_t actor_ = 0;  // the view's slot among the world's actors
-    bool drawn_ = false;
 };

@@ -1,3 +1,5 @@
+#include "game/city_game.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -6,9 +8,19 @@
 #include "engine/backend.h"
 #include "engine/files.h"
 #include "engine/text.h"
-#include "game/city_game.h"
-#include "game/save_envelope.h"
+#include "game/compliance.h"
+#include "game/explore_controller.h"
+#include "game/guidance.h"
+#include "game/job_flow.h"
+#include "game/reward_ads.h"
+#include "game/saving.h"
+#include "game/scenes.h"
+#include "ui/hud.h"
 #include "ui/theme.h"
+#include "ui/transition.h"
+#include "ui/wash_game.h"
+#include "world/player.h"
+#include "world/world.h"
 
 namespace files = engine::files;
 
@@ -34,30 +46,50 @@ LedgerMark ledger_mark(const std::vector<LedgerEntry>& ledger) {
 }  // namespace
 
 CityGame::CityGame(engine::App& a, GameOptions options)
-    : app(a),
-      state(GameState::fresh(options.seed)),
-      explore(std::make_unique<CityExplore>(state)),
-      ads(std::make_unique<CityRewardAds>(state)),
-      compliance(std::make_unique<CityCompliance>(state)),
-      options_(std::move(options)) {
-    if (!options_.data_dir.empty()) app.platform().set_user_data_dir(options_.data_dir);
-    store.path = files::join(data_dir(), CitySave::FILE_NAME);
-    // What the next start would refuse is never written: the last good save stays.
-    store.set_check([](const json& data) -> std::string {
-        return save_envelope::check(data) ? "" : "a start would refuse it";
-    });
+    : state(GameState::fresh(options.seed)), app_(a), options_(std::move(options)) {
+    if (!options_.data_dir.empty()) app_.platform().set_user_data_dir(options_.data_dir);
+    saving_ = std::make_unique<CitySaving>(app_, state);
+    saving_->store.path = files::join(data_dir(), CitySave::FILE_NAME);
 }
 
 CityGame::~CityGame() {
-    hud.reset();
-    app.remove_processor(*this);
+    // The controllers go before the parts they were handed; nothing saves from here on.
+    saving_->detach();
+    if (compliance_) app_.remove_processor(*compliance_);
+    compliance_.reset();
+    explore_.reset();
+    jobs_.reset();
+    ads_.reset();
+    scenes_.reset();
+    hud_.reset();
+    app_.remove_processor(*this);
+}
+
+CitySave& CityGame::store() {
+    return saving_->store;
+}
+
+CityTransition* CityGame::transition() const {
+    return scenes_ ? scenes_->current() : nullptr;
+}
+
+CityWash* CityGame::wash() const {
+    return jobs_ ? jobs_->wash() : nullptr;
+}
+
+const std::string& CityGame::last_toast() const {
+    return hud_->toast_text();
+}
+
+void CityGame::toast(const std::string& message) {
+    hud_->toast(message);
 }
 
 std::string CityGame::data_dir() const {
-    return app.platform().user_data_dir();
+    return app_.platform().user_data_dir();
 }
 
-void CityGame::_create_actions() {
+void CityGame::create_actions() {
     struct Binding {
         const char* action;
         SDL_Scancode keys[2];
@@ -72,7 +104,7 @@ void CityGame::_create_actions() {
         {"phone", {SDL_SCANCODE_TAB, SDL_SCANCODE_UNKNOWN}},
         {"back", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN}},
     };
-    auto& input = app.input();
+    auto& input = app_.input();
     for (const auto& b : BINDINGS) {
         input.add_action(b.action);
         for (SDL_Scancode k : b.keys)
@@ -82,125 +114,145 @@ void CityGame::_create_actions() {
 
 void CityGame::start() {
     if (started_) return;
-    if (options_.before_start) options_.before_start(app);
+    if (options_.before_start) options_.before_start(app_);
+    CitySave& save = saving_->store;
     // QA runs save to a file of their own per process, never to the player's.
-    test_mode = app.platform().has_argument("--qa");
-    if (test_mode) {
+    test_mode_ = app_.platform().has_argument("--qa");
+    if (test_mode_) {
         // Beside the game's own files when it runs from its folder; an installed game's
         // folder is not ours to write, so its QA runs keep theirs beside the player's data.
-        std::string qa_dir = app.platform().resource_path("qa");
+        std::string qa_dir = app_.platform().resource_path("qa");
         if (!files::writable_dir(qa_dir)) qa_dir = files::join(data_dir(), "qa");
-        store.path = files::join(qa_dir, strf("save-session-%d.json", app.platform().process_id()));
+        save.path = files::join(qa_dir, strf("save-session-%d.json", app_.platform().process_id()));
     }
     // The game font; without it the canvas falls back to boxes of the right size.
-    if (!app.canvas().font()) {
-        auto font = engine::Font::load(app.platform().resource_path("assets/fonts/game-font.ttc"));
-        if (font) app.canvas().set_font(font);
+    if (!app_.canvas().font()) {
+        auto font = engine::Font::load(app_.platform().resource_path("assets/fonts/game-font.ttc"));
+        if (font) app_.canvas().set_font(font);
     }
-    _create_actions();
+    create_actions();
+    app_.add_processor(*this);
+    create_parts();
 
-    // Attached in this order: world, player, daylight (drawn by the world callback), HUD,
-    // then the three controllers.
-    app.add_processor(*this);
-    std::string resources = app.platform().resource_dir();
-    world = std::make_unique<CityWorld>(resources);
-    player = std::make_unique<CityPlayer>();
-    player->resource_dir = resources;
-    player->attach_view(&app.world_layer().camera);
-    player->set_walls(world->walls());
-    world->rebuilt.connect([this] { player->set_walls(world->walls()); });
-    world->add_actor([this] { return static_cast<double>(player->layer); },
-                     [this](engine::Canvas& c) { player->draw(c); });
-    app.world_layer().add_draw([this](engine::Canvas& c) { _draw_world(c); });
-    hud = std::make_unique<CityHUD>(app.interface_layer().root());
-    hud->android = app.platform().os_name() == "Android";
-    app.interface_layer().add_draw([this](engine::Canvas& c) {
-        if (!hud->root->visible()) return;  // hidden behind the compliance gate
-        hud->layout(c);
-        hud->stick.draw(c);
-        hud->brake.draw(c);
-    });
-    // The gate keeps running while it holds the root, so it is a processor of its own.
-    app.add_processor(*compliance);
-    explore->setup(*this);
-    // The stick and the brake read the pointer ahead of every button; the wash game looks
-    // at every event without taking any.
-    app.add_raw_listener([this](const engine::InputEvent& e) { return hud->stick.handle(e); },
-                         this);
-    app.add_raw_listener([this](const engine::InputEvent& e) { return hud->brake.handle(e); },
-                         this);
-    app.add_raw_listener(
-        [this](const engine::InputEvent& e) {
-            if (wash != nullptr) wash->handle_input(e);
-            return false;
-        },
-        this);
-
-    player->set_bounds(false);
-    player->jump_to(START_POSITION);  // just south of the home
-
-    hud->action.connect([this](const std::string& id) { on_action(id); });
-    hud->trade.connect(
-        [this](int index, int quantity, bool buying) { _trade(index, quantity, buying); });
-    hud->order.connect([this](int index, int quantity, int64_t price, const std::string& kind) {
-        _order(index, quantity, price, kind);
-    });
-    hud->cancel_order.connect([this](int64_t id) { _cancel_order(id); });
-    player->bumped.connect([this](double speed) { _bumped(speed); });
-    player->traveled.connect([this](double distance, double delta) {
-        if (state.leisure.mode != "race")
-            state.jobs.drive(distance, delta, state.taxi_stage == TaxiStage::passenger);
-    });
-    app.paused.connect([this] { _on_pause(); });
-    app.close_requested.connect([this] { _on_close(); });
-    app.back_requested.connect([this] { _back(); });
-
-    _restore();
+    saving_->restore();
     // After the restore, so that it sees a saved offer not yet claimed.
-    ads->setup(*this);
-    if (!ads->has_service()) {
-        world->closed = {"sponsor"};
-        hud->closed_places = world->closed;
+    ads_->setup();
+    if (!ads_->has_service()) {
+        world_->closed = {"sponsor"};
+        hud_->closed_places = world_->closed;
     }
-    app.set_auto_quit(false);  // the root answers close and back itself
-    compliance->setup(*this);
-    _show_intro();
-    if (store.blocked) hud->toast("原存档异常，已保留文件。本次临时游玩不会覆盖它。");
+    app_.set_auto_quit(false);  // the root answers close and back itself
+    compliance_->setup();
+    show_intro();
+    if (save.blocked) hud_->toast("原存档异常，已保留文件。本次临时游玩不会覆盖它。");
     std::printf("%s%s\n", READY_MARKER, data_dir().c_str());
     std::fflush(stdout);
     started_ = true;
 }
 
+// Made in this order: world, player, daylight (drawn by the world callback), HUD, scenes, the
+// adverts' settlement page, the job flow, the leisure places and the gate.
+void CityGame::create_parts() {
+    std::string resources = app_.platform().resource_dir();
+    world_ = std::make_unique<CityWorld>(resources);
+    player_ = std::make_unique<CityPlayer>();
+    CityWorld& world = *world_;
+    CityPlayer& player = *player_;
+    player.resource_dir = resources;
+    player.attach_view(&app_.world_layer().camera);
+    player.set_walls(world.walls());
+    world.rebuilt.connect([this] { player_->set_walls(world_->walls()); });
+    world.add_actor([this] { return static_cast<double>(player_->layer); },
+                    [this](engine::Canvas& c) { player_->draw(c); });
+    app_.world_layer().add_draw([this](engine::Canvas& c) { draw_world(c); });
+    hud_ = std::make_unique<CityHUD>(app_.interface_layer().root());
+    CityHUD& hud = *hud_;
+    hud.android = app_.platform().os_name() == "Android";
+    app_.interface_layer().add_draw([this](engine::Canvas& c) {
+        if (!hud_->root->visible()) return;  // hidden behind the compliance gate
+        hud_->layout(c);
+        hud_->stick.draw(c);
+        hud_->brake.draw(c);
+    });
+    saving_->attach(world, player, hud);
+
+    Toaster& toaster = *this;
+    Saver& saver = *saving_;
+    scenes_ = std::make_unique<CityScenes>(app_, state, hud, player);
+    ads_ = std::make_unique<CityRewardAds>(state, CityRewardAds::Parts{app_, player, hud}, toaster,
+                                           saver);
+    jobs_ = std::make_unique<CityJobFlow>(state, CityJobFlow::Parts{app_, world, player, hud},
+                                          toaster, saver, *scenes_, *ads_);
+    // The gate keeps running while it holds the root, so it is a processor of its own.
+    compliance_ = std::make_unique<CityCompliance>(
+        state, CityCompliance::Parts{app_, player, hud}, saver,
+        CityCompliance::Root{[this](bool on) { set_suspended(on); }, [this] { show_intro(); }});
+    app_.add_processor(*compliance_);
+    explore_ = std::make_unique<CityExplore>(state, CityExplore::Parts{world, player, hud}, toaster,
+                                             saver, *scenes_, *ads_);
+
+    // The stick and the brake read the pointer ahead of every button; the wash game looks
+    // at every event without taking any.
+    app_.add_raw_listener([this](const engine::InputEvent& e) { return hud_->stick.handle(e); },
+                          this);
+    app_.add_raw_listener([this](const engine::InputEvent& e) { return hud_->brake.handle(e); },
+                          this);
+    app_.add_raw_listener(
+        [this](const engine::InputEvent& e) {
+            if (CityWash* w = wash()) w->handle_input(e);
+            return false;
+        },
+        this);
+
+    player.set_bounds(false);
+    player.jump_to(START_POSITION);  // just south of the home
+
+    hud.action.connect([this](const std::string& id) { on_action(id); });
+    hud.trade.connect(
+        [this](int index, int quantity, bool buying) { trade(index, quantity, buying); });
+    hud.order.connect([this](int index, int quantity, int64_t price, const std::string& kind) {
+        order(index, quantity, price, kind);
+    });
+    hud.cancel_order.connect([this](int64_t id) { cancel_order(id); });
+    player.bumped.connect([this](double speed) { jobs_->bumped(speed); });
+    player.traveled.connect([this](double distance, double delta) {
+        if (!state.training())
+            state.jobs.drive(distance, delta, state.taxi_stage == TaxiStage::passenger);
+    });
+    app_.paused.connect([this] { on_pause(); });
+    app_.close_requested.connect([this] { on_close(); });
+    app_.back_requested.connect([this] { back(); });
+}
+
 bool CityGame::blocked() const {
-    return hud->panel_open || wash != nullptr || transition != nullptr || ads->busy();
+    return hud_->panel_open || wash() != nullptr || transition() != nullptr || ads_->busy();
 }
 
 void CityGame::process(double delta) {
-    if (!hud) return;
-    hud->process(delta);
+    if (!hud_) return;
+    hud_->process(delta);
     // Behind a closed gate the world stands still.
-    if (!compliance->state.can_play() || compliance->locked) {
-        player->locked = true;
+    if (!compliance_->state.can_play() || compliance_->locked) {
+        player_->locked = true;
         return;
     }
-    if (transition != nullptr) transition->advance(delta);
+    scenes_->advance(delta);
     // An offer left unclaimed at the last start comes back once nothing else is up.
-    if (ads->resume_settlement && !hud->panel_open && !ads->busy()) ads->open_settlement();
+    if (ads_->resume_settlement && !hud_->panel_open && !ads_->busy()) ads_->open_settlement();
 
     bool is_blocked = blocked();
-    player->locked = is_blocked;
-    player->braking = hud->brake.pressed || app.input().held("brake");
+    player_->locked = is_blocked;
+    player_->braking = hud_->brake.pressed || app_.input().held("brake");
     // An empty tank leaves the emergency crawl; the training car uses no fuel.
-    bool race = state.leisure.mode == "race";
-    player->road_speed_limit =
-        state.jobs.fuel > 0.0 || race ? world->speed_limit(player->position()) : 75.0;
-    if (state.careful_mode) player->road_speed_limit = std::min(player->road_speed_limit, 220.0);
-    Vec2 keys = app.input().direction("move_left", "move_right", "move_up", "move_down");
-    player->direction = hud->stick.vector.length() > 0.05 ? hud->stick.vector : keys;
-    player->walking_speed = state.economy.supplies.walking_speed(state.economy.energy);
+    player_->road_speed_limit =
+        state.jobs.fuel > 0.0 || state.training() ? world_->speed_limit(player_->position()) : 75.0;
+    if (state.careful_mode) player_->road_speed_limit = std::min(player_->road_speed_limit, 220.0);
+    Vec2 keys = app_.input().direction("move_left", "move_right", "move_up", "move_down");
+    player_->direction = hud_->stick.vector.length() > 0.05 ? hud_->stick.vector : keys;
+    player_->walking_speed = state.economy.supplies.walking_speed(state.economy.energy);
     bool fragile = state.jobs.food && state.jobs.food->id == 1;  // the hot soup
     if (state.careful_mode && fragile)
-        player->walking_speed = std::min(player->walking_speed, 145.0);
+        player_->walking_speed = std::min(player_->walking_speed, 145.0);
 
     // Game time, the jobs' clocks, the notices and tiredness move only in unblocked frames.
     if (!is_blocked) {
@@ -208,73 +260,73 @@ void CityGame::process(double delta) {
         // dividends) is saved at once, as every change of money is, not only 15 s later.
         const LedgerMark before = ledger_mark(state.economy.ledger);
         state.economy.tick(delta);
-        if (!(ledger_mark(state.economy.ledger) == before)) _queue_save();
+        if (!(ledger_mark(state.economy.ledger) == before)) saving_->queue_save();
         state.jobs.sync_day(state.economy.day);
         state.jobs.tick_food(delta);
-        double speed = player->velocity.length();
+        double speed = player_->velocity.length();
         if (state.taxi_stage == TaxiStage::passenger)
-            state.jobs.handle_taxi_speed(player->car_speed, delta);
+            state.jobs.handle_taxi_speed(player_->car_speed, delta);
         bool rack = state.economy.supplies.owns("rack", state.economy);
-        if (state.jobs.handle_food_motion(player->direction, speed, state.careful_mode, rack))
-            hud->toast(strf("汤洒了一点，完整度 −%d。可开启护汤慢走。", rack ? 4 : 12));
-        _drain_notices();
-        _drain_energy(delta);
+        if (state.jobs.handle_food_motion(player_->direction, speed, state.careful_mode, rack))
+            hud_->toast(strf("汤洒了一点，完整度 −%d。可开启护汤慢走。", rack ? 4 : 12));
+        drain_notices();
+        drain_energy(delta);
     }
-    explore->tick(delta, is_blocked);
+    explore_->tick(delta, is_blocked);
 
     // Where the player is and where the guidance leads, every frame, blocked or not.
-    bool driving = player->driving();
-    state.nearest = world->nearest(player->position(), driving);
-    state.destination = _destination();
-    world->destination = state.destination;
-    world->taxi_out = driving && state.leisure.mode != "race";
-    world->home_improved = state.economy.progress.home_improved;
-    world->update_life(state.economy.minute, state.jobs.trip, state.taxi_stage,
-                       state.reduced_motion);
-    daylight = world->light_color(state.economy.minute);
-    world->process(delta);
-    player->process(delta);
-    state.objective = _objective();
-    std::string context = _context();
-    _guide(context);
+    bool driving = player_->driving();
+    state.nearest = world_->nearest(player_->position(), driving);
+    state.destination = guidance::destination(state, *player_);
+    world_->destination = state.destination;
+    world_->taxi_out = driving && !state.training();
+    world_->home_improved = state.economy.progress.home_improved;
+    world_->update_life(state.economy.minute, state.jobs.trip, state.taxi_stage,
+                        state.reduced_motion);
+    daylight_ = world_->light_color(state.economy.minute);
+    world_->process(delta);
+    player_->process(delta);
+    state.objective = guidance::objective(state, *player_, *explore_);
+    std::string context = guidance::context(state, *player_, *explore_);
+    guide(context);
 
-    hud->target = state.destination;
-    hud->update(state.economy, state.objective, context, player->position(), state.room);
-    hud->driving_ui(driving, state.jobs.fuel);
-    hud->careful_ui(fragile || driving, state.careful_mode, driving);
-    if (is_blocked) hud->interact->set_disabled(true);
+    hud_->target = state.destination;
+    hud_->update(state.economy, state.objective, context, player_->position(), state.room);
+    hud_->driving_ui(driving, state.jobs.fuel);
+    hud_->careful_ui(fragile || driving, state.careful_mode, driving);
+    if (is_blocked) hud_->interact->set_disabled(true);
     // The training car: no dispatch, no slow mode, nothing to interact with.
-    if (state.leisure.mode == "race") {
-        for (engine::Button* b : {hud->dispatch, hud->careful})
+    if (state.training()) {
+        for (engine::Button* b : {hud_->dispatch, hud_->careful})
             if (b) b->set_visible(false);
-        hud->car_status->text = "训练车 · 不耗油\n松手自动刹车";
-        hud->interact->set_disabled(true);
+        hud_->car_status->text = "训练车 · 不耗油\n松手自动刹车";
+        hud_->interact->set_disabled(true);
     }
-    hud->brake.active = hud->brake.active && !is_blocked;
-    hud->stick.active = !is_blocked;
+    hud_->brake.active = hud_->brake.active && !is_blocked;
+    hud_->stick.active = !is_blocked;
 
     // Counted in blocked frames too; the count restarts at 0, not at the overshoot.
-    auto_save += delta;
-    if (auto_save > AUTO_SAVE_SECONDS) {
-        auto_save = 0.0;
-        _queue_save();
+    auto_save_ += delta;
+    if (auto_save_ > AUTO_SAVE_SECONDS) {
+        auto_save_ = 0.0;
+        saving_->queue_save();
     }
-    _report_saves();
+    saving_->report();
 }
 
-void CityGame::_drain_notices() {
+void CityGame::drain_notices() {
     std::string* pending[] = {&state.economy.day_notice, &state.economy.market_notice,
                               &state.economy.supplies.notice, &state.economy.debt_plan.notice};
     for (std::string* notice : pending) {
         if (notice->empty()) continue;
-        hud->toast(*notice);
+        hud_->toast(*notice);
         notice->clear();
     }
 }
 
-void CityGame::_drain_energy(double delta) {
-    if (player->velocity.length() <= 10.0) return;
-    bool driving = player->driving();
+void CityGame::drain_energy(double delta) {
+    if (player_->velocity.length() <= 10.0) return;
+    bool driving = player_->driving();
     double effort = driving ? 0.07 : 0.16;
     if (!driving && state.economy.supplies.owns("shoes", state.economy)) effort *= 0.8;
     double drained = delta * effort * state.economy.supplies.fatigue_multiplier();
@@ -283,20 +335,20 @@ void CityGame::_drain_energy(double delta) {
 }
 
 void CityGame::physics_process(double dt) {
-    if (player) player->physics_process(dt);
+    if (player_) player_->physics_process(dt);
 }
 
-void CityGame::_guide(const std::string& context) {
+void CityGame::guide(const std::string& context) {
     // An activity's own target guides while it runs; the world's point for the destination
     // otherwise. Both are off the map when there is nothing to go to.
     bool activity = !state.leisure.mode.empty();
-    Vec2 point = activity ? state.leisure.target() : world->target_point(state.destination);
+    Vec2 point = activity ? state.leisure.target() : world_->target_point(state.destination);
     if (point.x <= 0) {
-        world->navigation.path.clear();
+        world_->navigation.path.clear();
         return;
     }
-    Vec2 from = player->position();
-    Vec2 waypoint = world->navigation.waypoint(from, point, player->driving());
+    Vec2 from = player_->position();
+    Vec2 waypoint = world_->navigation.waypoint(from, point, player_->driving());
     Vec2 d = waypoint - from;
     const char* arrow =
         std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? "→" : "←") : (d.y > 0 ? "↓" : "↑");
@@ -312,16 +364,16 @@ void CityGame::_guide(const std::string& context) {
 
 bool CityGame::unhandled_input(const engine::InputEvent& e) {
     if (!e.is_key() || !e.key.pressed()) return false;
-    auto& input = app.input();
+    auto& input = app_.input();
     if (e.key.scancode == SDL_SCANCODE_F12) {
-        _screenshot_key();
+        screenshot_key();
         return true;
     }
     if (input.is_action_pressed(e, "back")) {
-        _back();
+        back();
         return true;
     }
-    if (input.is_action_pressed(e, "interact") && !hud->panel_open) {
+    if (input.is_action_pressed(e, "interact") && !hud_->panel_open) {
         on_action("interact");
         return true;
     }
@@ -332,80 +384,76 @@ bool CityGame::unhandled_input(const engine::InputEvent& e) {
     return false;
 }
 
-void CityGame::_screenshot_key() {
+void CityGame::screenshot_key() {
     // Named by the second; a second shot in the same second gets a number of its own.
-    std::string dir = files::parent_dir(store.path);
+    std::string dir = files::parent_dir(saving_->store.path);
     long long now = static_cast<long long>(std::time(nullptr));
     std::string path = files::join(dir, strf("screenshot-%lld.png", now));
     for (int n = 2; files::exists(path) && n < 100; ++n)
         path = files::join(dir, strf("screenshot-%lld-%d.png", now, n));
-    if (app.screenshot(path))
-        hud->toast("截图已保存：" + path);
+    if (app_.screenshot(path))
+        hud_->toast("截图已保存：" + path);
     else
-        hud->toast("截图没有保存成功。");
+        hud_->toast("截图没有保存成功。");
 }
 
-void CityGame::_on_pause() {
-    _finish_transition();
+void CityGame::on_pause() {
+    scenes_->finish();
     // The system may end a paused app at any moment: the write is waited for, and a failure
     // is told when the player comes back.
-    _queue_save();
-    store.flush();
-    if (hud) {
-        hud->stick.reset();
-        hud->brake.reset();
-    }
+    saving_->queue_save();
+    saving_->store.flush();
+    hud_->stick.reset();
+    hud_->brake.reset();
 }
 
-void CityGame::_on_close() {
-    if (closing_) return;
-    _finish_transition();
-    if (hud) {
-        hud->stick.reset();
-        hud->brake.reset();
-    }
-    _close_with_save(app.termination_requested());
+void CityGame::on_close() {
+    if (saving_->closing()) return;
+    scenes_->finish();
+    hud_->stick.reset();
+    hud_->brake.reset();
+    saving_->close_with_save(app_.termination_requested());
 }
 
-void CityGame::_back() {
-    if (compliance->back()) return;
-    if (ads->back()) return;
-    if (transition != nullptr) {
-        transition->finish();
+void CityGame::back() {
+    if (compliance_->back()) return;
+    if (ads_->back()) return;
+    if (CityTransition* scene = transition()) {
+        scene->finish();
         return;
     }
-    if (wash != nullptr) {
-        _finish_wash(false);
+    if (wash() != nullptr) {
+        jobs_->finish_wash(false);
         return;
     }
-    if (hud->panel_open) {
-        hud->close_panel();
+    if (hud_->panel_open) {
+        hud_->close_panel();
         return;
     }
     if (!state.leisure.mode.empty()) {
-        explore->handle_action("fun_cancel");  // asks whether to end the activity
+        explore_->handle({Command::activity_cancel});  // asks whether to end the activity
         return;
     }
-    hud->dialog("歇一会儿", "进度会保存，下次可以从这里继续。",
-                {{"保存并退出", "quit"}, {"继续逛街", "continue"}});
+    hud_->dialog("歇一会儿", "进度会保存，下次可以从这里继续。",
+                 {{"保存并退出", "quit"}, {"继续逛街", "continue"}});
 }
 
-void CityGame::_show_intro() {
-    if (state.intro_seen || test_mode || !compliance->state.can_play()) return;
-    hud->dialog("四十二岁，从头开始",
-                "口袋里有现金 1500 元，身上还背着 3000 元欠款。\n"
-                "每两天自动还款 1000 元，第 3 天 09:00 第一次扣款。\n\n"
-                "用摇杆走到老陈面馆找活干，靠近地点按互动。\n"
-                "饿了去便利店买吃的，背包能带干粮、饮料和油桶。\n"
-                "攒钱添置装备，干活更有效率。\n"
-                "行情和还款都在手机里。",
-                {{"出门，先挣一笔钱", "intro"}});
+void CityGame::show_intro() {
+    if (state.intro_seen || test_mode_ || !compliance_->state.can_play()) return;
+    hud_->dialog("四十二岁，从头开始",
+                 "口袋里有现金 1500 元，身上还背着 3000 元欠款。\n"
+                 "每两天自动还款 1000 元，第 3 天 09:00 第一次扣款。\n\n"
+                 "用摇杆走到老陈面馆找活干，靠近地点按互动。\n"
+                 "饿了去便利店买吃的，背包能带干粮、饮料和油桶。\n"
+                 "攒钱添置装备，干活更有效率。\n"
+                 "行情和还款都在手机里。",
+                 {{"出门，先挣一笔钱", "intro"}});
 }
 
-void CityGame::_draw_world(engine::Canvas& c) {
+void CityGame::draw_world(engine::Canvas& c) {
     // The daylight tint darkens the scene; the lamps' glow is added on top, untinted.
-    c.push_tint(daylight);
-    world->draw_scene(c);
+    c.push_tint(daylight_);
+    world_->draw_scene(c);
     c.pop_tint();
-    world->draw_lights(c);
+    world_->draw_lights(c);
 }

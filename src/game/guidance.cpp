@@ -1,12 +1,12 @@
-// Where the guidance arrow points, whether a job is under way, the objective panel's text
-// and the interact button's caption. Each walks its cases in order; the first that applies
-// answers.
+#include "game/guidance.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/strf.h"
-#include "game/city_game.h"
+#include "game/explore_controller.h"
 #include "model/city_places.h"
+#include "world/player.h"
 
 namespace {
 
@@ -34,13 +34,11 @@ constexpr Caption CAPTIONS[] = {
 
 }  // namespace
 
-bool CityGame::_taxi_driving() const {
-    return player->driving() && state.leisure.mode != "race";
-}
+namespace guidance {
 
-std::string CityGame::_destination() const {
+std::string destination(const GameState& state, const CityPlayer& player) {
     if (!state.leisure.mode.empty()) return "";
-    if (player->driving()) {
+    if (player.driving()) {
         if (!state.jobs.trip) return "taxi";
         return state.taxi_stage == TaxiStage::passenger ? state.jobs.trip->to
                                                         : state.jobs.trip->from;
@@ -60,9 +58,10 @@ std::string CityGame::_destination() const {
     return "";
 }
 
-std::string CityGame::_objective() const {
-    if (!state.leisure.mode.empty()) return explore->objective();
-    if (player->driving()) {
+std::string objective(const GameState& state, const CityPlayer& player,
+                      const CityExplore& explore) {
+    if (!state.leisure.mode.empty()) return explore.objective();
+    if (player.driving()) {
         const auto& trip = state.jobs.trip;
         if (trip && state.taxi_stage == TaxiStage::pickup)
             return strf("%s · 去%s接人", trip->name.c_str(),
@@ -108,13 +107,13 @@ std::string CityGame::_objective() const {
                 static_cast<long long>(std::min<int64_t>(state.jobs.today_jobs, 3)));
 }
 
-std::string CityGame::_context() const {
-    bool driving = player->driving();
+std::string context(const GameState& state, const CityPlayer& player, const CityExplore& explore) {
+    bool driving = player.driving();
     if (state.nearest == "sponsor" && !driving && !state.room) return "查看赞助广告";
-    if (!state.leisure.mode.empty() || state.nearest.empty()) return explore->context();
+    if (!state.leisure.mode.empty() || state.nearest.empty()) return explore.context();
     if (driving) {
         const auto& trip = state.jobs.trip;
-        if (player->velocity.length() > 30.0) return "先松手停稳";
+        if (player.velocity.length() > 30.0) return "先松手停稳";
         if (trip && state.taxi_stage == TaxiStage::pickup && state.nearest == trip->from)
             return "请乘客上车";
         if (trip && state.taxi_stage == TaxiStage::passenger && state.nearest == trip->to)
@@ -132,9 +131,11 @@ std::string CityGame::_context() const {
     }
     if (state.jobs.errand && state.nearest == state.jobs.errand_target())
         return state.jobs.errand->stage == "pickup" ? "领取委托物品" : "送达委托物品";
-    std::string offered = explore->context();
+    std::string offered = explore.context();
     if (!offered.empty()) return offered;
     for (const Caption& c : CAPTIONS)
         if (state.nearest == c.place) return c.text;
     return offered;
 }
+
+}  // namespace guidance

@@ -1,9 +1,11 @@
 #include "game/reward_ads.h"
 
 #include "core/strf.h"
+#include "engine/app.h"
 #include "engine/plugins.h"
-#include "game/city_game.h"
+#include "ui/hud.h"
 #include "ui/sponsor_pages.h"
+#include "world/player.h"
 
 #ifndef HALFWAY_AD_AGREEMENT_URL
 #define HALFWAY_AD_AGREEMENT_URL "https://www.taptap.cn/doc/privacy-policy/"
@@ -22,18 +24,24 @@ const char* const DOUBLE_NOTE = "原收益已到账；看完并获得广告奖�
 
 }  // namespace
 
-CityRewardAds::CityRewardAds(GameState& game_state) : state(game_state) {}
+CityRewardAds::CityRewardAds(GameState& game_state, const Parts& parts, Toaster& toaster,
+                             Saver& saver)
+    : state(game_state),
+      app_(parts.app),
+      player_(parts.player),
+      hud_(parts.hud),
+      toaster_(toaster),
+      saver_(saver) {}
 
 CityRewardAds::~CityRewardAds() {
     // The plugin outlives the game; no event may reach a controller that is gone.
     if (bridge != nullptr && connection_ != 0) bridge->ad_event.signal.disconnect(connection_);
 }
 
-void CityRewardAds::setup(CityGame& owner_game) {
-    game = &owner_game;
+void CityRewardAds::setup() {
     resume_settlement = !state.rewards.offer.empty() && !state.rewards.offer.claimed;
-    bridge = dynamic_cast<engine::TapRewardBridge*>(
-        game->app.find_plugin(engine::TapRewardBridge::NAME));
+    bridge =
+        dynamic_cast<engine::TapRewardBridge*>(app_.find_plugin(engine::TapRewardBridge::NAME));
     if (bridge == nullptr) {
         // Nobody can have verified the saved request: drop it without using a claim. An offer
         // left from a build that had the service cannot be taken up here: it never reopens.
@@ -77,7 +85,7 @@ bool CityRewardAds::test_mode() const {
 }
 
 bool CityRewardAds::_driving_faster_than(double speed) const {
-    return game->player->driving() && game->player->velocity.length() > speed;
+    return player_.driving() && player_.velocity.length() > speed;
 }
 
 bool CityRewardAds::back() {
@@ -88,43 +96,54 @@ bool CityRewardAds::back() {
     return busy();
 }
 
-bool CityRewardAds::handle_action(const std::string& id) {
-    if (id == "interact") {
-        if (!has_service() || state.room || game->player->driving() || state.nearest != "sponsor")
-            return false;
-        open_board();
-    } else if (id == "ad_watch" || id == "ad_double") {
-        bool settlement = id == "ad_double";
-        surface = settlement ? "settlement" : "board";
-        if (!state.rewards.consent)
-            open_privacy(true);
-        else
-            request(settlement ? "settlement" : "sponsor");
-    } else if (id == "ad_consent") {
-        state.rewards.consent = true;
-        if (!game->_save()) {
-            state.rewards.consent = false;
-            game->toast("设置未保存，请稍后再试。");
+bool CityRewardAds::interact() {
+    if (!has_service() || state.room || player_.driving() || state.nearest != "sponsor")
+        return false;
+    open_board();
+    return true;
+}
+
+bool CityRewardAds::handle(const GameCommand& command) {
+    switch (command.kind) {
+        case Command::ad_watch:
+        case Command::ad_double: {
+            bool settlement = command.kind == Command::ad_double;
+            surface = settlement ? "settlement" : "board";
+            if (!state.rewards.consent)
+                open_privacy(true);
+            else
+                request(settlement ? "settlement" : "sponsor");
             return true;
         }
-        if (bridge != nullptr) bridge->setConsent(true);
-        request(surface == "settlement" ? "settlement" : "sponsor");
-        // A request that could not start leaves the privacy page: the page behind it says why.
-        if (!busy()) _return_to_page();
-    } else if (id == "ad_revoke") {
-        state.rewards.consent = false;
-        if (bridge != nullptr) bridge->setConsent(false);
-        game->_save();
-        game->toast("已停止请求广告；下次启动也不会初始化广告服务。");
-        open_board();
-    } else if (id == "ad_retry_save") {
-        pay(unsettled);
-    } else if (id == "ad_board") {
-        open_board();
-    } else {
-        return false;
+        case Command::ad_consent:
+            state.rewards.consent = true;
+            if (!saver_.save_now()) {
+                state.rewards.consent = false;
+                toaster_.toast("设置未保存，请稍后再试。");
+                return true;
+            }
+            if (bridge != nullptr) bridge->setConsent(true);
+            request(surface == "settlement" ? "settlement" : "sponsor");
+            // A request that could not start leaves the privacy page: the page behind it
+            // says why.
+            if (!busy()) _return_to_page();
+            return true;
+        case Command::ad_revoke:
+            state.rewards.consent = false;
+            if (bridge != nullptr) bridge->setConsent(false);
+            saver_.save_now();
+            toaster_.toast("已停止请求广告；下次启动也不会初始化广告服务。");
+            open_board();
+            return true;
+        case Command::ad_retry_save:
+            pay(unsettled);
+            return true;
+        case Command::ad_board:
+            open_board();
+            return true;
+        default:
+            return false;
     }
-    return true;
 }
 
 void CityRewardAds::open_board() {
@@ -142,7 +161,7 @@ void CityRewardAds::open_board() {
         m.caption = "广告暂未开放";
         m.enabled = false;
         m.note = "赞助服务尚未开放，继续逛街、接单不受影响。";
-    } else if (state.working() || game->player->driving()) {
+    } else if (state.working() || player_.driving()) {
         m.caption = "先完成当前工作";
         m.enabled = false;
     } else if (page.remaining == 0) {
@@ -154,9 +173,11 @@ void CityRewardAds::open_board() {
         m.enabled = true;
         m.note = "上次奖励未能写入存档，保存成功后才会到账。";
     }
-    m.pressed = [this] { handle_action(unsettled.empty() ? "ad_watch" : "ad_retry_save"); };
+    m.pressed = [this] {
+        handle({unsettled.empty() ? Command::ad_watch : Command::ad_retry_save});
+    };
     page.privacy = [this] { open_privacy(false); };
-    CitySponsorPages::board(*game->hud, page);
+    CitySponsorPages::board(hud_, page);
 }
 
 void CityRewardAds::open_privacy(bool consent_choice) {
@@ -165,13 +186,13 @@ void CityRewardAds::open_privacy(bool consent_choice) {
     page.consent_given = state.rewards.consent;
     page.read_policy = [this] {
         std::string url = AGREEMENT_URL;
-        if (url.rfind("https://", 0) == 0) game->app.platform().open_url(url);
+        if (url.rfind("https://", 0) == 0) app_.platform().open_url(url);
     };
     page.decline = [this] { _return_to_page(); };
-    page.agree = [this] { handle_action("ad_consent"); };
-    page.revoke = [this] { handle_action("ad_revoke"); };
-    page.board = [this] { handle_action("ad_board"); };
-    CitySponsorPages::privacy(*game->hud, page);
+    page.agree = [this] { handle({Command::ad_consent}); };
+    page.revoke = [this] { handle({Command::ad_revoke}); };
+    page.board = [this] { handle({Command::ad_board}); };
+    CitySponsorPages::privacy(hud_, page);
 }
 
 bool CityRewardAds::prepare_settlement(int64_t amount, const std::string& title,
@@ -186,7 +207,7 @@ void CityRewardAds::open_settlement() {
     if (busy() || state.rewards.offer.empty()) return;
     resume_settlement = false;
     surface = "settlement";
-    settlement_saved = game->_save();
+    settlement_saved = saver_.save_now();
 
     const SettlementOffer& offer = state.rewards.offer;
     const std::string amount = CityEconomy::money(offer.amount);
@@ -227,20 +248,21 @@ void CityRewardAds::open_settlement() {
     }
     m.pressed = [this] {
         if (!unsettled.empty())
-            handle_action("ad_retry_save");
+            handle({Command::ad_retry_save});
         else if (!settlement_saved)
             open_settlement();  // saves again
         else
-            handle_action("ad_double");
+            handle({Command::ad_double});
     };
 
-    CityHUD& hud = *game->hud;
-    page.canvas = &game->app.canvas();
+    CityHUD& hud = hud_;
+    page.canvas = &app_.canvas();
     page.close = [&hud] { hud.close_panel(); };
-    if (offer.next_action == "taxi_menu" && game->_taxi_driving() && !state.jobs.trip)
+    if (offer.next_action == "taxi_menu" && (player_.driving() && !state.training()) &&
+        !state.jobs.trip)
         page.next_passenger = [this] {
-            game->hud->close_panel();
-            game->on_action("taxi_menu");
+            hud_.close_panel();
+            hud_.action.emit("taxi_menu");
         };
     CitySponsorPages::settlement(hud, page);
     hud.toast("");
@@ -251,7 +273,7 @@ void CityRewardAds::request(const std::string& kind) {
     if (settlement && (state.rewards.offer.empty() || !settlement_saved)) return;
     if (busy() || !available() || !state.rewards.consent || state.working() || !unsettled.empty())
         return;
-    if (settlement ? _driving_faster_than(STILL_SPEED) : game->player->driving()) return;
+    if (settlement ? _driving_faster_than(STILL_SPEED) : player_.driving()) return;
     surface = settlement ? "settlement" : "board";
     session = state.rewards.begin(state.economy.day, kind);
     if (session.empty()) {
@@ -260,20 +282,20 @@ void CityRewardAds::request(const std::string& kind) {
     }
     reward_amount = state.rewards.pending_amount;
     // The request must be in the save file before any advert plays.
-    if (!game->_save()) {
+    if (!saver_.save_now()) {
         state.rewards.cancel(session);
         session.clear();
-        game->toast("进度未能保存，暂时不能领取广告奖励。");
+        toaster_.toast("进度未能保存，暂时不能领取广告奖励。");
         return;
     }
     phase = "loading";
     result_note.clear();
     reward_repaid = 0;
-    game->hud->stick.reset();
-    game->hud->brake.reset();
-    game->player->direction = {};
-    game->player->velocity = {};
-    game->player->car_speed = 0.0;
+    hud_.stick.reset();
+    hud_.brake.reset();
+    player_.direction = {};
+    player_.velocity = {};
+    player_.car_speed = 0.0;
     _loading("正在加载广告…", "加载可能需要几秒，游戏计时已暂停。", true);
     if (settlement)
         bridge->requestSettlementReward(session, reward_amount);
@@ -284,7 +306,7 @@ void CityRewardAds::request(const std::string& kind) {
 void CityRewardAds::_loading(const std::string& title, const std::string& body, bool can_cancel) {
     CitySponsorPages::Callback cancel;
     if (can_cancel) cancel = [this] { cancel_loading(); };
-    CitySponsorPages::loading(*game->hud, title, body, cancel);
+    CitySponsorPages::loading(hud_, title, body, cancel);
 }
 
 void CityRewardAds::cancel_loading() {
@@ -331,7 +353,7 @@ void CityRewardAds::_end(const std::string& kind, const std::string& id) {
     phase = "idle";
     // A paid request is gone from the state already; an unpaid one ends without a claim.
     if (unsettled.empty()) state.rewards.cancel(id);
-    game->_save();
+    saver_.save_now();
     if (kind == "error") result_note = "暂时没有可播放的广告，请稍后再试。没有扣除领取次数。";
     if (state.rewards.has_receipt(id))
         result_note = _paid_note("广告奖励 +%s，已保存并记入账本。");
@@ -339,7 +361,7 @@ void CityRewardAds::_end(const std::string& kind, const std::string& id) {
         result_note = "本次未获得有效奖励确认，没有扣除领取次数。";
     if (!unsettled.empty()) result_note = "奖励已确认，但保存失败。请在当前页面重试保存。";
     _return_to_page();
-    if (surface != "settlement") game->toast(result_note);
+    if (surface != "settlement") toaster_.toast(result_note);
     session.clear();
 }
 
@@ -374,18 +396,18 @@ void CityRewardAds::pay(std::string id) {
     economy.debt_plan.settle(economy);
     economy.progress.observe(economy);
 
-    if (!game->_save()) {
+    if (!saver_.save_now()) {
         state.economy.restore(economy_before);
         state.rewards.restore(state_before);
         unsettled = id;
-        game->toast("奖励已确认但保存失败，请在当前页面重试保存。");
+        toaster_.toast("奖励已确认但保存失败，请在当前页面重试保存。");
         return;
     }
     unsettled.clear();
     reward_repaid = state.economy.progress.repaid - repaid_before;
     if (bridge != nullptr) bridge->acknowledge(id);
     result_note = _paid_note("广告奖励 +%s，已保存。");
-    if (surface != "settlement") game->toast(result_note);
+    if (surface != "settlement") toaster_.toast(result_note);
     if (busy()) return;
     // At start the root opens the settlement page once nothing else is up (the gate, the
     // intro); the board can come at once.

@@ -7,23 +7,31 @@
 #include <memory>
 #include <string>
 
+#include "game/commands.h"
+#include "game/game_services.h"
 #include "game/game_state.h"
 
 namespace engine {
+class App;
 class TapRewardBridge;
-}
+}  // namespace engine
 
-class CityGame;
+class CityHUD;
+class CityPlayer;
 
-class CityRewardAds {
+class CityRewardAds : public Settlements {
   public:
-    explicit CityRewardAds(GameState& state);
+    struct Parts {
+        engine::App& app;
+        CityPlayer& player;
+        CityHUD& hud;
+    };
+    CityRewardAds(GameState& state, const Parts& parts, Toaster& toaster, Saver& saver);
     ~CityRewardAds();
     CityRewardAds(const CityRewardAds&) = delete;
     CityRewardAds& operator=(const CityRewardAds&) = delete;
 
     GameState& state;
-    CityGame* game = nullptr;
     engine::TapRewardBridge* bridge = nullptr;
     std::string phase = "idle";  // "idle", "loading", "showing" or "verifying"
     std::string session;
@@ -36,16 +44,24 @@ class CityRewardAds {
     bool resume_settlement = false;
 
     // Once, after the root restored the save.
-    void setup(CityGame& owner_game);
+    void setup();
     // A video is loading, showing or being verified.
     bool busy() const;
     // True when the back key was used here.
     bool back();
-    bool handle_action(const std::string& id);
+    // The interact press at the sponsor board; false anywhere else.
+    bool interact();
+    // True when the command was one of the adverts'.
+    bool handle(const GameCommand& command);
     // The offer was made.
     bool prepare_settlement(int64_t amount, const std::string& title, const std::string& detail,
                             const std::string& next_action = "continue");
-    void open_settlement();
+    void open_settlement() override;
+    bool offer(int64_t amount, const std::string& title, const std::string& detail,
+               const std::string& next_action) override {
+        return prepare_settlement(amount, title, detail, next_action);
+    }
+    std::string current_offer() const override { return state.rewards.offer.id; }
 
     // The advert service's page about its handling of personal data; a build setting.
     static const char* const AGREEMENT_URL;
@@ -74,6 +90,11 @@ class CityRewardAds {
     std::string _paid_note(const char* head) const;
     bool _driving_faster_than(double speed) const;
 
+    engine::App& app_;
+    CityPlayer& player_;
+    CityHUD& hud_;
+    Toaster& toaster_;
+    Saver& saver_;
     size_t connection_ = 0;
     bool starting_ = false;  // paying a reward verified while the game was gone
 };

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "game/city_game.h"
 #include "model/city_places.h"
 
 namespace save_envelope {
@@ -152,97 +151,3 @@ std::optional<Restored> check(const json& data) {
 }
 
 }  // namespace save_envelope
-
-// ---- the root's saving and restoring ----
-
-namespace {
-
-constexpr const char* SAVE_FAILED = "存档未写入，请检查存储空间，稍后会自动重试。";
-
-// This moment of the game, for the writer.
-CitySave::Build save_of(CityGame& g) {
-    const GameState& s = g.state;
-    save_envelope::RootFields root{g.player->position(),  s.room,        s.delivery,
-                                   s.taxi_stage,          s.intro_seen,  s.reduced_motion,
-                                   s.tracked_destination, s.careful_mode};
-    return save_envelope::snapshot(g.state.economy, s.jobs, s.leisure, s.rewards, root);
-}
-
-}  // namespace
-
-bool CityGame::_save() {
-    // During shutdown the body may already be gone.
-    if (!player || !hud) return false;
-    return store.save_now(save_of(*this));
-}
-
-void CityGame::_queue_save() {
-    if (!player || !hud) return;
-    store.queue(save_of(*this));
-}
-
-void CityGame::_report_saves() {
-    if (!hud) return;
-    if (store.take_failures() > 0) hud->toast(SAVE_FAILED);
-}
-
-void CityGame::_quit_unsaved() {
-    closing_ = true;
-    app.quit(0);
-}
-
-void CityGame::_close_with_save(bool signalled) {
-    if (_save()) {
-        closing_ = true;
-        app.quit(0);
-        return;
-    }
-    if (signalled || !hud) {
-        // Nobody can answer a dialog: say it where a launcher or a terminal sees it.
-        const char* why = store.blocked ? "halfway: %s was refused at start and is kept; this "
-                                          "session is not saved\n"
-                                        : "halfway: the save could not be written to %s; the "
-                                          "last save is kept\n";
-        std::fprintf(stderr, why, store.target().c_str());
-        closing_ = true;
-        app.quit(1);
-        return;
-    }
-    if (store.blocked) {
-        hud->dialog("这次的进度不会保存",
-                    "原存档异常，已保留文件，本次临时游玩不会覆盖它。\n"
-                    "现在退出，这次玩的进度不会留下。",
-                    {{"退出游戏", "quit_unsaved"}, {"继续逛街", "continue"}});
-        return;
-    }
-    hud->dialog("存档没有写入",
-                "刚才的进度没能写进存档，可能是存储空间不足。\n"
-                "可以腾出空间后再试一次；不保存直接退出，下次会从上一次成功保存的进度继续。",
-                {{"再试一次", "save_retry"}, {"不保存，直接退出", "quit_unsaved"}});
-}
-
-void CityGame::_restore() {
-    json data = store.load_data();
-    if (data.empty()) return;
-    auto restored = save_envelope::check(data);
-    if (!restored) {
-        store.blocked = true;
-        return;
-    }
-    state.rewards = std::move(*restored->rewards);
-    state.leisure = std::move(*restored->leisure);
-    state.economy = std::move(*restored->economy);
-    state.jobs = std::move(*restored->jobs);
-    state.delivery = restored->delivery;
-    state.taxi_stage = restored->taxi_stage;
-    state.room = restored->room;
-    world->switch_room(state.room);
-    player->jump_to(restored->position);
-    player->set_bounds(state.room);
-    player->set_driving(restored->driving);
-    player->snap_camera();
-    state.intro_seen = restored->intro_seen;
-    state.reduced_motion = restored->reduced_motion;
-    state.tracked_destination = restored->tracked_destination;
-    state.careful_mode = restored->careful_mode;
-}

@@ -51,7 +51,7 @@ class Bot {
     // backpack row: several buttons read alike, the card's name tells them apart).
     bool press_beside(const std::string& caption, const std::string& beside) {
         engine::Button* found = nullptr;
-        visit(*game().hud->root, [&](engine::Control& c) {
+        visit(*game().hud().root, [&](engine::Control& c) {
             auto* b = dynamic_cast<engine::Button*>(&c);
             if (found || !b || b->caption != caption || !b->visible_in_tree() || !b->parent())
                 return;
@@ -68,7 +68,7 @@ class Bot {
     // cards of an offers panel, the rows of the order list).
     std::vector<engine::Button*> buttons(const std::string& caption) {
         std::vector<engine::Button*> out;
-        visit(*game().hud->root, [&](engine::Control& c) {
+        visit(*game().hud().root, [&](engine::Control& c) {
             auto* b = dynamic_cast<engine::Button*>(&c);
             if (b && b->caption == caption && b->visible_in_tree()) out.push_back(b);
         });
@@ -86,7 +86,7 @@ class Bot {
     // on the stock page carries its day's change and price after the name).
     bool press_starting(const std::string& prefix) {
         engine::Button* found = nullptr;
-        visit(*game().hud->root, [&](engine::Control& c) {
+        visit(*game().hud().root, [&](engine::Control& c) {
             auto* b = dynamic_cast<engine::Button*>(&c);
             if (!found && b && b->caption.rfind(prefix, 0) == 0 && b->visible_in_tree() &&
                 !b->disabled())
@@ -105,7 +105,7 @@ class Bot {
 
     // The open panel's title, "" when none is open; and whether any text on it holds `piece`.
     std::string panel_title() {
-        CityHUD& hud = *game().hud;
+        CityHUD& hud = game().hud();
         if (!hud.panel_open || hud.overlay == nullptr) return "";
         for (const auto& panel : hud.overlay->children())
             for (const auto& child : panel->children())
@@ -114,8 +114,8 @@ class Bot {
     }
     bool panel_shows(const std::string& piece) {
         bool found = false;
-        if (game().hud->overlay != nullptr)
-            visit(*game().hud->overlay, [&](engine::Control& c) {
+        if (game().hud().overlay != nullptr)
+            visit(*game().hud().overlay, [&](engine::Control& c) {
                 if (auto* l = dynamic_cast<engine::Label*>(&c))
                     found = found || l->text.find(piece) != std::string::npos;
             });
@@ -130,15 +130,15 @@ class Bot {
 
     // Lets a running transition scene play to its end.
     bool watch_scene(double seconds = 5.0) {
-        return wait_for([&] { return game().transition == nullptr; }, seconds);
+        return wait_for([&] { return game().transition() == nullptr; }, seconds);
     }
 
     // Follows the guidance to `place` until it is the place at hand and the body stands.
     bool go_to(const std::string& place, double seconds = 240.0) {
         CityGame& g = game();
-        Vec2 target = g.world->target_point(place);
+        Vec2 target = g.world().target_point(place);
         if (target.x <= 0) return false;
-        return go_to_point(target, g.player->driving() ? 45.0 : 30.0, seconds) &&
+        return go_to_point(target, g.player().driving() ? 45.0 : 30.0, seconds) &&
                g.state.nearest == place;
     }
 
@@ -148,17 +148,17 @@ class Bot {
         CityGame& g = game();
         bool touching = false;
         double stuck = 0.0;
-        Vec2 last = g.player->position();
+        Vec2 last = g.player().position();
         bool arrived = false;
         for (int i = 0; i < static_cast<int>(seconds / FRAME); ++i) {
-            Vec2 pos = g.player->position();
-            bool driving = g.player->driving();
+            Vec2 pos = g.player().position();
+            bool driving = g.player().driving();
             double left = pos.distance_to(target);
             if (left < within) {
                 arrived = true;
                 break;
             }
-            Vec2 way = g.world->navigation.waypoint(pos, target, driving);
+            Vec2 way = g.world().navigation.waypoint(pos, target, driving);
             Vec2 dir = (way - pos).normalized();
             // At the wheel: slower as the goal comes near, so the car stops on it.
             double amount = driving ? std::clamp(left / 260.0, 0.35, 1.0) : 1.0;
@@ -177,7 +177,7 @@ class Bot {
         }
         release_stick(touching);
         // Let a car roll out before anything is asked of it.
-        wait_for([&] { return g.player->velocity.length() < 5.0; }, 10.0);
+        wait_for([&] { return g.player().velocity.length() < 5.0; }, 10.0);
         return arrived;
     }
 
@@ -194,9 +194,9 @@ class Bot {
                 ok = true;
                 break;
             }
-            Vec2 pos = g.player->position();
-            Vec2 way =
-                route ? g.world->navigation.waypoint(pos, target(), g.player->driving()) : target();
+            Vec2 pos = g.player().position();
+            Vec2 way = route ? g.world().navigation.waypoint(pos, target(), g.player().driving())
+                             : target();
             hold_stick(touching, stick_center() + (way - pos).normalized() * stick_radius());
             step();
         }
@@ -211,7 +211,7 @@ class Bot {
     bool fish(std::vector<int> misses = {}, double seconds = 40.0) {
         CityGame& g = game();
         auto fishing = [&] { return g.state.leisure.mode == "fish"; };
-        auto label = [&] { return g.explore->strip_label->text; };
+        auto label = [&] { return g.explore().strip_label->text; };
         if (!wait_for([&] { return !fishing() || label() == "浮漂下沉了 · 现在提竿！"; }, 10.0))
             return false;
         if (!fishing()) return true;
@@ -236,9 +236,9 @@ class Bot {
     // gone (and freed) a frame after its last bowl, so it is looked at only while it runs.
     bool wash_dishes(double seconds = 60.0) {
         CityGame& g = game();
-        CityWash* w = g.wash;
+        CityWash* w = g.wash();
         if (w == nullptr) return false;
-        auto running = [&] { return g.wash == w && !w->done; };
+        auto running = [&] { return g.wash() == w && !w->done; };
         int guard = static_cast<int>(seconds / FRAME);
         while (running() && guard-- > 0) {
             int plate = w->plate;
@@ -255,7 +255,7 @@ class Bot {
                 step();
             }
         }
-        return g.wash != w;
+        return g.wash() != w;
     }
 
   private:
@@ -272,6 +272,6 @@ class Bot {
         if (touching) run.backend.touch_up(FINGER, stick_center());
         step();
     }
-    Vec2 stick_center() const { return run.game.hud->stick.center; }
-    double stick_radius() const { return run.game.hud->stick.radius; }
+    Vec2 stick_center() const { return run.game.hud().stick.center; }
+    double stick_radius() const { return run.game.hud().stick.radius; }
 };

@@ -10,7 +10,7 @@
 
 #include "engine/app.h"
 #include "engine/headless/headless_backend.h"
-#include "game/city_game.h"
+#include "game/game_parts.h"
 
 struct TempFolder {
     std::filesystem::path dir;
@@ -53,7 +53,7 @@ struct GameRun {
     // The visible button with this caption: on the top layer (the compliance gate) first,
     // then under the HUD.
     engine::Button* visible_button(const std::string& caption) {
-        for (engine::Control* root : {&app.top_layer().root(), game.hud->root}) {
+        for (engine::Control* root : {&app.top_layer().root(), game.hud().root}) {
             engine::Button* b = engine::find_button(*root, caption);
             if (b != nullptr && b->visible_in_tree()) return b;
         }

@@ -85,7 +85,7 @@ inline std::vector<std::string> gate_buttons(GameRun& run) {
 
 // The open panel's title (the first label on it), or "" when none is open.
 inline std::string panel_title(GameRun& run) {
-    CityHUD& hud = *run.game.hud;
+    CityHUD& hud = run.game.hud();
     if (!hud.panel_open || hud.overlay == nullptr) return "";
     for (const auto& panel : hud.overlay->children())
         for (const auto& child : panel->children())
@@ -96,8 +96,8 @@ inline std::string panel_title(GameRun& run) {
 // Every text on the open panel, labels and paragraphs alike.
 inline std::vector<std::string> panel_texts(GameRun& run) {
     std::vector<std::string> out;
-    if (run.game.hud->overlay != nullptr)
-        for (const engine::Label* l : all_of<engine::Label>(*run.game.hud->overlay))
+    if (run.game.hud().overlay != nullptr)
+        for (const engine::Label* l : all_of<engine::Label>(*run.game.hud().overlay))
             out.push_back(l->text);
     return out;
 }

@@ -272,7 +272,7 @@ void Player::first_frame() {
 void Player::restart(bool mid_job, bool kill, bool close) {
     CityGame& g = game();
     std::string what = under_way();
-    bool idle_now = !g.hud->panel_open && g.transition == nullptr && g.wash == nullptr &&
+    bool idle_now = !g.hud().panel_open && g.transition() == nullptr && g.wash() == nullptr &&
                     g.state.leisure.mode.empty();
     // Through the game's own dialog, the window's close button, or ended from outside once
     // the queued saves are written (the system killing a paused app).
@@ -286,7 +286,7 @@ void Player::restart(bool mid_job, bool kill, bool close) {
         bot().step();
         how = "closed";
     }
-    g.store.flush();
+    g.store().flush();
     Seen before = seen_of(g);
     frames_before_ += static_cast<int64_t>(run_->app.frame());
     bot_.reset();
@@ -298,8 +298,8 @@ void Player::restart(bool mid_job, bool kill, bool close) {
     if (!what.empty()) ++report_.under_way[what][std::string(how) == "killed" ? "killed" : "quit"];
 
     CityGame& fresh = game();
-    expect(!fresh.store.blocked, STORE, "refused after a restart");
-    expect(fresh._save(), STORE, "the restarted game could not save");
+    expect(!fresh.store().blocked, STORE, "refused after a restart");
+    expect(fresh.saving().save_now(), STORE, "the restarted game could not save");
     std::optional<json> again = read_save(fs::path(options_.data_dir) / CitySave::FILE_NAME);
     if (file && again) {
         expect(*file == *again, ROUND_TRIP, "after a restart:" + differences(*file, *again));
@@ -334,8 +334,8 @@ void Player::restart(bool mid_job, bool kill, bool close) {
 
 std::string Player::under_way() {
     CityGame& g = game();
-    if (g.transition != nullptr) return "scene " + g.transition->kind;
-    if (g.wash != nullptr) return "wash";
+    if (g.transition() != nullptr) return "scene " + g.transition()->kind;
+    if (g.wash() != nullptr) return "wash";
     const CityJobs& jobs = g.state.jobs;
     const std::string& mode = g.state.leisure.mode;
     if (!mode.empty()) return "activity " + mode;
@@ -369,17 +369,17 @@ bool Player::maybe_restart_under_way(double p) {
 void Player::settle_screen() {
     for (int guard = 0; guard < 12; ++guard) {
         CityGame& g = game();  // a restart replaces the game
-        if (g.transition != nullptr) {
+        if (g.transition() != nullptr) {
             bot().step(static_cast<int>(pick(40)));
             if (!maybe_restart_under_way(0.02)) bot().watch_scene();
             continue;
         }
-        if (g.wash != nullptr) {
+        if (g.wash() != nullptr) {
             bot().wash_dishes();
             bot().step();
             continue;
         }
-        if (!g.hud->panel_open) return;
+        if (!g.hud().panel_open) return;
         std::string title = bot().panel_title();
         if (title == "四十二岁，从头开始") {
             bot().press("出门，先挣一笔钱");
@@ -397,11 +397,11 @@ void Player::settle_screen() {
 // him on it (counted as a jump).
 bool Player::travel(const std::string& place) {
     CityGame& g = game();
-    Vec2 target = g.world->target_point(place);
+    Vec2 target = g.world().target_point(place);
     if (target.x <= 0) return false;
     if (bot().go_to(place, 90)) return true;
     ++report_.jumps;
-    g.player->jump_to(target);
+    g.player().jump_to(target);
     bot().step(2);
     return g.state.nearest == place;
 }
@@ -409,18 +409,18 @@ bool Player::travel(const std::string& place) {
 bool Player::reach_point(Vec2 point, double within) {
     if (bot().go_to_point(point, within, 60)) return true;
     ++report_.jumps;
-    game().player->jump_to(point);
+    game().player().jump_to(point);
     bot().step(2);
     return true;
 }
 
 bool Player::open_phone() {
     if (!bot().press("手机")) return false;
-    return game().hud->panel_open;
+    return game().hud().panel_open;
 }
 
 void Player::close_panel() {
-    for (int guard = 0; guard < 4 && game().hud->panel_open; ++guard)
+    for (int guard = 0; guard < 4 && game().hud().panel_open; ++guard)
         if (!bot().press("关闭")) bot().key(SDL_SCANCODE_ESCAPE);
 }
 
@@ -534,7 +534,7 @@ void Player::side_trip() {
     if (economy().open()) options.push_back([&] { trade(); });
     options.push_back([&] { order(); });
     bool activity = !g.state.leisure.mode.empty();
-    if (g.player->driving()) {
+    if (g.player().driving()) {
         if (!activity) options.push_back([&] { toggle_careful(); });
         if (g.state.economy.supplies.inventory["fuel"] > 0 && !activity)
             options.push_back([&] { use_pack(true); });
@@ -560,14 +560,14 @@ void Player::toggle_careful() {
 void Player::take_offer(const char* kind) {
     CityGame& g = game();
     std::string k = kind;
-    if (k == "taxi" && g.player->driving()) {
+    if (k == "taxi" && g.player().driving()) {
         if (!bot().press("出租车接单")) return;
     } else {
         const char* place = k == "food" ? "counter" : k == "taxi" ? "taxi" : "board";
         if (!travel(place)) return;
         bot().interact();
     }
-    if (!g.hud->panel_open) return;
+    if (!g.hud().panel_open) return;
     for (size_t pages = pick(3); pages > 0; --pages) bot().press("下一批订单");
     std::vector<size_t> open;
     std::vector<engine::Button*> cards = bot().buttons("接这单");
@@ -590,15 +590,15 @@ void Player::food_turn() {
     }
     std::string stop = g.state.delivery;
     if (!travel(stop)) return;
-    if (g.hud->interact->caption == "联系顾客开门") {
+    if (g.hud().interact->caption == "联系顾客开门") {
         bot().interact();
         if (chance(0.3)) bot().interact();  // too soon: the customer is still on the way
-        bot().wait_for([&] { return g.hud->interact->caption == "把餐交给顾客"; }, 6);
+        bot().wait_for([&] { return g.hud().interact->caption == "把餐交给顾客"; }, 6);
     }
     std::optional<FoodOrder> order = g.state.jobs.food;
     Seen before = seen_of(g);
     bot().interact();
-    if (g.transition == nullptr || g.transition->kind != "delivery") return;
+    if (g.transition() == nullptr || g.transition()->kind != "delivery") return;
     ++report_.jobs["delivery"];
     if (order) {
         bool late = order->elapsed > order->seconds;
@@ -624,7 +624,7 @@ void Player::taxi_turn() {
     check_pay(before, trip.name, fare.total, true);
     // The settlement page offers the next passenger straight from the dispatch.
     if (ends_with(bot().panel_title(), "结算") && chance(0.3) && bot().press("继续接客") &&
-        g.hud->panel_open) {
+        g.hud().panel_open) {
         std::vector<size_t> open;
         std::vector<engine::Button*> cards = bot().buttons("接这单");
         for (size_t i = 0; i < cards.size(); ++i)
@@ -669,7 +669,7 @@ void Player::car_turn() {
         close_panel();
     } else {
         if (travel("taxi")) bot().interact();
-        if (!g.player->driving()) ++report_.moves["car returned"];
+        if (!g.player().driving()) ++report_.moves["car returned"];
     }
 }
 
@@ -689,7 +689,7 @@ void Player::wash() {
     CityGame& g = game();
     if (!travel("wash")) return;
     bot().interact();
-    if (g.wash == nullptr) return;
+    if (g.wash() == nullptr) return;
     Seen before = seen_of(g);
     int64_t dishes = economy().dishes;
     bot().step(static_cast<int>(pick(60)));
@@ -812,7 +812,7 @@ void Player::shop() {
     if (!travel(market ? "market" : "shop")) return;
     bot().interact();
     if (market) bot().press("看看补给货架");
-    if (!g.hud->panel_open) return;
+    if (!g.hud().panel_open) return;
     struct Item {
         const char* name;
         const char* caption;
@@ -825,7 +825,7 @@ void Player::shop() {
         {"防洒餐架", "购买并装备", true},   {"减震坐垫", "购买并装备", true},
         {"送餐保温箱", "购买并装备", true},
     };
-    for (size_t n = 1 + pick(3); n > 0 && g.hud->panel_open; --n) {
+    for (size_t n = 1 + pick(3); n > 0 && g.hud().panel_open; --n) {
         const Item& item = items[chance(idler_ ? 0.4 : 0.15) ? 5 + pick(4) : pick(5)];
         bot().press_starting(item.gear ? "长期装备" : "日常补给");
         int64_t cash = economy().cash;
@@ -877,7 +877,7 @@ void Player::scrap() {
     if (left.empty()) return;
     reach_point(SALVAGE[left[pick(left.size())]], 40);
     int64_t held = s.scrap;
-    if (game().hud->interact->caption == "拾取旧物") bot().interact();
+    if (game().hud().interact->caption == "拾取旧物") bot().interact();
     if (game().state.leisure.scrap > held) ++report_.moves["scrap"];
 }
 
@@ -910,7 +910,7 @@ void Player::clue() {
 
 void Player::bus() {
     CityGame& g = game();
-    Vec2 at = g.player->position();
+    Vec2 at = g.player().position();
     std::string_view nearest = BUS_STOPS[0];
     for (std::string_view id : BUS_STOPS)
         if (at.distance_to(city_places::find_place(id)->pos) <
@@ -918,7 +918,7 @@ void Player::bus() {
             nearest = id;
     if (!travel(std::string(nearest))) return;
     bot().interact();
-    if (!g.hud->panel_open) return;
+    if (!g.hud().panel_open) return;
     std::string_view to = BUS_STOPS[pick(BUS_STOPS.size())];
     if (bot().press(std::string(city_places::title_of(to)))) ++report_.moves["bus"];
     close_panel();
@@ -1050,7 +1050,7 @@ void Player::check_turn() {
 
     // Ranges.
     bool fuel_ok = jobs.fuel >= 0 && jobs.fuel <= 100;
-    Vec2 at = g.player->position();
+    Vec2 at = g.player().position();
     Vec2 size = g.state.room ? city_places::KITCHEN_SIZE : city_places::SIZE;
     bool inside = at.x >= 0 && at.y >= 0 && at.x <= size.x && at.y <= size.y;
     expect(inside, BOUNDS, strf("the player at (%.0f, %.0f)", at.x, at.y));
@@ -1069,7 +1069,7 @@ void Player::check_turn() {
     bool stage_ok = (g.state.taxi_stage == TaxiStage::pickup ||
                      g.state.taxi_stage == TaxiStage::passenger) == jobs.trip.has_value() &&
                     (!jobs.food || g.state.delivery == jobs.food_target()) &&
-                    (g.state.taxi_stage == TaxiStage::none || g.player->driving());
+                    (g.state.taxi_stage == TaxiStage::none || g.player().driving());
     expect(
         under_way <= 1 && stage_ok, ONE_JOB,
         strf("food %d trip %d errand %d activity '%s' stage '%s' delivery '%s'", jobs.food ? 1 : 0,
@@ -1077,7 +1077,7 @@ void Player::check_turn() {
              std::string(taxi_stage_name(g.state.taxi_stage)).c_str(), g.state.delivery.c_str()));
     if (!s.mode.empty())
         expect(!g.state.room && g.state.taxi_stage == TaxiStage::none && g.state.delivery.empty() &&
-                   !jobs.errand && !jobs.food && g.player->driving() == (s.mode == "race"),
+                   !jobs.errand && !jobs.food && g.player().driving() == (s.mode == "race"),
                ACTIVITY_ALONE, s.mode);
 
     // The ledger.
@@ -1198,7 +1198,7 @@ void Player::check_turn() {
         r.claimed >= 0 && r.claimed <= CityRewardState::DAILY_LIMIT && r.settlement_claimed >= 0 &&
             r.settlement_claimed <= CityRewardState::SETTLEMENT_LIMIT && r.receipts.size() <= 100,
         REWARDS);
-    expect(!g.store.blocked, STORE);
+    expect(!g.store().blocked, STORE);
     expect(!g.state.objective.empty() && g.state.objective.front() != '\n', GUIDANCE,
            g.state.objective);
     check_fresh_load();
@@ -1210,7 +1210,7 @@ void Player::check_turn() {
 // checks: what the game writes, the next start must take.
 void Player::check_fresh_load() {
     CityGame& g = game();
-    g.store.flush();
+    g.store().flush();
     CitySave fresh((fs::path(options_.data_dir) / CitySave::FILE_NAME).string());
     json data = fresh.load_data();
     ++report_.fresh_loads;
@@ -1225,7 +1225,7 @@ void Player::check_fresh_load() {
 // both files must say the same.
 void Player::round_trip() {
     CityGame& g = game();
-    expect(g._save(), STORE, "the save at the day's end was not written");
+    expect(g.saving().save_now(), STORE, "the save at the day's end was not written");
     fs::path original = fs::path(options_.data_dir) / CitySave::FILE_NAME;
     std::optional<json> before = read_save(original.string());
     std::error_code size_error;
@@ -1241,9 +1241,9 @@ void Player::round_trip() {
     std::optional<json> after;
     {
         GameRun copy(dir.string(), {}, options_.seed + 1);
-        expect(!copy.game.store.blocked, STORE, "the copy of the save was refused");
-        expect(copy.game._save(), STORE, "the restored copy could not save");
-        copy.game.store.flush();
+        expect(!copy.game.store().blocked, STORE, "the copy of the save was refused");
+        expect(copy.game.saving().save_now(), STORE, "the restored copy could not save");
+        copy.game.store().flush();
         after = read_save((dir / CitySave::FILE_NAME).string());
     }
     ++report_.round_trips;
@@ -1298,7 +1298,7 @@ Report Player::play() {
     }
     report_.idler = idler_;
     report_.frames = frames_before_ + static_cast<int64_t>(run_->app.frame());
-    game().store.flush();
+    game().store().flush();
     bot_.reset();
     run_.reset();
     report_.wall_seconds =

@@ -2,13 +2,14 @@
 #include <filesystem>
 
 #include "game_harness.h"
+#include "model/city_places.h"
 
 namespace {
 
 // The title of the open panel (the first label on it), or "" when none is open.
 std::string panel_title(CityGame& g) {
-    if (!g.hud->panel_open || g.hud->overlay == nullptr) return "";
-    for (const auto& panel : g.hud->overlay->children())
+    if (!g.hud().panel_open || g.hud().overlay == nullptr) return "";
+    for (const auto& panel : g.hud().overlay->children())
         for (const auto& child : panel->children())
             if (auto* l = dynamic_cast<engine::Label*>(child.get())) return l->text;
     return "";
@@ -63,7 +64,7 @@ TEST(ActionDispatch, EachIdDoesWhatItSays) {
     run.dismiss_intro();
     run.game.state.economy.supplies.inventory["fuel"] = 1;
     for (const Case& c : cases) {
-        run.game.hud->close_panel();
+        run.game.hud().close_panel();
         run.game.toast("");
         int64_t cash = run.game.state.economy.cash;
         run.game.on_action(c.id);
@@ -82,7 +83,7 @@ TEST(ActionDispatch, SettingsFlipAndAreSaved) {
     run.game.on_action("careful");
     run.game.on_action("intro");
     run.game.on_action("track_park");
-    run.game._save();
+    run.game.saving().save_now();
     EXPECT_TRUE(run.game.state.careful_mode);
     EXPECT_TRUE(run.game.state.intro_seen);
     EXPECT_EQ(run.game.state.tracked_destination, "park");
@@ -105,11 +106,11 @@ TEST(ActionDispatch, GuardsIgnoreEveryIdQuitAndInteractToo) {
         TempFolder t;
         GameRun run(t.dir.string());
         run.dismiss_intro();
-        if (guard == Guard::Gate) run.game.compliance->locked = true;
-        if (guard == Guard::Video) run.game.ads->phase = "loading";
-        if (guard == Guard::Scene) run.game._play_transition("rest", "歇", "");
+        if (guard == Guard::Gate) run.game.compliance().locked = true;
+        if (guard == Guard::Video) run.game.ads().phase = "loading";
+        if (guard == Guard::Scene) run.game.scenes().play({"rest", "歇", ""});
         for (const char* id : ids) run.game.on_action(id);
-        EXPECT_FALSE(run.game.hud->panel_open);
+        EXPECT_FALSE(run.game.hud().panel_open);
         EXPECT_FALSE(run.app.quit_requested());
         EXPECT_FALSE(run.game.state.careful_mode);
         EXPECT_EQ(run.game.state.tracked_destination, "");
@@ -121,23 +122,23 @@ TEST(ActionDispatch, ThePhoneWaitsForTheCarToStand) {
     TempFolder t;
     GameRun run(t.dir.string());
     run.dismiss_intro();
-    run.game.player->set_driving(true);
+    run.game.player().set_driving(true);
     run.game.state.taxi_stage = TaxiStage::returning;
     for (const char* id : {"phone", "life", "goals", "pack"}) {
-        run.game.hud->close_panel();
-        run.game.player->velocity = {6, 0};
+        run.game.hud().close_panel();
+        run.game.player().velocity = {6, 0};
         run.game.on_action(id);
-        EXPECT_FALSE(run.game.hud->panel_open) << id;
+        EXPECT_FALSE(run.game.hud().panel_open) << id;
         EXPECT_EQ(run.game.last_toast(), "先停稳，再查看手机和目标。") << id;
     }
-    run.game.player->velocity = {5, 0};
+    run.game.player().velocity = {5, 0};
     run.game.on_action("phone");
-    EXPECT_TRUE(run.game.hud->panel_open);
-    run.game.hud->close_panel();
-    run.game.player->velocity = {6, 0};
+    EXPECT_TRUE(run.game.hud().panel_open);
+    run.game.hud().close_panel();
+    run.game.player().velocity = {6, 0};
     run.game.on_action("taxi_menu");
     EXPECT_EQ(run.game.last_toast(), "停稳后查看调度。");
-    run.game.player->velocity = {5, 0};
+    run.game.player().velocity = {5, 0};
     run.game.on_action("taxi_menu");
     EXPECT_EQ(panel_title(run.game), "出租车调度");
 }
@@ -146,10 +147,13 @@ TEST(ActionDispatch, ThePhoneKeyLeavesTheWashGameRunning) {
     TempFolder t;
     GameRun run(t.dir.string());
     run.dismiss_intro();
-    run.game._start_wash();
+    run.game.job_flow().change_room(true);
+    run.game.player().jump_to(city_places::find_inside("wash")->pos);
+    run.tap(SDL_SCANCODE_E);
+    ASSERT_NE(run.game.wash(), nullptr);
     run.tap(SDL_SCANCODE_TAB);
-    EXPECT_NE(run.game.wash, nullptr);
-    EXPECT_FALSE(run.game.hud->panel_open);
+    EXPECT_NE(run.game.wash(), nullptr);
+    EXPECT_FALSE(run.game.hud().panel_open);
     EXPECT_EQ(run.game.last_toast(), "先停稳，再查看手机和目标。");
 }
 
@@ -158,21 +162,21 @@ TEST(ActionDispatch, TradesAndOrdersReachTheMarket) {
     GameRun run(t.dir.string());
     run.dismiss_intro();
     CityEconomy& e = run.game.state.economy;
-    run.game._trade(0, 10, true);  // 08:00: the market is closed
+    run.game.hud().trade.emit(0, 10, true);  // 08:00: the market is closed
     EXPECT_EQ(e.holdings[0], 0);
     EXPECT_NE(run.game.last_toast(), "交易完成，已记入账本。");
     e.advance_minutes(120);
-    run.game._trade(0, 10, true);
+    run.game.hud().trade.emit(0, 10, true);
     EXPECT_EQ(run.game.last_toast(), "交易完成，已记入账本。");
     EXPECT_EQ(e.holdings[0], 10);
     EXPECT_EQ(panel_title(run.game), "我的手机");
-    run.game._order(0, 10, e.prices[0] * 2, "sell");
+    run.game.hud().order.emit(0, 10, e.prices[0] * 2, "sell");
     EXPECT_EQ(run.game.last_toast(), "委托已提交，可在委托页查看或撤销。");
     ASSERT_EQ(e.orders.size(), 1u);
     run.game.toast("");
-    run.game._cancel_order(e.orders[0].id + 100);  // unknown: nothing
+    run.game.hud().cancel_order.emit(e.orders[0].id + 100);  // unknown: nothing
     EXPECT_EQ(run.game.last_toast(), "");
-    run.game._cancel_order(e.orders[0].id);
+    run.game.hud().cancel_order.emit(e.orders[0].id);
     EXPECT_EQ(run.game.last_toast(), "委托已撤销，冻结的资金或持仓已释放。");
     EXPECT_TRUE(e.orders.empty());
 }

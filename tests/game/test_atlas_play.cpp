@@ -16,7 +16,7 @@ int metres_left(const std::string& objective) {
 
 CityAtlas* open_atlas(CityGame& g) {
     CityAtlas* found = nullptr;
-    Bot::visit(*g.hud->root, [&](engine::Control& c) {
+    Bot::visit(*g.hud().root, [&](engine::Control& c) {
         if (auto* a = dynamic_cast<CityAtlas*>(&c)) found = a;
     });
     return found;
@@ -35,7 +35,7 @@ TEST(AtlasPlay, APlacePickedInTheListOrOnTheMapIsWhereTheGuidanceLeads) {
     ASSERT_NE(open_atlas(g), nullptr);
     ASSERT_TRUE(bot.press("灯火夜市"));  // the district button
     ASSERT_TRUE(bot.press("老周回收铺"));
-    EXPECT_FALSE(g.hud->panel_open);
+    EXPECT_FALSE(g.hud().panel_open);
     EXPECT_EQ(g.state.tracked_destination, "recycle");
     bot.step();
     EXPECT_EQ(g.state.objective.substr(0, g.state.objective.find('\n')),
@@ -54,7 +54,7 @@ TEST(AtlasPlay, APlacePickedInTheListOrOnTheMapIsWhereTheGuidanceLeads) {
     run.backend.click(park + Vec2{3, 2});
     bot.step();
     EXPECT_EQ(g.state.tracked_destination, "park");
-    EXPECT_FALSE(g.hud->panel_open);
+    EXPECT_FALSE(g.hud().panel_open);
     ASSERT_TRUE(bot.go_to("park"));
     EXPECT_NE(g.state.objective.find("已到达 · 找街坊聊聊"), std::string::npos)
         << g.state.objective;

@@ -16,16 +16,16 @@ std::string slurp(const std::string& path) {
 
 // The game is closed behind the gate: saved, HUD hidden, root suspended.
 void expect_closed(GameRun& run) {
-    EXPECT_TRUE(run.game.compliance->locked);
+    EXPECT_TRUE(run.game.compliance().locked);
     EXPECT_TRUE(run.game.suspended());
-    EXPECT_FALSE(run.game.hud->root->visible());
+    EXPECT_FALSE(run.game.hud().root->visible());
     EXPECT_NE(gate(run), nullptr);
 }
 
 void expect_open(GameRun& run) {
-    EXPECT_FALSE(run.game.compliance->locked);
+    EXPECT_FALSE(run.game.compliance().locked);
     EXPECT_FALSE(run.game.suspended());
-    EXPECT_TRUE(run.game.hud->root->visible());
+    EXPECT_TRUE(run.game.hud().root->visible());
     EXPECT_EQ(gate(run), nullptr);
 }
 
@@ -39,7 +39,7 @@ TEST(Compliance, FirstStartAgreesSignsInIsVerifiedAndPlays) {
               (std::vector<std::string>{"阅读游戏隐私政策", "同意并继续", "不同意，退出游戏"}));
     expect_closed(run);
     EXPECT_TRUE(std::filesystem::exists(t.save_path()));  // saved on closing
-    EXPECT_FALSE(run.game.hud->panel_open);               // no intro before play is allowed
+    EXPECT_FALSE(run.game.hud().panel_open);              // no intro before play is allowed
     double minute = run.game.state.economy.minute;
 
     ASSERT_TRUE(run.press("同意并继续"));
@@ -57,7 +57,7 @@ TEST(Compliance, FirstStartAgreesSignsInIsVerifiedAndPlays) {
                                               "正在核验可玩状态…"}));
     expect_open(run);
     EXPECT_EQ(run.game.state.economy.minute, minute);  // nothing moved behind the gate
-    EXPECT_TRUE(run.game.hud->panel_open);             // the intro, now that play is allowed
+    EXPECT_TRUE(run.game.hud().panel_open);            // the intro, now that play is allowed
     ASSERT_TRUE(run.press("出门，先挣一笔钱"));
     run.play(2);
     EXPECT_GT(run.game.state.economy.minute, minute);
@@ -68,10 +68,10 @@ TEST(Compliance, ALaterStartVerifiesByItselfBeforeTheIntro) {
     GameRun run(android(t.dir.string(), scenario(R"({"compliance": {"consent_stored": true}})")));
     EXPECT_EQ(gate_heading(run), "正在连接认证服务…");  // without any tap
     EXPECT_EQ(gate_service(run).requests(), 1);
-    EXPECT_FALSE(run.game.hud->panel_open);
+    EXPECT_FALSE(run.game.hud().panel_open);
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
     expect_open(run);
-    EXPECT_TRUE(run.game.hud->panel_open);  // the intro comes only now
+    EXPECT_TRUE(run.game.hud().panel_open);  // the intro comes only now
 }
 
 TEST(Compliance, EachVerdictShowsItsScreen) {
@@ -106,7 +106,7 @@ TEST(Compliance, EachVerdictShowsItsScreen) {
                                       "timeout_seconds": 3, "results": )") +
                                              c.results + "}}")));
         ASSERT_TRUE(play_until(
-            run, [&] { return !run.game.compliance->state.pending(); }, 30))
+            run, [&] { return !run.game.compliance().state.pending(); }, 30))
             << c.results;
         run.app.step(1.0 / 60.0);
         EXPECT_EQ(gate_heading(run), c.heading) << c.results;
@@ -157,13 +157,13 @@ TEST(Compliance, ThePlayTimeLimitHoldsARunningDeliveryAndGivesItBack) {
     bool exited = bot.go_to("exit");
     if (exited) bot.interact();
     ASSERT_TRUE(play_until(
-        run, [&] { return run.game.compliance->locked; }, 40));
+        run, [&] { return run.game.compliance().locked; }, 40));
     run.app.step(1.0 / 60.0);
     EXPECT_EQ(gate_heading(run), "暂时不能进入游戏");
     EXPECT_EQ(gate_body(run),
               "本次可玩时长已用完。\n\n进度已保存。\n请按认证服务的提示安排游戏时间。");
     expect_closed(run);
-    EXPECT_TRUE(run.game.compliance->save_ok);
+    EXPECT_TRUE(run.game.compliance().save_ok);
     std::string saved = slurp(t.save_path());
     EXPECT_NE(saved.find("\"food\""), std::string::npos);
     double elapsed = run.game.state.jobs.food->elapsed;
@@ -203,31 +203,31 @@ TEST(Compliance, TheAccountScreenGoesBackSwitchesAndWithdraws) {
     run.dismiss_intro();
     run.game.state.rewards.consent = true;
 
-    run.game.hud->action.emit("account");  // the phone's account button
+    run.game.hud().action.emit("account");  // the phone's account button
     EXPECT_EQ(gate_heading(run), "账号与隐私");
     EXPECT_EQ(gate_buttons(run), (std::vector<std::string>{"阅读游戏隐私政策", "返回街区",
                                                            "切换游戏账号", "撤回同意并退出"}));
     expect_closed(run);
     run.tap(SDL_SCANCODE_ESCAPE);  // the back key returns to the game, and nothing else
     expect_open(run);
-    EXPECT_FALSE(run.game.hud->panel_open);
+    EXPECT_FALSE(run.game.hud().panel_open);
 
-    run.game.hud->action.emit("account");
+    run.game.hud().action.emit("account");
     ASSERT_TRUE(run.press("返回街区"));
     expect_open(run);
 
-    run.game.hud->action.emit("account");
+    run.game.hud().action.emit("account");
     ASSERT_TRUE(run.press("切换游戏账号"));
     EXPECT_EQ(gate_heading(run), "先登录，再出发");
     EXPECT_TRUE(gate_service(run).hasConsent());  // switching keeps the agreement
     ASSERT_TRUE(run.press("TapTap 登录与认证"));
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
 
-    run.game.hud->action.emit("account");
+    run.game.hud().action.emit("account");
     ASSERT_TRUE(run.press("撤回同意并退出"));
     EXPECT_TRUE(run.app.quit_requested());
     EXPECT_FALSE(gate_service(run).hasConsent());
-    EXPECT_EQ(run.game.compliance->state.phase, "consent");
+    EXPECT_EQ(run.game.compliance().state.phase, "consent");
     json saved = json::parse(slurp(t.save_path()));
     EXPECT_EQ(saved["reward_ads"]["consent"], false);  // advert consent went with it
 }
@@ -247,8 +247,8 @@ TEST(Compliance, AWithdrawalThatIsNotStoredHoldsTheGameUntilARetrySucceeds) {
         TempFolder t;
         GameRun run(android(t.dir.string(), scenario(c.scenario)));
         ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
-        run.game.hud->action.emit("account");
-        run.game.store.blocked = c.blocked_save;
+        run.game.hud().action.emit("account");
+        run.game.store().blocked = c.blocked_save;
         ASSERT_TRUE(run.press("撤回同意并退出"));
         EXPECT_EQ(gate_heading(run), "认证未完成") << c.blocked_save;
         EXPECT_EQ(gate_body(run),
@@ -262,7 +262,7 @@ TEST(Compliance, AWithdrawalThatIsNotStoredHoldsTheGameUntilARetrySucceeds) {
         run.play(2);
         expect_closed(run);
         if (c.blocked_save) {
-            run.game.store.blocked = false;
+            run.game.store().blocked = false;
             ASSERT_TRUE(run.press("重试撤回并退出"));
             EXPECT_TRUE(run.app.quit_requested());
             EXPECT_FALSE(gate_service(run).hasConsent());
@@ -290,10 +290,10 @@ TEST(Compliance, WithoutTheServiceOnAndroidOnlyQuittingIsLeft) {
 TEST(Compliance, OnTheDesktopTheGateNeverShows) {
     TempFolder t;
     GameRun run(t.dir.string());
-    CityCompliance& gate_ctl = *run.game.compliance;
+    CityCompliance& gate_ctl = run.game.compliance();
     EXPECT_FALSE(gate_ctl.applies());
     EXPECT_TRUE(gate_ctl.state.can_play());
-    EXPECT_FALSE(run.game.hud->android);
+    EXPECT_FALSE(run.game.hud().android);
     run.dismiss_intro();
     run.game.on_action("account");
     EXPECT_EQ(gate(run), nullptr);
@@ -344,7 +344,7 @@ TEST(Compliance, CancellingSignInReturnsToReadyAndTheOldRequestIsForgotten) {
     GameRun run(android(t.dir.string(), scenario(R"({"compliance": {"consent_stored": true,
                                                      "step_seconds": 0.5}})")));
     ASSERT_TRUE(play_until(run, [&] { return gate_heading(run) == "请完成 TapTap 登录"; }));
-    std::string old_id = run.game.compliance->state.request_id;
+    std::string old_id = run.game.compliance().state.request_id;
     ASSERT_TRUE(run.press("取消并返回"));
     EXPECT_EQ(gate_heading(run), "先登录，再出发");
     // A late verdict of the abandoned request changes nothing.
@@ -398,12 +398,12 @@ TEST(Compliance, EveryEventInEveryPhase) {
     const auto silent = scenario(R"({"compliance": {"consent_stored": true,
                                                      "step_seconds": 86400}})");
     auto reach = [&](GameRun& run, const Phase& p) {
-        std::string id = run.game.compliance->state.request_id;
+        std::string id = run.game.compliance().state.request_id;
         EXPECT_EQ(id.size(), 32u);
         for (const auto& [kind, code] : p.road)
             gate_service(run).compliance_event.post(kind, id, code);
         run.app.step(1.0 / 60.0);
-        EXPECT_EQ(run.game.compliance->state.phase, p.name);
+        EXPECT_EQ(run.game.compliance().state.phase, p.name);
         return id;
     };
     auto expect_screen = [](GameRun& run, const std::string& heading, const std::string& label) {
@@ -437,7 +437,7 @@ TEST(Compliance, EveryEventInEveryPhase) {
             run.app.step(1.0 / 60.0);
             expect_screen(run, before, std::string(p.name) + " + " + e.kind + " (other id)");
         }
-        EXPECT_EQ(run.game.compliance->state.phase, p.name);
+        EXPECT_EQ(run.game.compliance().state.phase, p.name);
     }
 }
 
@@ -445,7 +445,7 @@ TEST(Compliance, AVerdictOtherThanAllowedClosesTheAccountScreen) {
     TempFolder t;
     GameRun run(android(t.dir.string(), scenario(R"({"compliance": {"consent_stored": true,
                                                      "step_seconds": 86400}})")));
-    CityCompliance& g = *run.game.compliance;
+    CityCompliance& g = run.game.compliance();
     std::string id = g.state.request_id;
     gate_service(run).compliance_event.post("result", id, 500);
     run.app.step(1.0 / 60.0);
@@ -473,15 +473,15 @@ TEST(Compliance, ASaveThatFailsOnClosingIsToldOnTheRestrictedScreen) {
     TempFolder t;
     GameRun run(android(t.dir.string(), scenario(R"({"compliance": {"consent_stored": true,
                                                      "step_seconds": 86400}})")));
-    std::string id = run.game.compliance->state.request_id;
+    std::string id = run.game.compliance().state.request_id;
     gate_service(run).compliance_event.post("result", id, 500);
     run.app.step(1.0 / 60.0);
-    run.game.store.flush();
+    run.game.store().flush();
     std::string before = slurp(t.save_path());
-    run.game.store.blocked = true;
+    run.game.store().blocked = true;
     gate_service(run).compliance_event.post("result", id, 1050);
     run.app.step(1.0 / 60.0);
-    EXPECT_FALSE(run.game.compliance->save_ok);
+    EXPECT_FALSE(run.game.compliance().save_ok);
     EXPECT_EQ(
         gate_body(run),
         "本次可玩时长已用完。\n\n存档写入失败，原有文件已保留。\n请按认证服务的提示安排游戏时间。");

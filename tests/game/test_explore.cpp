@@ -38,7 +38,7 @@ struct Fresh {
 
     CityLeisure& s() { return g->state.leisure; }
     void stand_at(std::string_view id, Vec2 offset = {}) {
-        g->player->jump_to(point(id) + offset);
+        g->player().jump_to(point(id) + offset);
         bot->step();
     }
     // Quits as the window's close button does, then starts the game again on the same folder.
@@ -55,7 +55,7 @@ struct Fresh {
     }
     // The file as the writer left it, once every save handed to it is written.
     json saved() const {
-        g->store.flush();
+        g->store().flush();
         std::ifstream in(t.save_path());
         return json::parse(in);
     }
@@ -66,7 +66,7 @@ struct Fresh {
             if (const auto* l = dynamic_cast<const engine::Label*>(&c)) out.push_back(l->text);
             for (const auto& child : c.children()) walk(*child);
         };
-        if (g->hud->overlay != nullptr) walk(*g->hud->overlay);
+        if (g->hud().overlay != nullptr) walk(*g->hud().overlay);
         return out;
     }
     bool panel_has(const std::string& text) const {
@@ -80,8 +80,8 @@ struct Fresh {
         std::vector<std::string> out;
         const engine::Canvas& c = run->app.canvas();
         for (engine::Control* shown :
-             {g->hud->overlay, static_cast<engine::Control*>(g->explore->strip),
-              static_cast<engine::Control*>(g->explore->stop)})
+             {g->hud().overlay, static_cast<engine::Control*>(g->explore().strip),
+              static_cast<engine::Control*>(g->explore().stop)})
             if (shown != nullptr)
                 for (const std::string& p : layout_check::problems(*shown, c)) out.push_back(p);
         return out;
@@ -90,10 +90,10 @@ struct Fresh {
 
 // Walks to a place from a little way off and opens its dialog with the interact key.
 void open_dialog(Fresh& f, const std::string& place, Vec2 from = {0, 220}) {
-    f.g->player->jump_to(point(place) + from);
+    f.g->player().jump_to(point(place) + from);
     ASSERT_TRUE(f.bot->go_to(place)) << place;
     f.bot->interact();
-    ASSERT_TRUE(f.g->hud->panel_open) << place;
+    ASSERT_TRUE(f.g->hud().panel_open) << place;
 }
 
 int64_t course_tier(double clock) {
@@ -152,12 +152,12 @@ TEST(Explore, StampsCountStrictlyWithinReachAndTheEighthPaysTheBook) {
 
 TEST(Explore, NoStampsInsideTheShopAndTheFirstLookOutsideIsAtOnce) {
     Fresh f;
-    f.g->_change_room(true);
-    f.g->player->jump_to(point("newsstand"));  // the same numbers, but in the kitchen
+    f.g->job_flow().change_room(true);
+    f.g->player().jump_to(point("newsstand"));  // the same numbers, but in the kitchen
     f.bot->wait(1.0);
     EXPECT_TRUE(f.s().stamps.empty());
-    f.g->_change_room(false);
-    f.g->player->jump_to(point("newsstand"));
+    f.g->job_flow().change_room(false);
+    f.g->player().jump_to(point("newsstand"));
     f.bot->step();  // one frame: the clock grew all the while inside
     EXPECT_EQ(f.s().stamps, std::vector<std::string>{"newsstand"});
 }
@@ -167,16 +167,16 @@ TEST(Explore, NoStampsInsideTheShopAndTheFirstLookOutsideIsAtOnce) {
 TEST(Explore, ScrapIsPickedUpInTheStreetAndSoldAtTheRecyclingShop) {
     Fresh f;
     ASSERT_TRUE(f.bot->go_to_point(SALVAGE[0], 40));
-    EXPECT_EQ(f.g->hud->interact->caption, "拾取旧物");
+    EXPECT_EQ(f.g->hud().interact->caption, "拾取旧物");
     f.bot->interact();
     EXPECT_EQ(f.s().scrap, 1);
     EXPECT_EQ(f.s().picked, std::vector<int>{0});
     EXPECT_EQ(f.g->last_toast(), "捡到可回收旧物 · 背包1件，夜市回收铺每件12元。");
     f.bot->step();
-    EXPECT_NE(f.g->hud->interact->caption, "拾取旧物");  // one piece a day per spot
+    EXPECT_NE(f.g->hud().interact->caption, "拾取旧物");  // one piece a day per spot
 
     ASSERT_TRUE(f.bot->go_to("recycle"));
-    EXPECT_EQ(f.g->hud->interact->caption, "交售回收旧物");
+    EXPECT_EQ(f.g->hud().interact->caption, "交售回收旧物");
     f.bot->interact();
     EXPECT_TRUE(f.panel_has("老周回收铺"));
     EXPECT_TRUE(f.panel_has("背包里现有1件，可卖12元。"));
@@ -198,7 +198,7 @@ TEST(Explore, TheJobFlowTakesTheKeyAtItsStopEvenWithScrapNear) {
     for (bool delivering : {true, false}) {
         Fresh f;
         if (delivering) f.g->state.delivery = "newsstand";  // an old order, paid flat
-        f.g->player->jump_to(both);
+        f.g->player().jump_to(both);
         f.bot->step();
         ASSERT_EQ(f.g->state.nearest, "newsstand");
         ASSERT_EQ(f.s().nearby_scrap(both), 0);
@@ -227,10 +227,10 @@ TEST(Explore, AFishCaughtOnTheStripIsSoldAndEntersTheAlbum) {
     EXPECT_DOUBLE_EQ(f.g->state.economy.energy, energy - 8);
     EXPECT_EQ(f.g->last_toast(), "活动开始，按左上方提示操作。");
     f.bot->step();
-    EXPECT_TRUE(f.g->explore->strip->visible());
+    EXPECT_TRUE(f.g->explore().strip->visible());
     EXPECT_TRUE(f.bot->button("结束活动"));
-    EXPECT_EQ(f.g->hud->quest->text, "河边钓鱼 · 今日第1/6竿 · 可随时走开");
-    EXPECT_EQ(f.g->hud->interact->caption, "等待咬钩");
+    EXPECT_EQ(f.g->hud().quest->text, "河边钓鱼 · 今日第1/6竿 · 可随时走开");
+    EXPECT_EQ(f.g->hud().interact->caption, "等待咬钩");
 
     // A clean first cast lands a crucian carp.
     int64_t cash = f.g->state.economy.cash;
@@ -238,7 +238,7 @@ TEST(Explore, AFishCaughtOnTheStripIsSoldAndEntersTheAlbum) {
     EXPECT_EQ(f.g->state.economy.cash - cash, 3800);
     EXPECT_EQ(f.last_entry().label, "河滨钓鱼 · 鲫鱼");
     EXPECT_EQ(f.g->last_toast(), "鱼上岸了！ 钓到鲫鱼，鱼铺已收购。 +38元");
-    EXPECT_FALSE(f.g->explore->strip->visible());
+    EXPECT_FALSE(f.g->explore().strip->visible());
     EXPECT_FALSE(f.bot->button("结束活动"));
 
     // One slip on the second cast: a small one.
@@ -258,8 +258,8 @@ TEST(Explore, TheStripTellsThePhaseAndTheMeterShowsIt) {
     ASSERT_EQ(f.s().mode, "fish");
     auto& rec = f.run->backend.recording();
     // The meter in canvas units: the strip's place plus the meter's within it.
-    const Rect strip = f.g->explore->strip->rect();
-    const Rect meter = f.g->explore->meter->rect();
+    const Rect strip = f.g->explore().strip->rect();
+    const Rect meter = f.g->explore().meter->rect();
     const double x0 = strip.x + meter.x, y0 = strip.y + meter.y;
     auto rects_of = [&](const char* hex) {
         std::vector<Rect> out;
@@ -285,7 +285,7 @@ TEST(Explore, TheStripTellsThePhaseAndTheMeterShowsIt) {
         f.s().hits = 1;
         f.s().mistakes = 1;
         f.bot->step();
-        EXPECT_EQ(f.g->explore->strip_label->text, c.line);
+        EXPECT_EQ(f.g->explore().strip_label->text, c.line);
         auto bar = rects_of("10271f");
         ASSERT_EQ(bar.size(), 1u) << c.phase;
         EXPECT_NEAR(bar[0].x, x0, 0.01);
@@ -317,13 +317,13 @@ TEST(Explore, LeavingThePierEndsTheCastAndTheStripAndStopGoInTheSameFrame) {
     f.stand_at("pier");
     f.g->on_action("fun_fish");
     f.bot->step();
-    ASSERT_TRUE(f.g->explore->strip->visible());
-    f.g->player->jump_to(point("pier") + Vec2{-160.5, 0});
+    ASSERT_TRUE(f.g->explore().strip->visible());
+    f.g->player().jump_to(point("pier") + Vec2{-160.5, 0});
     f.bot->step();
     EXPECT_EQ(f.s().mode, "");
     EXPECT_EQ(f.g->last_toast(), "离开了钓位，这一竿结束。");
-    EXPECT_FALSE(f.g->explore->strip->visible());
-    EXPECT_FALSE(f.g->explore->stop->visible());
+    EXPECT_FALSE(f.g->explore().strip->visible());
+    EXPECT_FALSE(f.g->explore().stop->visible());
 }
 
 // ---- cargo ----
@@ -336,8 +336,8 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     ASSERT_TRUE(f.bot->press("开工搬货"));
     ASSERT_EQ(f.s().mode, "cargo");
     f.bot->step();
-    EXPECT_GT(f.g->player->walking_speed, 170);  // the shoes, hands empty
-    EXPECT_EQ(f.g->hud->interact->caption, "搬起货箱");
+    EXPECT_GT(f.g->player().walking_speed, 170);  // the shoes, hands empty
+    EXPECT_EQ(f.g->hud().interact->caption, "搬起货箱");
     int64_t cash = f.g->state.economy.cash;
     size_t notes = f.g->state.economy.street_notes.size();
     double fastest_loaded = 0;
@@ -347,16 +347,16 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
         ASSERT_TRUE(f.bot->go_to_point(ring, loaded ? 50 : 30, 30)) << trip;
         f.bot->interact();
         if (f.s().carrying >= 0) {
-            EXPECT_EQ(f.g->hud->quest->text.find("搬货分拣 · "), 0u);
+            EXPECT_EQ(f.g->hud().quest->text.find("搬货分拣 · "), 0u);
             // Walk a little with it, the stick pushed all the way.
-            const CityStick& stick = f.g->hud->stick;
+            const CityStick& stick = f.g->hud().stick;
             f.run->backend.touch_down(Bot::FINGER, stick.center + Vec2{0, stick.radius});
             for (int i = 0; i < 30; ++i) {
                 f.bot->step();
-                fastest_loaded = std::max(fastest_loaded, f.g->player->velocity.length());
+                fastest_loaded = std::max(fastest_loaded, f.g->player().velocity.length());
             }
-            f.run->backend.touch_up(Bot::FINGER, f.g->hud->stick.center);
-            EXPECT_DOUBLE_EQ(f.g->player->walking_speed, 170);
+            f.run->backend.touch_up(Bot::FINGER, f.g->hud().stick.center);
+            EXPECT_DOUBLE_EQ(f.g->player().walking_speed, 170);
         }
     }
     EXPECT_LE(fastest_loaded, 170.001);
@@ -367,7 +367,7 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     EXPECT_EQ(f.g->state.economy.cash - cash, 6 * 1800 + 6000 + 3000);
     EXPECT_EQ(f.last_entry().label, "货站搬货分拣");
     // With no advert service the receipt is a toast: no page, no offer.
-    EXPECT_FALSE(f.g->hud->panel_open);
+    EXPECT_FALSE(f.g->hud().panel_open);
     EXPECT_EQ(f.g->last_toast(), "六箱全部分拣完成！ 完成6/6箱。 +198元");
     EXPECT_EQ(f.g->state.economy.street_notes.size(), notes + 1);
     EXPECT_NE(std::find(f.g->state.economy.visited_sources.begin(),
@@ -388,7 +388,7 @@ TEST(Explore, EndingACargoShiftWithFourBoxesPaysPerBoxWithAToast) {
     EXPECT_EQ(f.s().mode, "");
     EXPECT_EQ(f.g->state.economy.cash - cash, 4 * 1800);
     EXPECT_EQ(f.g->last_toast(), "本次活动已结束。 完成4/6箱。 +72元");
-    EXPECT_FALSE(f.g->hud->panel_open);
+    EXPECT_FALSE(f.g->hud().panel_open);
     EXPECT_TRUE(f.g->state.rewards.offer.empty());
 }
 
@@ -401,17 +401,17 @@ TEST(Explore, TheConeCourseInTheTrainingCarWithABumpCostingThreeSeconds) {
     double energy = f.g->state.economy.energy;
     ASSERT_TRUE(f.bot->press("借车挑战"));
     ASSERT_EQ(f.s().mode, "race");
-    EXPECT_TRUE(f.g->player->driving());
-    EXPECT_EQ(f.g->player->position(), (COURSE[0] + Vec2{0, -150}));
-    EXPECT_DOUBLE_EQ(f.g->player->heading, std::numbers::pi / 2);
+    EXPECT_TRUE(f.g->player().driving());
+    EXPECT_EQ(f.g->player().position(), (COURSE[0] + Vec2{0, -150}));
+    EXPECT_DOUBLE_EQ(f.g->player().heading, std::numbers::pi / 2);
     EXPECT_DOUBLE_EQ(f.g->state.economy.energy, energy - 8);
     f.bot->step();
-    EXPECT_TRUE(f.g->hud->interact->disabled());
-    EXPECT_EQ(f.g->hud->car_status->text, "训练车 · 不耗油\n松手自动刹车");
-    EXPECT_EQ(f.g->hud->quest->text.find("绕桩挑战 · 路标1/6 · "), 0u);
-    if (f.g->hud->dispatch != nullptr) {
-        EXPECT_FALSE(f.g->hud->dispatch->visible());
-        EXPECT_EQ(f.g->explore->stop->rect(), f.g->hud->dispatch->rect());
+    EXPECT_TRUE(f.g->hud().interact->disabled());
+    EXPECT_EQ(f.g->hud().car_status->text, "训练车 · 不耗油\n松手自动刹车");
+    EXPECT_EQ(f.g->hud().quest->text.find("绕桩挑战 · 路标1/6 · "), 0u);
+    if (f.g->hud().dispatch != nullptr) {
+        EXPECT_FALSE(f.g->hud().dispatch->visible());
+        EXPECT_EQ(f.g->explore().stop->rect(), f.g->hud().dispatch->rect());
     }
 
     // Straight at a cone, through the first gate.
@@ -437,7 +437,7 @@ TEST(Explore, TheConeCourseInTheTrainingCarWithABumpCostingThreeSeconds) {
     EXPECT_EQ(f.g->last_toast(),
               strf("绕桩完成！ 用时%.1f秒 · 碰撞%lld次。当天只补发更高档奖励。 +%lld元", clock,
                    static_cast<long long>(f.s().mistakes), static_cast<long long>(pay / 100)));
-    EXPECT_FALSE(f.g->player->driving());
+    EXPECT_FALSE(f.g->player().driving());
 }
 
 TEST(Explore, HoweverTheCourseEndsThePlayerWalksOnSouthOfTheYard) {
@@ -446,10 +446,10 @@ TEST(Explore, HoweverTheCourseEndsThePlayerWalksOnSouthOfTheYard) {
         Fresh f;
         f.stand_at("driving_school");
         f.g->on_action("fun_race");
-        ASSERT_TRUE(f.g->player->driving());
+        ASSERT_TRUE(f.g->player().driving());
         if (end == End::Finished) {
             f.s().step = 5;
-            f.g->player->jump_to(COURSE[5] + Vec2{0, -40});
+            f.g->player().jump_to(COURSE[5] + Vec2{0, -40});
             f.bot->step();
         } else if (end == End::TimedOut) {
             f.bot->wait(35.1);
@@ -460,9 +460,9 @@ TEST(Explore, HoweverTheCourseEndsThePlayerWalksOnSouthOfTheYard) {
             ASSERT_TRUE(f.bot->press("结束并返回"));
         }
         EXPECT_EQ(f.s().mode, "") << static_cast<int>(end);
-        EXPECT_FALSE(f.g->player->driving());
-        EXPECT_EQ(f.g->player->position(), (point("driving_school") + Vec2{0, 65}));
-        EXPECT_LT(f.run->app.world_layer().camera.position.distance_to(f.g->player->position()),
+        EXPECT_FALSE(f.g->player().driving());
+        EXPECT_EQ(f.g->player().position(), (point("driving_school") + Vec2{0, 65}));
+        EXPECT_LT(f.run->app.world_layer().camera.position.distance_to(f.g->player().position()),
                   1.0);
     }
 }
@@ -472,7 +472,7 @@ TEST(Explore, HoweverTheCourseEndsThePlayerWalksOnSouthOfTheYard) {
 TEST(Explore, ABusRideToAnotherDistrictChargesTheFareAndPassesTwelveMinutes) {
     Fresh f;
     ASSERT_TRUE(f.bot->go_to("old_bus"));
-    EXPECT_EQ(f.g->hud->interact->caption, "乘坐跨区公交");
+    EXPECT_EQ(f.g->hud().interact->caption, "乘坐跨区公交");
     f.bot->interact();
     ASSERT_TRUE(f.panel_has("跨区公交 · 每程3元 / 12分钟"));
     EXPECT_TRUE(f.panel_has("选择下车地点。乘车期间游戏时间与股市正常推进。"));
@@ -488,14 +488,14 @@ TEST(Explore, ABusRideToAnotherDistrictChargesTheFareAndPassesTwelveMinutes) {
     EXPECT_EQ(f.last_entry().label, "跨区公交");
     EXPECT_EQ(f.last_entry().amount, -300);
     EXPECT_DOUBLE_EQ(f.g->state.economy.minute, minute + 12);
-    EXPECT_EQ(f.g->player->position(), (point("river_bus") + Vec2{0, 65}));
-    EXPECT_EQ(district_map::district_at(f.g->player->position()), city_places::RIVERSIDE);
-    ASSERT_NE(f.g->transition, nullptr);
-    EXPECT_EQ(f.g->transition->kind, "bus");
-    EXPECT_EQ(f.g->transition->caption, "公交到站 · 河滨公交站");
-    EXPECT_EQ(f.g->transition->from_day, day);
-    EXPECT_DOUBLE_EQ(f.g->transition->from_minute, minute);
-    EXPECT_DOUBLE_EQ(f.g->transition->to_minute, minute + 12);
+    EXPECT_EQ(f.g->player().position(), (point("river_bus") + Vec2{0, 65}));
+    EXPECT_EQ(district_map::district_at(f.g->player().position()), city_places::RIVERSIDE);
+    ASSERT_NE(f.g->transition(), nullptr);
+    EXPECT_EQ(f.g->transition()->kind, "bus");
+    EXPECT_EQ(f.g->transition()->caption, "公交到站 · 河滨公交站");
+    EXPECT_EQ(f.g->transition()->from_day, day);
+    EXPECT_DOUBLE_EQ(f.g->transition()->from_minute, minute);
+    EXPECT_DOUBLE_EQ(f.g->transition()->to_minute, minute + 12);
     ASSERT_TRUE(f.bot->watch_scene());
     EXPECT_EQ(f.g->last_toast(), "车费3元 · 12分钟后到达，继续逛逛新街区。");
 }
@@ -526,7 +526,7 @@ TEST(Explore, BusRidesCheckTheStopTheFareAndTheWork) {
         f.stand_at(c.at);
         f.g->toast("");
         f.g->on_action(c.id);
-        EXPECT_EQ(f.g->transition != nullptr, c.rides) << c.about;
+        EXPECT_EQ(f.g->transition() != nullptr, c.rides) << c.about;
         EXPECT_EQ(f.g->state.economy.cash, c.rides ? c.cash - 300 : c.cash) << c.about;
         if (c.toast) {
             EXPECT_EQ(f.g->last_toast(), c.toast) << c.about;
@@ -539,7 +539,7 @@ TEST(Explore, TheBusMenuWaitsForTheJobInHand) {
     f.g->state.jobs.accept_errand(0);
     f.stand_at("old_bus");
     f.bot->interact();
-    EXPECT_FALSE(f.g->hud->panel_open);
+    EXPECT_FALSE(f.g->hud().panel_open);
     EXPECT_EQ(f.g->last_toast(), "手上有订单或活动，请先完成再坐公交。");
 }
 
@@ -549,7 +549,7 @@ TEST(Explore, ARideAcrossMidnightPaysTheFareOnTheOldDay) {
     f.stand_at("old_bus");
     int64_t day = f.g->state.economy.day;
     f.g->on_action("bus_freight_bus");
-    ASSERT_NE(f.g->transition, nullptr);
+    ASSERT_NE(f.g->transition(), nullptr);
     EXPECT_EQ(f.g->state.economy.day, day + 1);
     const auto& ledger = f.g->state.economy.ledger;
     auto fare = std::find_if(ledger.begin(), ledger.end(),
@@ -573,11 +573,11 @@ TEST(Explore, RestingByTheRiverGivesAnHourAndFifteenEnergy) {
     EXPECT_DOUBLE_EQ(f.g->state.economy.energy, 100);
     EXPECT_DOUBLE_EQ(f.g->state.economy.minute, minute + 60);
     EXPECT_EQ(f.g->state.economy.cash, cash);
-    ASSERT_NE(f.g->transition, nullptr);
-    EXPECT_EQ(f.g->transition->kind, "rest");
-    EXPECT_EQ(f.g->transition->caption, "在河边喘口气");
-    EXPECT_EQ(f.g->transition->from_day, day);
-    EXPECT_DOUBLE_EQ(f.g->transition->from_minute, minute);
+    ASSERT_NE(f.g->transition(), nullptr);
+    EXPECT_EQ(f.g->transition()->kind, "rest");
+    EXPECT_EQ(f.g->transition()->caption, "在河边喘口气");
+    EXPECT_EQ(f.g->transition()->from_day, day);
+    EXPECT_DOUBLE_EQ(f.g->transition()->from_minute, minute);
     ASSERT_TRUE(f.bot->watch_scene());
     EXPECT_EQ(f.g->last_toast(), "一个小时过去了，体力恢复15。");
 
@@ -585,7 +585,7 @@ TEST(Explore, RestingByTheRiverGivesAnHourAndFifteenEnergy) {
     f.g->state.jobs.accept_errand(0);
     f.g->on_action("fun_rest");
     EXPECT_EQ(f.g->last_toast(), "先完成手上的活，再坐下来休息。");
-    EXPECT_EQ(f.g->transition, nullptr);
+    EXPECT_EQ(f.g->transition(), nullptr);
 }
 
 // ---- dialogs and starting ----
@@ -625,7 +625,7 @@ TEST(Explore, EachLeisurePlaceOpensItsDialogWithItsLiveValues) {
             EXPECT_NE(std::find(sources.begin(), sources.end(), "market"), sources.end());
         }
         ASSERT_TRUE(f.bot->press(c.second));
-        EXPECT_FALSE(f.g->hud->panel_open) << c.place;
+        EXPECT_FALSE(f.g->hud().panel_open) << c.place;
     }
 }
 
@@ -657,7 +657,7 @@ TEST(Explore, StartingAnActivityIsRefusedWithoutChangingAnything) {
         EXPECT_DOUBLE_EQ(f.g->state.economy.energy, c.energy) << c.about;
         EXPECT_EQ(f.s().attempts.cargo, c.cargo_attempts) << c.about;
         EXPECT_EQ(f.g->last_toast(), c.toast) << c.about;
-        EXPECT_FALSE(f.g->player->driving()) << c.about;
+        EXPECT_FALSE(f.g->player().driving()) << c.about;
     }
 }
 
@@ -668,7 +668,7 @@ TEST(Explore, TheBusMenuAndTheEndDialogFitTheirTexts) {
     ASSERT_TRUE(f.panel_has("跨区公交"));
     f.bot->step();
     EXPECT_EQ(f.overflows(), std::vector<std::string>{});
-    f.g->hud->close_panel();
+    f.g->hud().close_panel();
     f.stand_at("pier");
     f.g->on_action("fun_fish");
     f.s().phase = "reel";
@@ -689,10 +689,10 @@ TEST(Explore, TheBusMenuAndTheEndDialogFitTheirTexts) {
 TEST(Explore, TheGoalsButtonOpensTheAtlasFromTheStreetAndFromTheKitchen) {
     for (bool inside : {false, true}) {
         Fresh f;
-        if (inside) f.g->_change_room(true);
+        if (inside) f.g->job_flow().change_room(true);
         f.bot->step();
         ASSERT_TRUE(f.bot->press("目标"));
-        EXPECT_TRUE(f.g->hud->panel_open) << inside;
+        EXPECT_TRUE(f.g->hud().panel_open) << inside;
     }
 }
 
@@ -724,8 +724,8 @@ TEST(Explore, AnActivityUnderWaySurvivesQuittingAndComingBack) {
         for (const char* key : {"phase", "hits", "delivered", "carrying", "step", "mode"})
             EXPECT_EQ(after[key], before[key]) << kind << " " << key;
         EXPECT_NEAR(after["clock"].get<double>(), before["clock"].get<double>(), 0.05) << kind;
-        EXPECT_EQ(f.g->player->driving(), kind == std::string("race")) << kind;
-        EXPECT_TRUE(f.g->explore->stop->visible()) << kind;
-        EXPECT_EQ(f.g->explore->strip->visible(), kind == std::string("fish")) << kind;
+        EXPECT_EQ(f.g->player().driving(), kind == std::string("race")) << kind;
+        EXPECT_TRUE(f.g->explore().stop->visible()) << kind;
+        EXPECT_EQ(f.g->explore().strip->visible(), kind == std::string("fish")) << kind;
     }
 }

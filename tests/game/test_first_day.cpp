@@ -33,7 +33,7 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
 
     // The noodle shop and its sink.
     ASSERT_TRUE(bot.go_to("restaurant"));
-    EXPECT_EQ(g.hud->interact->caption, "走进面馆");
+    EXPECT_EQ(g.hud().interact->caption, "走进面馆");
     bot.interact();
     ASSERT_TRUE(g.state.room);
     EXPECT_EQ(first_line(g.state.objective), "第一份工作 · 去左侧洗碗池");
@@ -42,7 +42,7 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     double energy = e->energy;
     double minute = e->minute;
     bot.interact();
-    ASSERT_NE(g.wash, nullptr);
+    ASSERT_NE(g.wash(), nullptr);
     ASSERT_TRUE(bot.wash_dishes());
     bot.step();
     EXPECT_EQ(e->cash, 150000 + 9000);
@@ -53,7 +53,7 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(e->dishes, 1);
     EXPECT_EQ(g.state.jobs.today_jobs, 1);
     // No advert service on the desktop: the receipt is a toast and no page opens.
-    EXPECT_FALSE(g.hud->panel_open);
+    EXPECT_FALSE(g.hud().panel_open);
     EXPECT_EQ(g.last_toast(), "三只碗洗干净了，收入 +90 元。");
     EXPECT_EQ(first_line(g.state.objective), "老陈面馆 · 选外卖订单 / 后厨洗碗");
 
@@ -62,8 +62,8 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     bot.interact();
     ASSERT_TRUE(bot.press("接这单"));
     ASSERT_TRUE(g.state.jobs.food);
-    ASSERT_NE(g.transition, nullptr);
-    EXPECT_EQ(g.transition->kind, "pickup");
+    ASSERT_NE(g.transition(), nullptr);
+    EXPECT_EQ(g.transition()->kind, "pickup");
     ASSERT_TRUE(bot.watch_scene());
     EXPECT_EQ(g.state.destination, "exit");
     EXPECT_EQ(first_line(g.state.objective).rfind("外卖1/", 0), 0u) << g.state.objective;
@@ -74,16 +74,16 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     while (!g.state.delivery.empty()) {
         std::string stop = g.state.delivery;
         ASSERT_TRUE(bot.go_to(stop)) << stop;
-        if (g.hud->interact->caption == "联系顾客开门") {
+        if (g.hud().interact->caption == "联系顾客开门") {
             bot.interact();
             ASSERT_TRUE(
-                bot.wait_for([&] { return g.hud->interact->caption == "把餐交给顾客"; }, 5));
+                bot.wait_for([&] { return g.hud().interact->caption == "把餐交给顾客"; }, 5));
         }
         FoodOrder order = *g.state.jobs.food;
         energy = e->energy;
         bot.interact();
-        ASSERT_NE(g.transition, nullptr);
-        if (g.transition->kind == "delivery") {
+        ASSERT_NE(g.transition(), nullptr);
+        if (g.transition()->kind == "delivery") {
             bool late = order.elapsed > order.seconds;
             int64_t pay =
                 order.pay + (late ? 0 : std::llround(order.tip * order.integrity / 100.0));
@@ -91,12 +91,12 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
             EXPECT_EQ(newest(g).amount, pay);
             EXPECT_EQ(newest(g).label.rfind(order.name, 0), 0u);
             EXPECT_DOUBLE_EQ(e->energy, energy - 7);
-            EXPECT_NE(g.transition->detail.find("· 新线索已记入手机"), std::string::npos);
+            EXPECT_NE(g.transition()->detail.find("· 新线索已记入手机"), std::string::npos);
         } else {
             EXPECT_EQ(e->cash, cash);  // a first stop of two pays nothing yet
         }
         ASSERT_TRUE(bot.watch_scene());
-        EXPECT_FALSE(g.hud->panel_open);
+        EXPECT_FALSE(g.hud().panel_open);
     }
     EXPECT_EQ(e->deliveries, 1);
     EXPECT_EQ(g.state.jobs.today_jobs, 2);
@@ -105,18 +105,18 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     ASSERT_TRUE(bot.go_to("taxi"));
     bot.interact();
     ASSERT_TRUE(bot.press("接这单"));
-    ASSERT_TRUE(g.player->driving());
+    ASSERT_TRUE(g.player().driving());
     ASSERT_TRUE(g.state.jobs.trip);
     EXPECT_EQ(g.state.taxi_stage, TaxiStage::pickup);
     TaxiTrip trip = *g.state.jobs.trip;
     EXPECT_EQ(first_line(g.state.objective),
               trip.name + " · 去" + std::string(CityJobs::stop_name(trip.from)) + "接人");
     ASSERT_TRUE(bot.go_to(trip.from));
-    EXPECT_EQ(g.hud->interact->caption, "请乘客上车");
+    EXPECT_EQ(g.hud().interact->caption, "请乘客上车");
     bot.interact();
     EXPECT_EQ(g.state.taxi_stage, TaxiStage::passenger);
     ASSERT_TRUE(bot.go_to(trip.to));
-    EXPECT_EQ(g.hud->interact->caption, "送达乘客");
+    EXPECT_EQ(g.hud().interact->caption, "送达乘客");
     FareResult fare = g.state.jobs.fare();
     cash = e->cash;
     energy = e->energy;
@@ -129,11 +129,11 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(e->ledger[1].amount, fare.total);
     EXPECT_DOUBLE_EQ(e->energy, energy - 10);
     EXPECT_EQ(g.state.jobs.today_jobs, 3);
-    EXPECT_FALSE(g.hud->panel_open);
+    EXPECT_FALSE(g.hud().panel_open);
     EXPECT_EQ(g.last_toast(), "车费已结算 +" + CityEconomy::money(fare.total));
     ASSERT_TRUE(bot.go_to("taxi"));
     bot.interact();
-    EXPECT_FALSE(g.player->driving());
+    EXPECT_FALSE(g.player().driving());
     EXPECT_EQ(g.state.taxi_stage, TaxiStage::none);
 
     // An errand from the notice board.
@@ -145,10 +145,10 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(first_line(g.state.objective),
               errand.name + " · 取件：" + std::string(city_places::title_of(errand.pickup)));
     ASSERT_TRUE(bot.go_to(errand.pickup));
-    EXPECT_EQ(g.hud->interact->caption, "领取委托物品");
+    EXPECT_EQ(g.hud().interact->caption, "领取委托物品");
     bot.interact();
     ASSERT_TRUE(bot.go_to(errand.target));
-    EXPECT_EQ(g.hud->interact->caption, "送达委托物品");
+    EXPECT_EQ(g.hud().interact->caption, "送达委托物品");
     cash = e->cash;
     energy = e->energy;
     bot.interact();
@@ -157,7 +157,7 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     EXPECT_EQ(newest(g).label, errand.name);
     EXPECT_DOUBLE_EQ(e->energy, energy - 6);
     EXPECT_EQ(g.state.jobs.today_jobs, 4);
-    EXPECT_FALSE(g.hud->panel_open);
+    EXPECT_FALSE(g.hud().panel_open);
 
     // Home: two hours' rest, then the night.
     ASSERT_TRUE(bot.go_to("home"));
@@ -169,15 +169,15 @@ TEST(FirstDay, DishesDeliveryTaxiErrandRestAndSleep) {
     ASSERT_TRUE(bot.press("歇两个小时"));
     std::string marker = testing::internal::GetCapturedStdout();
     EXPECT_EQ(marker.rfind("REST_SETTLED ", 0), 0u) << marker;
-    ASSERT_NE(g.transition, nullptr);
-    EXPECT_EQ(g.transition->kind, "rest");
+    ASSERT_NE(g.transition(), nullptr);
+    EXPECT_EQ(g.transition()->kind, "rest");
     EXPECT_DOUBLE_EQ(e->energy, std::min(100.0, energy + 30));
     EXPECT_NEAR(e->total_minutes(), (day - 1) * 1440 + minute + 120, 0.1);
     ASSERT_TRUE(bot.watch_scene());
     bot.interact();
     ASSERT_TRUE(bot.press("睡到早上 9 点"));
-    ASSERT_NE(g.transition, nullptr);
-    EXPECT_EQ(g.transition->kind, "night");
+    ASSERT_NE(g.transition(), nullptr);
+    EXPECT_EQ(g.transition()->kind, "night");
     EXPECT_EQ(e->day, day + 1);
     EXPECT_EQ(e->clock_text(), "09:00");
     EXPECT_DOUBLE_EQ(e->energy, 100.0);
@@ -202,7 +202,7 @@ TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
         CityGame& g = run.game;
         ASSERT_TRUE(bot.press("出门，先挣一笔钱"));
         // Past the sponsor board on the way: a picture, no label, nothing to press.
-        g.player->jump_to(city_places::find_place("sponsor")->pos);
+        g.player().jump_to(city_places::find_place("sponsor")->pos);
         bot.step(2);
         EXPECT_EQ(advert_texts(run), std::vector<std::string>{});
         EXPECT_EQ(g.state.nearest, "");
@@ -212,7 +212,7 @@ TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
         bot.interact();
         ASSERT_TRUE(bot.wash_dishes());
         bot.step();
-        EXPECT_FALSE(g.hud->panel_open);
+        EXPECT_FALSE(g.hud().panel_open);
         EXPECT_EQ(advert_texts(run), std::vector<std::string>{});
         ASSERT_TRUE(bot.go_to("counter"));
         bot.interact();
@@ -222,15 +222,15 @@ TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
         bot.interact();
         for (int stop = 0; stop < 2 && g.state.jobs.food; ++stop) {
             ASSERT_TRUE(bot.go_to(g.state.delivery));
-            if (g.hud->interact->caption == "联系顾客开门") {
+            if (g.hud().interact->caption == "联系顾客开门") {
                 bot.interact();
                 ASSERT_TRUE(
-                    bot.wait_for([&] { return g.hud->interact->caption == "把餐交给顾客"; }));
+                    bot.wait_for([&] { return g.hud().interact->caption == "把餐交给顾客"; }));
             }
             bot.interact();
-            ASSERT_NE(g.transition, nullptr);
+            ASSERT_NE(g.transition(), nullptr);
             ASSERT_TRUE(bot.watch_scene());
-            EXPECT_FALSE(g.hud->panel_open);
+            EXPECT_FALSE(g.hud().panel_open);
         }
         EXPECT_EQ(g.state.economy.deliveries, 1);
         EXPECT_TRUE(g.state.rewards.offer.empty());
@@ -242,6 +242,6 @@ TEST(FirstDay, ADesktopGameSpeaksOfNoAdvertsAndReopensNothing) {
     GameRun again(t.dir.string());
     Bot bot(again);
     bot.step(30);
-    EXPECT_FALSE(again.game.hud->panel_open);
+    EXPECT_FALSE(again.game.hud().panel_open);
     EXPECT_EQ(advert_texts(again), std::vector<std::string>{});
 }

@@ -1,4 +1,5 @@
 // Where the guidance points, the objective line and the interact caption, case by case.
+#include "game/guidance.h"
 #include "game_harness.h"
 #include "model/city_places.h"
 
@@ -36,11 +37,11 @@ TEST(Guidance, InsideTheShopTheWayOutComesFirstWhenThereIsSomewhereToGo) {
     };
     for (const Case& c : cases) {
         Fresh f;
-        f.g._change_room(true);
+        f.g.job_flow().change_room(true);
         f.g.state.tracked_destination = c.tracked;
         if (c.first_job_done) f.g.state.economy.dishes = 1;
         if (c.delivering) {
-            f.g.player->jump_to(city_places::find_inside("counter")->pos);
+            f.g.player().jump_to(city_places::find_inside("counter")->pos);
             f.g.on_action("food:0");
             f.run.play(2);
         }
@@ -57,7 +58,7 @@ TEST(Guidance, InsideTheShopTheWayOutComesFirstWhenThereIsSomewhereToGo) {
 TEST(Guidance, AtTheWheelTheTripLeadsAndATrackedPlaceIsIgnored) {
     Fresh f;
     f.g.state.tracked_destination = "park";
-    f.g.player->set_driving(true);
+    f.g.player().set_driving(true);
     f.g.state.taxi_stage = TaxiStage::returning;
     f.frame();
     EXPECT_EQ(f.g.state.destination, "taxi");
@@ -80,11 +81,11 @@ TEST(Guidance, AtTheWheelTheTripLeadsAndATrackedPlaceIsIgnored) {
 
 TEST(Guidance, TheSoupOrderCountsDownToItsFloorAndShowsItsIntegrity) {
     Fresh f;
-    f.g._change_room(true);
-    f.g.player->jump_to(city_places::find_inside("counter")->pos);
+    f.g.job_flow().change_room(true);
+    f.g.player().jump_to(city_places::find_inside("counter")->pos);
     f.g.on_action("food:1");  // 诊所的热汤, 20 s
     f.run.play(2);
-    f.g._change_room(false);
+    f.g.job_flow().change_room(false);
     f.g.state.jobs.food->elapsed = 19.5;
     f.g.state.jobs.food->integrity = 76.4;
     f.frame();
@@ -93,18 +94,18 @@ TEST(Guidance, TheSoupOrderCountsDownToItsFloorAndShowsItsIntegrity) {
 
 TEST(Guidance, AFastCarIsToldToStopFirstEvenAtItsGoal) {
     Fresh f;
-    f.g.player->set_driving(true);
+    f.g.player().set_driving(true);
     f.g.state.jobs.accept_taxi(0);
     f.g.state.taxi_stage = TaxiStage::pickup;
-    f.g.player->jump_to(place("pickup"));
-    f.g.player->velocity = {40, 0};
+    f.g.player().jump_to(place("pickup"));
+    f.g.player().velocity = {40, 0};
     f.g.state.nearest = "pickup";
-    EXPECT_EQ(f.g._context(), "先松手停稳");
+    EXPECT_EQ(guidance::context(f.g.state, f.g.player(), f.g.explore()), "先松手停稳");
     f.g.on_action("interact");
     EXPECT_EQ(f.g.last_toast(), "松开摇杆或按刹车，等车辆停稳。");
     EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
-    f.g.player->velocity = {};
-    EXPECT_EQ(f.g._context(), "请乘客上车");
+    f.g.player().velocity = {};
+    EXPECT_EQ(guidance::context(f.g.state, f.g.player(), f.g.explore()), "请乘客上车");
 }
 
 TEST(Guidance, TheMainLineOnceDoneIsTheGoalAndTheJobsOfTheDay) {
@@ -134,17 +135,17 @@ TEST(Guidance, CaptionsFollowWhatIsAtHand) {
     };
     Fresh f;
     for (const Case& c : cases) {
-        f.g.player->jump_to(place(c.at));
+        f.g.player().jump_to(place(c.at));
         f.frame();
-        EXPECT_EQ(f.g.hud->interact->caption, c.caption) << c.at;
-        EXPECT_FALSE(f.g.hud->interact->disabled()) << c.at;
+        EXPECT_EQ(f.g.hud().interact->caption, c.caption) << c.at;
+        EXPECT_FALSE(f.g.hud().interact->disabled()) << c.at;
     }
-    f.g.player->jump_to({2300, 1000});  // nothing within reach
+    f.g.player().jump_to({2300, 1000});  // nothing within reach
     f.frame();
-    EXPECT_EQ(f.g.hud->interact->caption, "靠近地点交互");
-    f.g.player->jump_to(place("sponsor"));  // without an advert service, only a picture
+    EXPECT_EQ(f.g.hud().interact->caption, "靠近地点交互");
+    f.g.player().jump_to(place("sponsor"));  // without an advert service, only a picture
     f.frame();
-    EXPECT_EQ(f.g.hud->interact->caption, "靠近地点交互");
+    EXPECT_EQ(f.g.hud().interact->caption, "靠近地点交互");
     EXPECT_EQ(f.g.state.nearest, "");
-    EXPECT_TRUE(f.g.hud->interact->disabled());
+    EXPECT_TRUE(f.g.hud().interact->disabled());
 }

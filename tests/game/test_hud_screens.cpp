@@ -19,7 +19,7 @@ engine::ScrollBox* scroll_named(engine::Control& c, const std::string& name) {
 struct Screens : testing::Test {
     TempFolder tmp;
     GameRun run{tmp.dir.string()};
-    CityHUD& hud = *run.game.hud;
+    CityHUD& hud = run.game.hud();
     CityEconomy& e = run.game.state.economy;
 
     void SetUp() override {
@@ -89,14 +89,14 @@ TEST_F(Screens, HelpDialogScrollsToItsLastLineByWheelAndByDrag) {
 
 TEST_F(Screens, EveryPermanentControlFitsWithTheLongestFigures) {
     longest_figures();
-    run.game.player->jump_to({2700, 1810});  // 南站货运区, the longest district name
-    run.game.player->set_driving(true);
+    run.game.player().jump_to({2700, 1810});  // 南站货运区, the longest district name
+    run.game.player().set_driving(true);
     frame();
     // What the root would hand over on its longest day; the check lays out as a frame would.
     hud.update(e,
                "送往南站货运站 · 余999秒 · 平稳100 · 慢行优先\n手机生活页可还款 · 今日3/3单\n→  "
                "沿路线绕行 · 距离9999米",
-               "问问值班护士", run.game.player->position(), false);
+               "问问值班护士", run.game.player().position(), false);
     hud.driving_ui(true, 100);
     hud.careful_ui(true, false, false);
     hud.toast(
@@ -119,9 +119,9 @@ TEST_F(Screens, EveryDialogAndPanelOfTheHudFits) {
         {"intro",
          [&] {
              run.game.state.intro_seen = false;
-             run.game._show_intro();
+             run.game.show_intro();
          }},
-        {"back", [&] { run.game._back(); }},
+        {"back", [&] { run.tap(SDL_SCANCODE_ESCAPE); }},
         {"phone stocks", [&] { hud.phone(e, "stocks"); }},
         {"phone book", [&] { hud.phone(e, "book"); }},
         {"phone life", [&] { hud.phone(e, "life"); }},

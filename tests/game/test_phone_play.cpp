@@ -22,7 +22,7 @@ TEST(PhonePlay, BuyThenSellAtALimitRepayShopAndUseTheBackpack) {
 
     // Ten shares of the first company at market.
     ASSERT_TRUE(bot.press("手机"));
-    ASSERT_TRUE(g.hud->panel_open);
+    ASSERT_TRUE(g.hud().panel_open);
     ASSERT_TRUE(bot.press("市价买入"));
     ASSERT_TRUE(bot.press("确认买入"));
     int64_t price = e.prices[0];
@@ -31,10 +31,10 @@ TEST(PhonePlay, BuyThenSellAtALimitRepayShopAndUseTheBackpack) {
     EXPECT_EQ(e.holdings[0], 10);
     EXPECT_EQ(e.cash, 150000 - cost);
     EXPECT_EQ(newest(g).amount, -cost);
-    EXPECT_TRUE(g.hud->panel_open);  // the phone is back on its stock page
+    EXPECT_TRUE(g.hud().panel_open);  // the phone is back on its stock page
     std::string position = "持有 10 股   可卖 10\n平均成本 " + CityEconomy::money(e.costs[0] / 10);
     bool shown = false;
-    Bot::visit(*g.hud->root, [&](engine::Control& c) {
+    Bot::visit(*g.hud().root, [&](engine::Control& c) {
         if (auto* l = dynamic_cast<engine::Label*>(&c))
             shown = shown || l->text.rfind(position, 0) == 0;
     });
@@ -44,7 +44,7 @@ TEST(PhonePlay, BuyThenSellAtALimitRepayShopAndUseTheBackpack) {
     ASSERT_TRUE(bot.press("委托"));
     ASSERT_TRUE(bot.press("+0.10"));
     int64_t trigger = price + 10;
-    EXPECT_EQ(g.hud->limit_price, trigger);
+    EXPECT_EQ(g.hud().limit_price, trigger);
     ASSERT_TRUE(bot.press("高价卖"));
     ASSERT_TRUE(bot.press("确认委托"));
     ASSERT_EQ(e.orders.size(), 1u);
@@ -76,7 +76,7 @@ TEST(PhonePlay, BuyThenSellAtALimitRepayShopAndUseTheBackpack) {
     // A bun eaten at the shop, and a drink for the pack.
     ASSERT_TRUE(bot.go_to("shop"));
     bot.interact();
-    ASSERT_TRUE(g.hud->panel_open);
+    ASSERT_TRUE(g.hud().panel_open);
     e.supplies.satiety = 50;  // hungry enough that a bun is sold
     cash = e.cash;
     ASSERT_TRUE(bot.press_beside("买一份并吃掉", "热包子"));
@@ -92,5 +92,5 @@ TEST(PhonePlay, BuyThenSellAtALimitRepayShopAndUseTheBackpack) {
     ASSERT_TRUE(bot.press_beside("使用一份", "能量饮料"));
     EXPECT_EQ(e.supplies.inventory["drink"], 0);
     EXPECT_DOUBLE_EQ(e.energy, 90.0);
-    EXPECT_TRUE(g.hud->panel_open);  // back on the pack page
+    EXPECT_TRUE(g.hud().panel_open);  // back on the pack page
 }

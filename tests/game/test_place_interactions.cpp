@@ -16,8 +16,8 @@ Vec2 spot(std::string_view id) {
 // Stands the player at a place (inside the shop for its spots) and lets a frame pass.
 void stand_at(GameRun& run, std::string_view id, Vec2 offset = {}) {
     bool inside = city_places::find_inside(id) != nullptr;
-    if (inside != run.game.state.room) run.game._change_room(inside);
-    run.game.player->jump_to(spot(id) + offset);
+    if (inside != run.game.state.room) run.game.job_flow().change_room(inside);
+    run.game.player().jump_to(spot(id) + offset);
     run.app.step(1.0 / 60.0);
 }
 
@@ -61,8 +61,8 @@ TEST(PlaceInteractions, EachPlaceChecksInItsOwnOrder) {
         ASSERT_EQ(f.g.state.nearest, c.place);
         press_interact(f.run);
         EXPECT_EQ(f.g.last_toast(), c.toast) << c.place;
-        EXPECT_FALSE(f.g.hud->panel_open) << c.place;
-        EXPECT_EQ(f.g.wash, nullptr) << c.place;
+        EXPECT_FALSE(f.g.hud().panel_open) << c.place;
+        EXPECT_EQ(f.g.wash(), nullptr) << c.place;
     }
 }
 
@@ -102,9 +102,9 @@ TEST(PlaceInteractions, ATaxiFromTheStandPutsThePlayerOnItAndADispatchKeepsTheCa
     stand_at(f.run, "taxi", {60, 0});
     f.g.on_action("taxi:2");
     ASSERT_TRUE(f.g.state.jobs.trip);
-    EXPECT_TRUE(f.g.player->driving());
+    EXPECT_TRUE(f.g.player().driving());
     EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
-    EXPECT_EQ(f.g.player->position(), spot("taxi"));
+    EXPECT_EQ(f.g.player().position(), spot("taxi"));
     EXPECT_EQ(f.g.last_toast(), "去北街站牌接人。松手即刹车，转弯自动减速。");
     // Working already: the one-job rule.
     f.g.on_action("taxi:3");
@@ -112,9 +112,9 @@ TEST(PlaceInteractions, ATaxiFromTheStandPutsThePlayerOnItAndADispatchKeepsTheCa
     // Dropped off, the next order comes from the dispatch where the car stands.
     f.g.state.jobs.trip.reset();
     f.g.state.taxi_stage = TaxiStage::returning;
-    f.g.player->jump_to({2500, 740});
+    f.g.player().jump_to({2500, 740});
     f.g.on_action("taxi:4");
-    EXPECT_EQ(f.g.player->position(), (Vec2{2500, 740}));
+    EXPECT_EQ(f.g.player().position(), (Vec2{2500, 740}));
     EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
 }
 
@@ -124,18 +124,18 @@ TEST(PlaceInteractions, ADoorAccessOrderIsPaidOnlyAfterTheWait) {
     f.g.on_action("food:0");  // 写字楼午餐, to the office
     ASSERT_EQ(f.g.state.delivery, "office");
     f.run.play(2);  // the pick-up scene
-    EXPECT_EQ(f.g.transition, nullptr);
-    f.g._change_room(false);
+    EXPECT_EQ(f.g.transition(), nullptr);
+    f.g.job_flow().change_room(false);
     stand_at(f.run, "office");
-    EXPECT_EQ(f.g.hud->interact->caption, "联系顾客开门");
+    EXPECT_EQ(f.g.hud().interact->caption, "联系顾客开门");
     int64_t cash = f.g.state.economy.cash;
     press_interact(f.run);
     EXPECT_EQ(f.g.last_toast(), "已联系顾客，对方正走到门口，约3秒。");
-    EXPECT_EQ(f.g.hud->interact->caption, "顾客正走来…");
+    EXPECT_EQ(f.g.hud().interact->caption, "顾客正走来…");
     press_interact(f.run);
     EXPECT_EQ(f.g.state.economy.cash, cash);
     f.run.play(3.1);
-    EXPECT_EQ(f.g.hud->interact->caption, "把餐交给顾客");
+    EXPECT_EQ(f.g.hud().interact->caption, "把餐交给顾客");
     press_interact(f.run);
     EXPECT_GT(f.g.state.economy.cash, cash);
     EXPECT_EQ(f.g.state.delivery, "");
@@ -147,20 +147,20 @@ TEST(PlaceInteractions, TwoStopsShowTheStopSceneAndPayOnceAtTheEnd) {
     stand_at(f.run, "counter");
     f.g.on_action("food:2");  // the shop, then the home
     f.run.play(2);
-    f.g._change_room(false);
+    f.g.job_flow().change_room(false);
     stand_at(f.run, "shop");
     int64_t cash = f.g.state.economy.cash;
     press_interact(f.run);
-    ASSERT_NE(f.g.transition, nullptr);
-    EXPECT_EQ(f.g.transition->kind, "delivery_stop");
-    EXPECT_EQ(f.g.transition->detail, "接下来去合租小院，全部送完后结算。");
+    ASSERT_NE(f.g.transition(), nullptr);
+    EXPECT_EQ(f.g.transition()->kind, "delivery_stop");
+    EXPECT_EQ(f.g.transition()->detail, "接下来去合租小院，全部送完后结算。");
     EXPECT_EQ(f.g.state.economy.cash, cash);
     EXPECT_EQ(f.g.state.delivery, "home");
     f.run.play(2);
     stand_at(f.run, "home");
     press_interact(f.run);
-    ASSERT_NE(f.g.transition, nullptr);
-    EXPECT_EQ(f.g.transition->kind, "delivery");
+    ASSERT_NE(f.g.transition(), nullptr);
+    EXPECT_EQ(f.g.transition()->kind, "delivery");
     EXPECT_EQ(f.g.state.economy.cash, cash + 14000 + 4000);  // on time, whole: the full tip
     EXPECT_EQ(f.g.state.economy.ledger.front().amount, 18000);
 }
@@ -185,7 +185,7 @@ TEST(PlaceInteractions, OnlyTheFirstDeliveryOfADayRecordsAClue) {
         f.g.state.delivery = "park";
         stand_at(f.run, "park");
         press_interact(f.run);
-        std::string receipt = f.g.transition ? f.g.transition->detail : "";
+        std::string receipt = f.g.transition() ? f.g.transition()->detail : "";
         f.run.play(2);
         return receipt;
     };
@@ -194,14 +194,14 @@ TEST(PlaceInteractions, OnlyTheFirstDeliveryOfADayRecordsAClue) {
     std::string third = deliver_old_order();
     EXPECT_EQ(third, "外卖送达 +¥65.00\n今日完成三单，额外奖励 80 元。");
     // With no advert service the receipt stays as the toast after the scene.
-    EXPECT_FALSE(f.g.hud->panel_open);
+    EXPECT_FALSE(f.g.hud().panel_open);
     EXPECT_EQ(f.g.last_toast(), third);
 }
 
 TEST(PlaceInteractions, TheRescueTakesWhatCashThereIsAndOwesTheRest) {
     Fresh f;
     CityEconomy& e = f.g.state.economy;
-    f.g.player->set_driving(true);
+    f.g.player().set_driving(true);
     f.g.state.taxi_stage = TaxiStage::passenger;
     f.g.state.jobs.accept_taxi(1);
     f.g.state.jobs.set_fuel(5);
@@ -216,14 +216,14 @@ TEST(PlaceInteractions, TheRescueTakesWhatCashThereIsAndOwesTheRest) {
     EXPECT_FALSE(f.g.state.jobs.trip);
     EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::returning);
     EXPECT_DOUBLE_EQ(f.g.state.jobs.fuel, 20.0);
-    EXPECT_EQ(f.g.player->position(), spot("taxi"));
-    EXPECT_DOUBLE_EQ(f.g.player->heading, 0.0);
+    EXPECT_EQ(f.g.player().position(), spot("taxi"));
+    EXPECT_DOUBLE_EQ(f.g.player().heading, 0.0);
 }
 
 TEST(PlaceInteractions, RefuellingFillsUpForThirtyYuan) {
     Fresh f;
     CityEconomy& e = f.g.state.economy;
-    f.g.player->set_driving(true);
+    f.g.player().set_driving(true);
     f.g.state.taxi_stage = TaxiStage::returning;
     stand_at(f.run, "gas");
     f.g.state.jobs.set_fuel(60);
@@ -245,18 +245,18 @@ TEST(PlaceInteractions, ARestWhileDeliveringMovesTheOrderOnAndSleepWaits) {
     stand_at(f.run, "counter");
     f.g.on_action("food:3");
     f.run.play(2);
-    f.g._change_room(false);
+    f.g.job_flow().change_room(false);
     stand_at(f.run, "home");
     double elapsed = f.g.state.jobs.food->elapsed;
     f.g.on_action("sleep");
     EXPECT_EQ(f.g.last_toast(), "先完成手上的订单，再安心睡觉。");
-    EXPECT_EQ(f.g.transition, nullptr);
+    EXPECT_EQ(f.g.transition(), nullptr);
     testing::internal::CaptureStdout();
     f.g.on_action("rest");
     std::string line = testing::internal::GetCapturedStdout();
     EXPECT_NEAR(f.g.state.jobs.food->elapsed - elapsed, 120.0 / 4.5, 1e-9);
-    ASSERT_NE(f.g.transition, nullptr);
-    EXPECT_EQ(f.g.transition->kind, "rest");
+    ASSERT_NE(f.g.transition(), nullptr);
+    EXPECT_EQ(f.g.transition()->kind, "rest");
     EXPECT_EQ(line.rfind("REST_SETTLED 1 ", 0), 0u) << line;
     EXPECT_NE(line.find(" QUOTES "), std::string::npos);
 }
@@ -266,14 +266,14 @@ TEST(PlaceInteractions, APauseDuringTheDeliverySceneEndsItThenSaves) {
     f.g.state.delivery = "park";
     stand_at(f.run, "park");
     press_interact(f.run);
-    ASSERT_NE(f.g.transition, nullptr);
-    std::string receipt = f.g.transition->detail;
-    std::filesystem::remove(f.g.store.path);
+    ASSERT_NE(f.g.transition(), nullptr);
+    std::string receipt = f.g.transition()->detail;
+    std::filesystem::remove(f.g.store().path);
     f.run.backend.request_pause();
     f.run.app.step(1.0 / 60.0);
-    EXPECT_EQ(f.g.transition, nullptr);
+    EXPECT_EQ(f.g.transition(), nullptr);
     EXPECT_EQ(f.g.last_toast(), receipt);
-    EXPECT_TRUE(std::filesystem::exists(f.g.store.path));
+    EXPECT_TRUE(std::filesystem::exists(f.g.store().path));
 }
 
 TEST(PlaceInteractions, TheCarIsReturnedAtTheStand) {
@@ -283,9 +283,9 @@ TEST(PlaceInteractions, TheCarIsReturnedAtTheStand) {
     ASSERT_EQ(f.g.state.taxi_stage, TaxiStage::pickup);
     press_interact(f.run);  // still on the stand: returning drops the order not yet boarded
     EXPECT_EQ(f.g.last_toast(), "车辆已归还，继续逛街吧。");
-    EXPECT_FALSE(f.g.player->driving());
+    EXPECT_FALSE(f.g.player().driving());
     EXPECT_FALSE(f.g.state.jobs.trip);
     EXPECT_EQ(f.g.state.taxi_stage, TaxiStage::none);
     Vec2 stepped_out = spot("taxi") + Vec2{0, -65};
-    EXPECT_EQ(f.g.player->position(), stepped_out);
+    EXPECT_EQ(f.g.player().position(), stepped_out);
 }

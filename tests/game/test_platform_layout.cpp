@@ -11,7 +11,7 @@ constexpr const char* SILENT = R"({"compliance": {"consent_stored": true, "step_
                                    "ads": {"load_seconds": 86400}})";
 
 void post(GameRun& run, const char* kind, int64_t code) {
-    gate_service(run).compliance_event.post(kind, run.game.compliance->state.request_id, code);
+    gate_service(run).compliance_event.post(kind, run.game.compliance().state.request_id, code);
     run.app.step(1.0 / 60.0);
 }
 
@@ -43,21 +43,21 @@ TEST(PlatformLayout, EveryGateScreenFits) {
         {"restricted 1100 unsaved",
          [](GameRun& r) {
              post(r, "result", 500);
-             r.game.store.blocked = true;
+             r.game.store().blocked = true;
              post(r, "result", 1100);
          }},
         {"error", [](GameRun& r) { post(r, "result", 4242); }},
         {"account",
          [](GameRun& r) {
              post(r, "result", 500);
-             r.game.compliance->open_account();
+             r.game.compliance().open_account();
          }},
         {"withdraw failed",
          [](GameRun& r) {
              post(r, "result", 500);
-             r.game.compliance->open_account();
-             r.game.store.blocked = true;
-             r.game.compliance->logout(true);
+             r.game.compliance().open_account();
+             r.game.store().blocked = true;
+             r.game.compliance().logout(true);
          }},
     };
     for (const Case& c : cases) {
@@ -76,11 +76,11 @@ TEST(PlatformLayout, EverySponsorPageFits) {
         "step_seconds": 0.02}, "ads": {"load_seconds": 86400}})")));
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
     run.dismiss_intro();
-    CityRewardAds& ads = *run.game.ads;
+    CityRewardAds& ads = run.game.ads();
     const engine::Canvas& canvas = run.app.canvas();
     auto check = [&](const std::string& what) {
         run.app.step(1.0 / 60.0);
-        expect_fits(run.game.hud->overlay, canvas, what);
+        expect_fits(run.game.hud().overlay, canvas, what);
     };
 
     ads.open_board();
@@ -108,7 +108,7 @@ TEST(PlatformLayout, EverySponsorPageFits) {
     ads.open_settlement();
     check("settlement, the largest amount, a long receipt");
     ASSERT_TRUE(ads.prepare_settlement(3000, "载客结算", "车费 ¥30.00", "taxi_menu"));
-    run.game.player->set_driving(true);
+    run.game.player().set_driving(true);
     ads.result_note = "奖励已确认，但保存失败。请在当前页面重试保存。";
     ads.open_settlement();
     check("settlement, taxi, a note");
@@ -120,7 +120,7 @@ TEST(PlatformLayout, EverySponsorPageFits) {
     check("settlement, a reward to save");
     ads.unsettled.clear();
     ads.state.rewards.settlement_claimed = 0;
-    run.game.player->set_driving(false);
+    run.game.player().set_driving(false);
 
     ads.state.rewards.claimed = 0;
     ad_service(run).setConsent(true);

@@ -27,13 +27,13 @@ struct Android {
     CityGame& g;
     CityRewardAds& ads;
     explicit Android(const char* text = QUICK)
-        : run(android(t.dir.string(), scenario(text))), g(run.game), ads(*run.game.ads) {
+        : run(android(t.dir.string(), scenario(text))), g(run.game), ads(run.game.ads()) {
         EXPECT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
         run.dismiss_intro();
     }
     // At the sponsor board, with the interact key.
     void open_board() {
-        g.player->jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
+        g.player().jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
         run.app.step(1.0 / 60.0);
         run.tap(SDL_SCANCODE_E);
     }
@@ -107,7 +107,7 @@ TEST(RewardAds, TheSponsorBoardPaysThreeTimesADayAndRefusesTheFourth) {
     EXPECT_EQ(a.caption("今日奖励已领完"), "disabled 今日奖励已领完");
     EXPECT_EQ(ad_service(a.run).pendingVerified(), "");  // every reward acknowledged
 
-    a.ads.handle_action("ad_watch");
+    a.g.on_action("ad_watch");
     EXPECT_FALSE(a.ads.busy());
     EXPECT_EQ(a.g.state.economy.cash, cash + 150000);
 
@@ -164,8 +164,8 @@ TEST(RewardAds, TheBoardSaysWhyItCannotPlay) {
         ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
         run.dismiss_intro();
         if (c.working) run.game.state.jobs.accept_errand(0);
-        if (c.driving) run.game.player->set_driving(true);
-        run.game.ads->open_board();  // in the car the board's spot goes to the place itself
+        if (c.driving) run.game.player().set_driving(true);
+        run.game.ads().open_board();  // in the car the board's spot goes to the place itself
         std::string got;
         for (const char* caption : {"广告暂未开放", "先完成当前工作", "观看广告 · 领取500元"})
             if (engine::Button* b = run.visible_button(caption))
@@ -186,9 +186,9 @@ void wash_once(Android& a, Bot& bot) {
     }
     ASSERT_TRUE(bot.go_to("wash"));
     bot.interact();
-    ASSERT_NE(a.g.wash, nullptr);
+    ASSERT_NE(a.g.wash(), nullptr);
     // The bowls are rubbed clean: the wash game reports it as it does at its last bowl.
-    a.g.wash->completed.emit();
+    a.g.wash()->completed.emit();
     a.run.app.step(1.0 / 60.0);
 }
 
@@ -222,7 +222,7 @@ TEST(RewardAds, ASettlementIsDoubledOnceAndSixTimesADay) {
     EXPECT_EQ(a.g.state.economy.ledger.front().label, "洗碗结算 · 广告翻倍");
     EXPECT_EQ(a.g.state.economy.wages, wages);         // not work income
     EXPECT_EQ(a.g.state.jobs.today_jobs, jobs_today);  // and not a job
-    a.ads.handle_action("ad_double");                  // the same settlement twice: refused
+    a.g.on_action("ad_double");                        // the same settlement twice: refused
     EXPECT_FALSE(a.ads.busy());
     EXPECT_EQ(a.g.state.economy.cash, cash + 9000);
 
@@ -239,7 +239,7 @@ TEST(RewardAds, ASettlementIsDoubledOnceAndSixTimesADay) {
     wash_once(a, bot);  // the seventh
     EXPECT_EQ(a.caption("今日翻倍次数已用完"), "disabled 今日翻倍次数已用完");
     EXPECT_TRUE(panel_shows(a.run, "每游戏日最多6次结算翻倍；原收益不受影响。"));
-    a.ads.handle_action("ad_double");
+    a.g.on_action("ad_double");
     EXPECT_FALSE(a.ads.busy());
 }
 
@@ -333,7 +333,7 @@ TEST(RewardAds, AVerifiedRewardWhoseSaveFailsIsPaidByTheNextSuccessfulSave) {
         std::string id = a.ads.session;
         json economy = a.g.state.economy.dump();
         json rewards = a.ads.state.rewards.dump();
-        a.g.store.blocked = true;  // the disk refuses from here on
+        a.g.store().blocked = true;  // the disk refuses from here on
         ASSERT_TRUE(a.watch());
 
         EXPECT_EQ(a.g.state.economy.dump(), economy);  // nothing paid, nothing half-paid
@@ -356,7 +356,7 @@ TEST(RewardAds, AVerifiedRewardWhoseSaveFailsIsPaidByTheNextSuccessfulSave) {
         EXPECT_EQ(a.g.last_toast(), "奖励已确认但保存失败，请在当前页面重试保存。");
         EXPECT_EQ(a.g.state.economy.dump(), economy);
 
-        a.g.store.blocked = false;
+        a.g.store().blocked = false;
         int64_t cash = a.g.state.economy.cash;
         ASSERT_TRUE(a.run.press(retry));
         int64_t amount = settlement ? 9000 : 50000;
@@ -365,7 +365,7 @@ TEST(RewardAds, AVerifiedRewardWhoseSaveFailsIsPaidByTheNextSuccessfulSave) {
         EXPECT_TRUE(a.ads.state.rewards.has_receipt(id));
         EXPECT_EQ(ad_service(a.run).pendingVerified(), "");
         EXPECT_EQ(saved(a.t)["economy"]["cash"].get<double>(), static_cast<double>(cash + amount));
-        a.ads.handle_action("ad_retry_save");  // nothing left to pay
+        a.g.on_action("ad_retry_save");  // nothing left to pay
         EXPECT_EQ(a.g.state.economy.cash, cash + amount);
         EXPECT_EQ(a.run.visible_button(retry), nullptr);
     }
@@ -374,7 +374,7 @@ TEST(RewardAds, AVerifiedRewardWhoseSaveFailsIsPaidByTheNextSuccessfulSave) {
 TEST(RewardAds, NothingStartsWithoutASuccessfulSave) {
     Android a;
     a.open_board();
-    a.g.store.blocked = true;
+    a.g.store().blocked = true;
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
     ASSERT_TRUE(a.run.press("同意并观看"));
     EXPECT_EQ(a.g.last_toast(), "设置未保存，请稍后再试。");
@@ -382,10 +382,10 @@ TEST(RewardAds, NothingStartsWithoutASuccessfulSave) {
     EXPECT_FALSE(ad_service(a.run).online());
     EXPECT_FALSE(a.ads.busy());
 
-    a.g.store.blocked = false;
+    a.g.store().blocked = false;
     ASSERT_TRUE(a.run.press("同意并观看"));
     ASSERT_TRUE(a.watch());
-    a.g.store.blocked = true;
+    a.g.store().blocked = true;
     int64_t cash = a.g.state.economy.cash;
     ASSERT_TRUE(a.run.press("观看测试广告 · 领取500元"));
     EXPECT_EQ(a.g.last_toast(), "进度未能保存，暂时不能领取广告奖励。");
@@ -403,7 +403,7 @@ TEST(RewardAds, ConsentCanBeWithdrawnFromThePrivacyPage) {
     EXPECT_EQ(panel_title(a.run), "广告与隐私");
     EXPECT_TRUE(panel_shows(a.run, CitySponsorPages::PRIVACY_TEXT));
     EXPECT_NE(a.run.visible_button("返回赞助牌"), nullptr);  // no consent to withdraw yet
-    a.ads.handle_action("ad_consent");
+    a.g.on_action("ad_consent");
     ASSERT_TRUE(a.watch());
     ASSERT_TRUE(a.run.press("广告与隐私说明"));
     ASSERT_TRUE(a.run.press("关闭广告授权"));
@@ -425,11 +425,11 @@ TEST(RewardAds, ATaxiFareOffersTheNextPassengerAndWaitsForTheCarToStand) {
         {6, "disabled 完成手头工作、停稳后再领取"},
     };
     Android a;
-    a.g.player->set_driving(true);
+    a.g.player().set_driving(true);
     a.g.state.taxi_stage = TaxiStage::returning;
     ASSERT_TRUE(a.ads.prepare_settlement(3000, "载客结算", "车费 ¥30.00", "taxi_menu"));
     for (const Case& c : cases) {
-        a.g.player->velocity = {c.speed, 0};
+        a.g.player().velocity = {c.speed, 0};
         a.ads.open_settlement();
         std::string got;
         for (const char* caption : {"看测试广告，再领 ¥30.00", "完成手头工作、停稳后再领取"})
@@ -437,13 +437,13 @@ TEST(RewardAds, ATaxiFareOffersTheNextPassengerAndWaitsForTheCarToStand) {
                 got = (b->disabled() ? "disabled " : "") + b->caption;
         EXPECT_EQ(got, c.caption) << c.speed;
     }
-    a.g.player->velocity = {};
+    a.g.player().velocity = {};
     a.ads.open_settlement();
     EXPECT_NE(a.run.visible_button("回到街区"), nullptr);
     ASSERT_TRUE(a.run.press("继续接客"));
     EXPECT_EQ(panel_title(a.run), "出租车调度");
 
-    a.g.player->set_driving(false);  // on foot the page only goes on
+    a.g.player().set_driving(false);  // on foot the page only goes on
     a.ads.open_settlement();
     EXPECT_NE(a.run.visible_button("继续游戏"), nullptr);
     EXPECT_EQ(a.run.visible_button("继续接客"), nullptr);

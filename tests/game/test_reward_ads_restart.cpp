@@ -34,10 +34,11 @@ int64_t saved_cash(const std::string& dir) {
 bool start_sponsor_advert(GameRun& run) {
     if (!play_until(run, [&] { return gate(run) == nullptr; })) return false;
     run.dismiss_intro();
-    run.game.player->jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
+    run.game.player().jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
     run.app.step(1.0 / 60.0);
     run.tap(SDL_SCANCODE_E);
-    return run.press("观看测试广告 · 领取500元") && run.press("同意并观看") && run.game.ads->busy();
+    return run.press("观看测试广告 · 领取500元") && run.press("同意并观看") &&
+           run.game.ads().busy();
 }
 
 // Forks a child that plays `scenario` in `dir` until `ready` holds, then keeps playing
@@ -125,7 +126,7 @@ TEST(RewardAdsRestart, ARewardPaidBeforeTheKillIsNotPaidAgain) {
     GameRun run(android(dir, scenario(RESTART)));
     EXPECT_EQ(run.game.state.economy.cash, cash_at_kill);
     EXPECT_EQ(run.game.state.rewards.claimed, 1);
-    EXPECT_TRUE(run.game.ads->unsettled.empty());
+    EXPECT_TRUE(run.game.ads().unsettled.empty());
 }
 
 // The game paid and saved, but the service never stored the acknowledgement: the next
@@ -138,8 +139,8 @@ TEST(RewardAdsRestart, AReceiptPaidBeforeIsOnlyAcknowledged) {
     {
         GameRun run(android(dir, scenario(RESTART)));
         ASSERT_TRUE(start_sponsor_advert(run));
-        receipt = run.game.ads->session;
-        ASSERT_TRUE(play_until(run, [&] { return !run.game.ads->busy(); }));
+        receipt = run.game.ads().session;
+        ASSERT_TRUE(play_until(run, [&] { return !run.game.ads().busy(); }));
         cash = run.game.state.economy.cash;
     }
     engine::files::write_all(dir + "/" + engine::sim::SimRewardService::FILE_NAME,
@@ -177,15 +178,15 @@ TEST(RewardAdsRestart, AnUnclaimedSettlementOpensAgainAfterARestart) {
         GameRun run(android(dir, scenario(RESTART)));
         ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
         run.dismiss_intro();
-        ASSERT_TRUE(run.game.ads->prepare_settlement(9000, "洗碗结算", "三只碗洗干净了。"));
-        ASSERT_TRUE(run.game._save());
+        ASSERT_TRUE(run.game.ads().prepare_settlement(9000, "洗碗结算", "三只碗洗干净了。"));
+        ASSERT_TRUE(run.game.saving().save_now());
     }
     GameRun run(android(dir, scenario(RESTART)));
-    EXPECT_TRUE(run.game.ads->resume_settlement);
+    EXPECT_TRUE(run.game.ads().resume_settlement);
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
     run.app.step(1.0 / 60.0);
     EXPECT_EQ(panel_title(run), "洗碗结算");
-    EXPECT_FALSE(run.game.ads->resume_settlement);
+    EXPECT_FALSE(run.game.ads().resume_settlement);
 }
 
 // A taxi fare's page left open reopens at a start that resumes the cone course: the training
@@ -194,7 +195,7 @@ TEST(RewardAdsRestart, ATaxiPageReopenedDuringTheConeCourseLeadsToNoTaxiFlow) {
     TempFolder t;
     const std::string dir = t.dir.string();
     auto walk_up_and_press = [](GameRun& run, const char* place) {
-        run.game.player->jump_to(city_places::find_place(place)->pos + Vec2{0, 20});
+        run.game.player().jump_to(city_places::find_place(place)->pos + Vec2{0, 20});
         run.app.step(1.0 / 60.0);
         run.tap(SDL_SCANCODE_E);
     };
@@ -203,13 +204,14 @@ TEST(RewardAdsRestart, ATaxiPageReopenedDuringTheConeCourseLeadsToNoTaxiFlow) {
         ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
         run.dismiss_intro();
         // A fare just paid, its page put away, the car handed back at the stand.
-        run.game.player->set_driving(true);
+        run.game.player().set_driving(true);
         run.game.state.taxi_stage = TaxiStage::returning;
-        ASSERT_TRUE(run.game.ads->prepare_settlement(3000, "载客结算", "车费 ¥30.00", "taxi_menu"));
-        run.game.ads->open_settlement();
+        ASSERT_TRUE(
+            run.game.ads().prepare_settlement(3000, "载客结算", "车费 ¥30.00", "taxi_menu"));
+        run.game.ads().open_settlement();
         ASSERT_TRUE(run.press("回到街区"));
         walk_up_and_press(run, "taxi");
-        ASSERT_FALSE(run.game.player->driving());
+        ASSERT_FALSE(run.game.player().driving());
         walk_up_and_press(run, "driving_school");
         ASSERT_TRUE(run.press("借车挑战"));
         ASSERT_EQ(run.game.state.leisure.mode, "race");
@@ -227,7 +229,7 @@ TEST(RewardAdsRestart, ATaxiPageReopenedDuringTheConeCourseLeadsToNoTaxiFlow) {
         EXPECT_EQ(g.state.taxi_stage, TaxiStage::none) << id;
         EXPECT_EQ(g.state.economy.cash, cash) << id;
     }
-    ASSERT_TRUE(g._save());
+    ASSERT_TRUE(g.saving().save_now());
     CitySave fresh(t.save_path());
     EXPECT_TRUE(save_envelope::check(fresh.load_data()).has_value());
     EXPECT_FALSE(fresh.blocked);

@@ -46,7 +46,7 @@ struct SavedGame {
     SavedGame() {
         run.dismiss_intro();
         run.game.state.economy.cash = 123456;
-        EXPECT_TRUE(run.game._save());
+        EXPECT_TRUE(run.game.saving().save_now());
     }
 };
 
@@ -57,14 +57,14 @@ TEST(SaveGame, AFailedAutoSaveIsToldAndTheNextOneGoesThrough) {
     break_the_disk();
     g.run.game.state.economy.cash = 222222;
     g.run.play(15.1);
-    g.run.game.store.flush();
+    g.run.game.store().flush();
     g.run.app.step(1.0 / 60.0);
     EXPECT_EQ(g.run.game.last_toast(), SAVE_FAILED);
     EXPECT_EQ(saved_cash(g.t.save_path()), 123456);
 
     files::clear_faults();
     g.run.play(15.1);
-    g.run.game.store.flush();
+    g.run.game.store().flush();
     EXPECT_EQ(saved_cash(g.t.save_path()), 222222);
 }
 
@@ -76,9 +76,9 @@ TEST(SaveGame, AStateANewStartWouldRefuseIsNeverWritten) {
     g.run.game.state.leisure.mode = "race";  // a course beside a taxi stage: no start takes that
     g.run.game.state.taxi_stage = TaxiStage::returning;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(g.run.game._save());
-    g.run.game._queue_save();
-    g.run.game.store.flush();
+    EXPECT_FALSE(g.run.game.saving().save_now());
+    g.run.game.saving().queue_save();
+    g.run.game.store().flush();
     g.run.app.step(1.0 / 60.0);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("save not written"), std::string::npos) << said;
@@ -86,7 +86,7 @@ TEST(SaveGame, AStateANewStartWouldRefuseIsNeverWritten) {
     EXPECT_EQ(slurp(g.t.save_path()), before);
 
     g.run.game.state.leisure.mode.clear();
-    EXPECT_TRUE(g.run.game._save());
+    EXPECT_TRUE(g.run.game.saving().save_now());
 }
 
 TEST(SaveGame, APauseWaitsForItsSaveAndTellsAFailureOnReturn) {
@@ -114,7 +114,7 @@ TEST(SaveGame, AWindowCloseThatCannotSaveKeepsTheGameOpenAndAsks) {
         g.run.backend.request_close();
         g.run.app.step(1.0 / 60.0);
         EXPECT_FALSE(g.run.app.quit_requested());
-        ASSERT_TRUE(g.run.game.hud->panel_open);
+        ASSERT_TRUE(g.run.game.hud().panel_open);
         // Trying again on a disk still full asks again.
         ASSERT_TRUE(g.run.press("再试一次"));
         EXPECT_FALSE(g.run.app.quit_requested());
@@ -181,27 +181,27 @@ TEST(SaveGame, AFileThatCouldNotBeLookedAtIsNeverOverwritten) {
     {
         GameRun first(t.dir.string());
         first.dismiss_intro();
-        ASSERT_TRUE(first.game._save());
-        ASSERT_TRUE(first.game._save());
+        ASSERT_TRUE(first.game.saving().save_now());
+        ASSERT_TRUE(first.game.saving().save_now());
     }
     const std::string save = slurp(t.save_path());
     const std::string bak = slurp(t.save_path() + ".bak");
     files::inject_fault({Op::stat, "city-save.json", EIO});
     GameRun run(t.dir.string());
     files::clear_faults();
-    EXPECT_TRUE(run.game.store.blocked);
+    EXPECT_TRUE(run.game.store().blocked);
     EXPECT_EQ(run.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。");
     run.dismiss_intro();
     run.play(16);
-    run.game._queue_save();
-    EXPECT_FALSE(run.game._save());
+    run.game.saving().queue_save();
+    EXPECT_FALSE(run.game.saving().save_now());
     // Closing asks before the session is dropped, and never writes.
     run.backend.request_close();
     run.app.step(1.0 / 60.0);
     EXPECT_FALSE(run.app.quit_requested());
     ASSERT_TRUE(run.press("退出游戏"));
     EXPECT_TRUE(run.app.quit_requested());
-    run.game.store.flush();
+    run.game.store().flush();
     EXPECT_EQ(slurp(t.save_path()), save);
     EXPECT_EQ(slurp(t.save_path() + ".bak"), bak);
     EXPECT_EQ(std::distance(fs::directory_iterator(t.dir), fs::directory_iterator()), 2);
@@ -227,28 +227,28 @@ TEST(SaveGame, ADeletedSaveStartsANewGameWhateverItsBackupHolds) {
             first.game.state.economy.cash = 777777;
             for (int i = 0; i < 3; ++i) first.game.state.economy.sleep_night();
             ASSERT_EQ(first.game.state.economy.day, 4);
-            ASSERT_TRUE(first.game._save());
-            ASSERT_TRUE(first.game._save());
+            ASSERT_TRUE(first.game.saving().save_now());
+            ASSERT_TRUE(first.game.saving().save_now());
         }
         fs::remove(t.save_path());
         if (!c.backup.empty()) std::ofstream(t.save_path() + ".bak") << c.backup;
         {
             GameRun run(t.dir.string());
             run.app.step(1.0 / 60.0);
-            EXPECT_FALSE(run.game.store.blocked) << c.what;
+            EXPECT_FALSE(run.game.store().blocked) << c.what;
             EXPECT_EQ(run.game.state.economy.day, 1) << c.what;
             EXPECT_EQ(run.game.state.economy.cash, 150000) << c.what;
             EXPECT_NE(run.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。")
                 << c.what;
             run.dismiss_intro();
             run.game.state.economy.cash = 123456;
-            ASSERT_TRUE(run.game._save()) << c.what;
-            ASSERT_TRUE(run.game._save()) << c.what;
+            ASSERT_TRUE(run.game.saving().save_now()) << c.what;
+            ASSERT_TRUE(run.game.saving().save_now()) << c.what;
         }
         EXPECT_EQ(saved_cash(t.save_path()), 123456) << c.what;
         EXPECT_EQ(saved_cash(t.save_path() + ".bak"), 123456) << c.what;
         GameRun again(t.dir.string());
-        EXPECT_FALSE(again.game.store.blocked) << c.what;
+        EXPECT_FALSE(again.game.store().blocked) << c.what;
         EXPECT_EQ(again.game.state.economy.cash, 123456) << c.what;
     }
 }

@@ -32,7 +32,7 @@ HALFWAY_SHOT("firstday-start", "a new day: the way to the noodle shop") {
 HALFWAY_SHOT("firstday-sink", "in the kitchen at the sink, the first job in reach") {
     street(run);
     run.enter_kitchen();
-    run.game.player->jump_to(inside("wash") + Vec2{40, 30});
+    run.game.player().jump_to(inside("wash") + Vec2{40, 30});
     run.play(0.5);
 }
 
@@ -43,7 +43,7 @@ HALFWAY_SHOT("firstday-delivering", "out with a delivery, the order's clock runn
 
 HALFWAY_SHOT("firstday-at-the-door", "at the office door with a door-access order") {
     out_with_an_order(run);
-    run.game.player->jump_to(city_places::find_place("office")->pos + Vec2{0, 40});
+    run.game.player().jump_to(city_places::find_place("office")->pos + Vec2{0, 40});
     run.play(0.5);
 }
 

@@ -104,7 +104,7 @@ HALFWAY_SHOT("hud-ledger", "the phone's ledger page with 30 entries, scrolled do
     run.press("手机");
     run.press("收支账本");
     run.play(0.1);
-    if (auto* s = scroll_named(*run.game.hud->root, "ledger")) s->set_scroll(900);
+    if (auto* s = scroll_named(*run.game.hud().root, "ledger")) s->set_scroll(900);
     run.play(0.1);
 }
 
@@ -136,7 +136,7 @@ HALFWAY_SHOT("hud-help-end", "the help dialog scrolled to its last line") {
     on_street(run);
     run.press("帮助");
     run.play(0.1);
-    if (auto* s = scroll_named(*run.game.hud->root, "dialog_body")) s->set_scroll(s->max_scroll());
+    if (auto* s = scroll_named(*run.game.hud().root, "dialog_body")) s->set_scroll(s->max_scroll());
     run.play(0.1);
 }
 
@@ -151,7 +151,7 @@ HALFWAY_SHOT("hud-toast-over-panel", "a toast over the open phone: a fuel can us
 
 HALFWAY_SHOT("hud-pressed", "the help button held down, the backpack disabled look elsewhere") {
     on_street(run);
-    engine::Button* b = engine::find_button(*run.game.hud->root, "帮助");
+    engine::Button* b = engine::find_button(*run.game.hud().root, "帮助");
     if (b == nullptr) return;
     SDL_Event ev{};
     Vec2 px = run.app.canvas().letterbox().to_pixels(b->global_rect().center());

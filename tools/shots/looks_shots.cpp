@@ -11,7 +11,7 @@ void stand(ShotRun& run, Vec2 at, double minute, const char* track = "") {
     run.press("出门，先挣一笔钱");
     run.game.state.economy.minute = minute;
     if (*track) run.game.on_action(std::string("track_") + track);
-    run.game.player->jump_to(at);
+    run.game.player().jump_to(at);
     run.play(1.0);
 }
 
@@ -33,7 +33,7 @@ HALFWAY_SHOT("looks-night-market", "the night market at 22:00 under its lamps") 
 HALFWAY_SHOT("looks-kitchen", "the kitchen with its two diners and what lies around it") {
     run.press("出门，先挣一笔钱");
     run.enter_kitchen();
-    run.game.player->jump_to({500, 560});
+    run.game.player().jump_to({500, 560});
     run.play(1.0);
 }
 
@@ -87,7 +87,7 @@ HALFWAY_SHOT("looks-market-day", "inside the night market district by day") {
 
 HALFWAY_SHOT("looks-overview", "the whole open city at once, by day") {
     run.press("出门，先挣一笔钱");
-    run.game.player->camera.zoom = 0.3;
-    run.game.player->jump_to({2100, 1300});
+    run.game.player().camera.zoom = 0.3;
+    run.game.player().jump_to({2100, 1300});
     run.play(0.2);
 }

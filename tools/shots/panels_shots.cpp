@@ -32,7 +32,7 @@ void atlas(ShotRun& run, Vec2 where) {
     state.scrap = 4;
     state.fish_album = {"鲫鱼"};
     state.best_race = 13.26;
-    run.game.player->jump_to(where);
+    run.game.player().jump_to(where);
     run.play(0.1);
     run.press("目标");
     run.play(0.2);
@@ -80,7 +80,7 @@ HALFWAY_SHOT("atlas-freight", "the city atlas on the freight area") {
 
 HALFWAY_SHOT("world-scrap", "scrap in the street, the nearest one with its caption") {
     out(run);
-    run.game.player->jump_to({700, 530});
+    run.game.player().jump_to({700, 530});
     run.play(0.5);
 }
 
@@ -105,7 +105,7 @@ HALFWAY_SHOT("world-course-late",
              "the cone course at its fifth gate: the finish shows as one gate") {
     start(run, "driving_school", "借车挑战");
     run.game.state.leisure.step = 4;
-    run.game.player->jump_to(district_map::COURSE[3] + Vec2{0, 90});
+    run.game.player().jump_to(district_map::COURSE[3] + Vec2{0, 90});
     run.play(0.4);
 }
 

@@ -34,7 +34,7 @@ engine::sim::SimComplianceService& gate_service(ShotRun& run) {
 
 // The service's event for the running request, then a frame to deliver and draw it.
 void event(ShotRun& run, const char* kind, int64_t code) {
-    gate_service(run).compliance_event.post(kind, run.game.compliance->state.request_id, code);
+    gate_service(run).compliance_event.post(kind, run.game.compliance().state.request_id, code);
     run.play(0.05);
 }
 
@@ -46,13 +46,13 @@ void enter(ShotRun& run) {
 void ad_event(ShotRun& run, const char* kind) {
     run.app.plugins()
         .find<engine::sim::SimRewardService>(engine::TapRewardBridge::NAME)
-        ->ad_event.post(kind, run.game.ads->session, "");
+        ->ad_event.post(kind, run.game.ads().session, "");
     run.play(0.05);
 }
 
 // The sponsor board, opened with the interact key in front of it.
 void open_board(ShotRun& run) {
-    run.game.player->jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
+    run.game.player().jump_to(city_places::find_place("sponsor")->pos + Vec2{0, 20});
     run.play(0.05);
     run.interact();
 }
@@ -104,7 +104,7 @@ HALFWAY_SHOT_BEFORE("gate-restricted-unsaved", "outside the allowed hours, the s
                     android(SIGNED_IN)) {
     event(run, "result", 500);
     run.press("出门，先挣一笔钱");
-    run.game.store.blocked = true;
+    run.game.store().blocked = true;
     event(run, "result", 1030);
 }
 
@@ -117,7 +117,7 @@ HALFWAY_SHOT_BEFORE("gate-withdraw-failed", "withdrawing consent could not be st
     event(run, "result", 500);
     run.press("出门，先挣一笔钱");
     run.game.on_action("account");
-    run.game.store.blocked = true;
+    run.game.store().blocked = true;
     run.press("撤回同意并退出");
 }
 

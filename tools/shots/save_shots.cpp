@@ -19,7 +19,7 @@ HALFWAY_SHOT("save-close-failed", "a window close whose save failed: try again o
 HALFWAY_SHOT("save-close-blocked", "a window close while the refused save file is kept") {
     run.press("出门，先挣一笔钱");
     run.play(0.5);
-    run.game.store.blocked = true;
+    run.game.store().blocked = true;
     run.app.close_requested.emit();
     run.play(0.3);
 }
@@ -28,8 +28,8 @@ HALFWAY_SHOT("save-autosave-failed", "the toast of an auto-save that could not b
     run.press("出门，先挣一笔钱");
     run.play(0.5);
     files::inject_fault({files::Op::write, ".json.tmp", ENOSPC, 0, 1000});
-    run.game._queue_save();
-    run.game.store.flush();
+    run.game.saving().queue_save();
+    run.game.store().flush();
     run.play(0.5);
     files::clear_faults();
 }

@@ -78,7 +78,7 @@ HALFWAY_SHOT("wash-half", "the dish-washing game, the first bowl half clean, spo
     street(run);
     run.enter_kitchen();
     run.interact_inside("wash");
-    CityWash* w = run.game.wash;
+    CityWash* w = run.game.wash();
     if (w == nullptr) return;
     // Rub three of the six spots clean and one halfway, holding the sponge on the last.
     for (int i = 0; i < 3; ++i)

@@ -10,7 +10,7 @@
 
 #include "engine/app.h"
 #include "engine/controls.h"
-#include "game/city_game.h"
+#include "game/game_parts.h"
 
 struct ShotRun {
     engine::App& app;

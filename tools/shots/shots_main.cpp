@@ -28,7 +28,7 @@ namespace {
 
 // The compliance gate's top layer first, then the HUD.
 engine::Button* visible_button(engine::App& app, CityGame& game, const std::string& caption) {
-    for (engine::Control* root : {&app.top_layer().root(), game.hud->root}) {
+    for (engine::Control* root : {&app.top_layer().root(), game.hud().root}) {
         engine::Button* b = engine::find_button(*root, caption);
         if (b != nullptr && b->visible_in_tree()) return b;
     }
@@ -75,7 +75,7 @@ void click(engine::App& app, engine::Button& b) {
 }  // namespace
 
 bool ShotRun::press_starting(const std::string& prefix) {
-    engine::Button* b = button_starting(*game.hud->root, prefix);
+    engine::Button* b = button_starting(*game.hud().root, prefix);
     if (b == nullptr) return false;
     click(app, *b);
     return true;
@@ -101,13 +101,13 @@ void ShotRun::key(SDL_Scancode code) {
 }
 
 void ShotRun::interact_at(const char* place) {
-    game.player->jump_to(city_places::find_place(place)->pos + Vec2{0, 30});
+    game.player().jump_to(city_places::find_place(place)->pos + Vec2{0, 30});
     play(0.1);
     interact();
 }
 
 void ShotRun::interact_inside(const char* spot) {
-    game.player->jump_to(city_places::find_inside(spot)->pos);
+    game.player().jump_to(city_places::find_inside(spot)->pos);
     play(0.1);
     interact();
 }
@@ -139,7 +139,7 @@ void hand_over(ShotRun& run, const char* id) {
     run.play(0.2);
     const std::string stop = run.game.state.delivery;
     run.interact_at(stop.c_str());
-    if (run.game.transition == nullptr) {  // a customer to be called to the door first
+    if (run.game.transition() == nullptr) {  // a customer to be called to the door first
         run.play(8.0);
         run.interact();
     }
@@ -150,7 +150,7 @@ void drive_fare(ShotRun& run) {
     run.press("接这单");
     for (int leg = 0; leg < 2 && run.game.state.jobs.trip; ++leg) {
         const TaxiTrip& trip = *run.game.state.jobs.trip;
-        run.game.player->jump_to(run.game.world->target_point(leg == 0 ? trip.from : trip.to));
+        run.game.player().jump_to(run.game.world().target_point(leg == 0 ? trip.from : trip.to));
         run.play(0.3);
         run.interact();
     }
