@@ -213,6 +213,31 @@ bool write_all(const std::string& path, std::string_view data) {
     return f.close_checked();
 }
 
+bool replace_file(const std::string& file, std::string_view text) {
+    const std::string dir = parent_dir(file);
+    const std::string tmp = file + ".tmp";
+    const std::string bak = file + ".bak";
+    make_dirs(dir);
+    if (!write_all(tmp, text)) return false;
+    // The backup is copied beside it and renamed into place, so a crash mid-copy cannot
+    // leave a torn backup either.
+    switch (probe(file)) {
+        case Entry::file: {
+            std::string bak_tmp = bak + ".tmp";
+            if (!copy(file, bak_tmp) || !rename_over(bak_tmp, bak)) return false;
+            break;
+        }
+        case Entry::missing:
+            break;
+        default:
+            // Something we cannot read or did not make stands there: leave it be.
+            return false;
+    }
+    if (!rename_over(tmp, file)) return false;
+    // The rename is only durable once the directory entry is on the disk.
+    return sync_dir(dir);
+}
+
 bool sync_dir(const std::string& dir) {
     if (injected(Op::sync_dir, dir)) return false;
     Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -38,6 +38,11 @@ std::optional<std::string> read_all(const std::string& path, size_t max_bytes);
 // Creates or truncates the regular file, writes all of `data` and flushes it to the disk
 // (fsync). A link, FIFO or device at `path` is refused, never written through.
 bool write_all(const std::string& path, std::string_view data);
+// Gives a file new content so that a crash at any moment leaves either the old or the new
+// content: written whole to `path` + ".tmp" and flushed, the old file copied to `path` +
+// ".bak" (by way of ".bak.tmp"), then renamed over and the directory flushed. Something
+// other than a regular file at `path` is left alone and the write fails.
+bool replace_file(const std::string& path, std::string_view data);
 // Flushes a directory's entries, so that a rename in it survives a power cut.
 bool sync_dir(const std::string& dir);
 // Copies a regular file byte for byte; the copy is flushed to the disk.

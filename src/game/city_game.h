@@ -18,6 +18,9 @@
 #include "world/player.h"
 #include "world/world.h"
 
+class CitySoundCues;
+class CitySettingsLink;
+
 struct GameOptions {
     // Replaces the per-user data directory (tests); empty keeps the platform's.
     std::string data_dir;
@@ -107,6 +110,9 @@ class CityGame : public engine::Processor {
     std::unique_ptr<CityExplore> explore;
     std::unique_ptr<CityRewardAds> ads;
     std::unique_ptr<CityCompliance> compliance;
+    // The player's settings and the game's sound; both watch the game from outside.
+    std::unique_ptr<CitySettingsLink> settings;
+    std::unique_ptr<CitySoundCues> sound;
 
     // Root state.
     std::string delivery;

@@ -7,6 +7,8 @@
 #include "engine/files.h"
 #include "engine/text.h"
 #include "game/city_game.h"
+#include "game/settings_link.h"
+#include "game/sound_cues.h"
 #include "ui/theme.h"
 
 namespace files = engine::files;
@@ -158,6 +160,10 @@ void CityGame::start() {
     compliance->setup(*this);
     _show_intro();
     if (store.blocked) hud->toast("原存档异常，已保留文件。本次临时游玩不会覆盖它。");
+    settings = std::make_unique<CitySettingsLink>(*this);
+    settings->setup();
+    sound = std::make_unique<CitySoundCues>(*this);
+    sound->setup();
     std::printf("%s%s\n", READY_MARKER, data_dir().c_str());
     std::fflush(stdout);
     started_ = true;
@@ -375,7 +381,7 @@ void CityGame::_back() {
         return;
     }
     hud->dialog("歇一会儿", "进度会保存，下次可以从这里继续。",
-                {{"保存并退出", "quit"}, {"继续逛街", "continue"}});
+                {{"保存并退出", "quit"}, {"继续逛街", "continue"}, {"设置", "settings"}});
 }
 
 void CityGame::_show_intro() {

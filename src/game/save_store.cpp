@@ -206,28 +206,8 @@ bool CitySave::render_and_write(const Build& build) {
 }
 
 bool CitySave::write_text(const std::string& text) {
-    const std::string file = target();
-    const std::string dir = files::parent_dir(file);
-    files::make_dirs(dir);
-    if (!files::write_all(tmp_path(), text)) return false;
-    // The backup is copied beside it and renamed into place, so a crash mid-copy cannot
-    // leave a torn backup either.
-    switch (files::probe(file)) {
-        case files::Entry::file: {
-            std::string bak_tmp = bak_path() + ".tmp";
-            if (!files::copy(file, bak_tmp) || !files::rename_over(bak_tmp, bak_path()))
-                return false;
-            break;
-        }
-        case files::Entry::missing:
-            break;
-        default:
-            // Something we cannot read or did not make stands there: leave it be.
-            return false;
-    }
-    if (!files::rename_over(tmp_path(), file)) return false;
-    // The rename is only durable once the directory entry is on the disk.
-    return files::sync_dir(dir);
+    // The temporary file and the backup are the ones tmp_path() and bak_path() name.
+    return files::replace_file(target(), text);
 }
 
 bool CitySave::all_finite(const json& data) {
