@@ -88,6 +88,8 @@ void CitySoundCues::setup() {
     ledger_size_ = game_.economy->ledger.size();
     if (!game_.economy->ledger.empty()) ledger_top_ = entry_key(game_.economy->ledger.front());
     room_ = game_.room;
+    overlay_ = game_.hud->overlay;
+    phone_ = false;
     toast_ = game_.last_toast();
     toast_seconds_ = game_.hud->toast_seconds;
     app.add_processor(*this, &game_);

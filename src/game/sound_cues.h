@@ -49,8 +49,6 @@ class CitySoundCues : public engine::Processor {
 
     // The daylight of the bed at a game minute: 0 at night, 1 by day, eased between.
     static double daylight(double minute);
-    // The loop running for a bed or the theme (tests read it off the recording).
-    engine::Audio::Loop engine_loop() const { return engine_; }
 
   private:
     void cue(std::string_view id, engine::Bus bus = engine::Bus::effects, double volume = 1.0);
