@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the sound sources in assets/src/sounds (synthesis parameters, one JSON file per
-# sound) into the OGG files the game loads from assets/sounds. The results are committed,
-# so the game itself needs no sound tool; run this again after changing a source. The
+# sound) into the OGG files the game loads from assets/sounds. The results are committed, as
+# the art is: the game, its package and an Android build then need neither the generator
+# nor an encoder, and OGG keeps the sounds at a fifth of their size as WAV; run this again
+# after changing a source. The
 # generator is built from tools/sound_gen (BUILD_DIR, default build/); the same sources
 # give the same files.
 #
