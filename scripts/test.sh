@@ -26,7 +26,8 @@ stage "Debian package and the installed game"
 (cd build && cpack -G DEB >/dev/null)
 deb="$(ls build/halfway_*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for p in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libunibreak1 fonts-noto-cjk; do
+for p in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libunibreak1 \
+  fonts-noto-cjk; do
   grep -q "\b$p\b" <<<"$depends" || { echo "package: $deb does not depend on $p" >&2; exit 1; }
 done
 prefix="$(mktemp -d /tmp/halfway-prefix-XXXXXX)"

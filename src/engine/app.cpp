@@ -118,6 +118,10 @@ Canvas& App::canvas() {
     return backend_.canvas();
 }
 
+Audio& App::audio() {
+    return backend_.audio();
+}
+
 void App::add_processor(Processor& p, Processor* parent) {
     if (p.app_ && p.app_ != this) p.app_->remove_processor(p);
     p.parent_ = parent;
@@ -240,17 +244,24 @@ void App::read_events() {
                 input_.release_all();
                 if (!paused_state_) {
                     paused_state_ = true;
+                    // Sound stops with the clock, whatever the game does about it.
+                    backend_.audio().set_paused(true);
                     paused.emit();
                 }
                 break;
             case BackendEvent::Type::Resume:
                 if (paused_state_) {
                     paused_state_ = false;
+                    backend_.audio().set_paused(false);
                     resumed.emit();
                 }
                 break;
             case BackendEvent::Type::Back:
                 back = true;
+                break;
+            case BackendEvent::Type::Pad:
+                // A button goes on as its key would; sticks are only read.
+                if (auto k = input_.feed_pad(ev.pad)) dispatch(InputEvent::of(*k));
                 break;
         }
     }

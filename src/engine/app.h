@@ -7,6 +7,7 @@
 
 #include "core/geometry.h"
 #include "core/signal.h"
+#include "engine/audio.h"
 #include "engine/canvas.h"
 #include "engine/input.h"
 #include "engine/platform.h"
@@ -154,6 +155,7 @@ class App {
 
     Backend& backend() { return backend_; }
     Canvas& canvas();
+    Audio& audio();
     Input& input() { return input_; }
     const Input& input() const { return input_; }
     Platform& platform() { return platform_; }

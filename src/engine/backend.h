@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/audio.h"
 #include "engine/input.h"
 
 namespace engine {
@@ -16,10 +17,12 @@ struct BackendEvent {
         Pause,    // to the background, focus lost, minimised
         Resume,
         Back,  // the platform's back button
+        Pad,   // a gamepad's button, stick or trigger, or one plugged in or out
     };
     Type type = Type::Key;
     KeyEvent key;
     PointerEvent pointer;
+    PadEvent pad;
 };
 
 struct PixelSize {
@@ -49,6 +52,15 @@ class Backend {
     // False while nothing of the window can be seen (minimised, hidden): the loop then
     // neither draws nor presents.
     virtual bool visible() const { return true; }
+    // Where the game's sound goes; silent unless the backend has a device.
+    virtual Audio& audio() { return silent_; }
+    // The window fills the screen, or the wish for it where there is no window.
+    virtual void set_fullscreen(bool on) { fullscreen_ = on; }
+    virtual bool fullscreen() const { return fullscreen_; }
+
+  private:
+    SilentAudio silent_;
+    bool fullscreen_ = false;
 };
 
 }  // namespace engine

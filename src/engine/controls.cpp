@@ -17,6 +17,7 @@ struct Control::RootState {
     PointerKind capture_kind = PointerKind::Mouse;
     int capture_finger = -1;
     Control* hover = nullptr;
+    Signal<const Button&> presses;
 };
 
 namespace {
@@ -30,6 +31,12 @@ bool primary(const PointerEvent& e) {
 Control::Control() = default;
 Control::Control(const Rect& r) : rect_(r) {}
 Control::~Control() = default;
+
+Signal<const Button&>& Control::button_presses() {
+    Control* r = root();
+    if (!r->root_state_) r->root_state_ = std::make_unique<RootState>();
+    return r->root_state_->presses;
+}
 
 Control* Control::root() {
     Control* c = this;
@@ -364,7 +371,10 @@ bool Button::on_pointer(const PointerEvent& local) {
             if (!held_) return false;
             held_ = inside_ = false;
             // Last: a handler may close the panel this button is on.
-            if (inside) pressed.emit();
+            if (inside) {
+                button_presses().emit(*this);
+                pressed.emit();
+            }
             return true;
         }
         case PointerPhase::Wheel:

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class Button;
+
 // Stop: takes pointer events over it. Pass: sees them, lets them go on to what lies
 // under it. Ignore: does not see them (its children still do).
 enum class MouseFilter { Stop, Pass, Ignore };
@@ -54,6 +56,9 @@ class Control {
     void remove_from_parent();
     // Moves a child to the top of its siblings.
     void raise_child(Control* child);
+    // Raised for every button of this control's tree that is pressed, just before the
+    // button's own `pressed` (the click of every button comes from one place).
+    Signal<const Button&>& button_presses();
 
     Control* parent() const { return parent_; }
     const std::vector<std::unique_ptr<Control>>& children() const { return children_; }

@@ -348,6 +348,77 @@ std::optional<std::vector<std::string>> list_dir(const std::string& dir) {
     return names;
 }
 
+namespace {
+
+constexpr const char* TMP_SUFFIX = ".tmp";
+constexpr const char* BAK_TMP_SUFFIX = ".bak.tmp";
+
+// The backup is a second name for the file as it is: nothing is written, so a nearly full disk
+// needs room for the new content only, and the old file is never opened for writing. Copied
+// where no hard link can be made. Either way it is made under a name of its own and renamed
+// into place, so a crash never leaves a torn backup.
+bool back_up(const std::string& file) {
+    const std::string bak = file + ".bak";
+    auto made = link_temp(file, BAK_TMP_SUFFIX);
+    if (!made) made = copy_temp(file, BAK_TMP_SUFFIX);
+    if (!made) return false;
+    if (!rename_over(*made, bak)) {
+        remove(*made);
+        return false;
+    }
+    // When the backup already was this very file (a write that failed at its last rename),
+    // the rename leaves both names in place.
+    if (probe(*made) != Entry::missing) remove(*made);
+    return true;
+}
+
+}  // namespace
+
+bool replace_file(const std::string& file, std::string_view text, bool* had_file) {
+    const std::string dir = parent_dir(file);
+    make_dirs(dir);
+    // The new content goes to a file of its own; only the rename below puts it in place.
+    auto tmp = write_temp(file, TMP_SUFFIX, text);
+    if (!tmp) return false;
+    const Entry before = probe(file);
+    if (had_file != nullptr) *had_file = before == Entry::file;
+    switch (before) {
+        case Entry::file:
+            if (!back_up(file)) {
+                remove(*tmp);
+                return false;
+            }
+            break;
+        case Entry::missing:
+            break;
+        default:
+            // Something we cannot read or did not make stands there: leave it be.
+            remove(*tmp);
+            return false;
+    }
+    if (!rename_over(*tmp, file)) {
+        remove(*tmp);
+        return false;
+    }
+    // The rename is only durable once the directory entry is on the disk.
+    return sync_dir(dir);
+}
+
+void sweep_temps(const std::string& file) {
+    // A process killed mid-write leaves its temporary file; names of this form are made by
+    // no one but replace_file. Only plain files go, and unlinking a name never touches the
+    // data of a file that has another.
+    const std::string dir = parent_dir(file);
+    auto names = list_dir(dir);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        if (!is_temp_name(name, file, TMP_SUFFIX) && !is_temp_name(name, file, BAK_TMP_SUFFIX))
+            continue;
+        std::string at = join(dir, name);
+        if (probe(at) == Entry::file) remove(at);
+    }
+}
+
 bool sync_dir(const std::string& dir) {
     if (injected(Op::sync_dir, dir)) return false;
     Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -55,6 +55,15 @@ bool is_temp_name(const std::string& name, const std::string& path, const std::s
 // The names in a folder, without "." and ".."; nothing when it cannot be read.
 std::optional<std::vector<std::string>> list_dir(const std::string& dir);
 
+// Gives a file new content so that a crash at any moment leaves either the old or the new
+// content whole: written to a fresh temporary file beside it and flushed, the old file kept as
+// `path` + ".bak" (a hard link where the file system has them, else a copy, made under a fresh
+// name and renamed into place), then renamed over and the directory flushed. Something other
+// than a regular file at `path` is left alone and the write fails; a failure leaves no file of
+// its own behind. `had_file` (when given) says whether there was a file to back up.
+bool replace_file(const std::string& path, std::string_view data, bool* had_file = nullptr);
+// Removes what a killed replace_file of `path` left: plain files under its temporary names.
+void sweep_temps(const std::string& path);
 // Flushes a directory's entries, so that a rename in it survives a power cut.
 bool sync_dir(const std::string& dir);
 // Copies a regular file byte for byte; the copy is flushed to the disk.

@@ -20,10 +20,15 @@ class CityRewardAds;
 class CitySave;
 class CityScenes;
 class CitySaving;
+class CitySettingsLink;
+class CitySoundCues;
 class CityWash;
 class CityWorld;
 class CityTransition;
 struct GameCommand;
+
+class CitySoundCues;
+class CitySettingsLink;
 
 struct GameOptions {
     // Replaces the per-user data directory (tests); empty keeps the platform's.
@@ -73,6 +78,8 @@ class CityGame : public engine::Processor, private Toaster {
     CityExplore& explore() { return *explore_; }
     CityRewardAds& ads() { return *ads_; }
     CityCompliance& compliance() { return *compliance_; }
+    CitySettingsLink& settings() { return *settings_; }
+    CitySoundCues& sound() { return *sound_; }
     // The scene playing and the dish-washing game running, or nullptr.
     CityTransition* transition() const;
     CityWash* wash() const;
@@ -120,6 +127,9 @@ class CityGame : public engine::Processor, private Toaster {
     std::unique_ptr<CityJobFlow> jobs_;
     std::unique_ptr<CityExplore> explore_;
     std::unique_ptr<CityCompliance> compliance_;
+    // The player's settings and the game's sound; both watch the game from outside.
+    std::unique_ptr<CitySettingsLink> settings_;
+    std::unique_ptr<CitySoundCues> sound_;
     Color daylight_ = Color(1, 1, 1, 1);
     double auto_save_ = 0.0;
     bool test_mode_ = false;

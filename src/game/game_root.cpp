@@ -15,6 +15,8 @@
 #include "game/reward_ads.h"
 #include "game/saving.h"
 #include "game/scenes.h"
+#include "game/settings_link.h"
+#include "game/sound_cues.h"
 #include "ui/hud.h"
 #include "ui/theme.h"
 #include "ui/transition.h"
@@ -55,6 +57,8 @@ CityGame::CityGame(engine::App& a, GameOptions options)
 CityGame::~CityGame() {
     // The controllers go before the parts they were handed; nothing saves from here on.
     saving_->detach();
+    sound_.reset();
+    settings_.reset();
     if (compliance_) app_.remove_processor(*compliance_);
     compliance_.reset();
     explore_.reset();
@@ -145,6 +149,20 @@ void CityGame::start() {
     compliance_->setup();
     show_intro();
     if (save.blocked) hud_->toast("原存档异常，已保留文件。本次临时游玩不会覆盖它。");
+    // Both watch the game from outside: the settings at work, and its sound.
+    Toaster& toaster = *this;
+    settings_ = std::make_unique<CitySettingsLink>(
+        app_, state, *hud_, toaster, *saving_,
+        CitySettingsLink::Owner{*this, files::parent_dir(save.path), [this] {
+                                    return compliance_->state.can_play() && !compliance_->locked;
+                                }});
+    settings_->setup();
+    sound_ = std::make_unique<CitySoundCues>(
+        app_, CitySoundCues::Watched{
+                  state, *player_, *hud_, [this] { return blocked(); },
+                  [this] { return static_cast<const CityWash*>(wash()); },
+                  [this] { return static_cast<const CityTransition*>(transition()); }, *this});
+    sound_->setup();
     std::printf("%s%s\n", READY_MARKER, data_dir().c_str());
     std::fflush(stdout);
     started_ = true;
@@ -435,7 +453,7 @@ void CityGame::back() {
         return;
     }
     hud_->dialog("歇一会儿", "进度会保存，下次可以从这里继续。",
-                 {{"保存并退出", "quit"}, {"继续逛街", "continue"}});
+                 {{"保存并退出", "quit"}, {"继续逛街", "continue"}, {"设置", "settings"}});
 }
 
 void CityGame::show_intro() {

@@ -225,78 +225,20 @@ bool CitySave::render_and_write(const Build& build) {
 
 bool CitySave::write_text(const std::string& text) {
     const std::string file = target();
-    const std::string dir = files::parent_dir(file);
-    files::make_dirs(dir);
     // Before the first write: on a nearly full disk a dead run's leftover may hold the room
     // this save needs.
     if (!swept_) {
         swept_ = true;
-        sweep_leftovers(dir);
+        files::sweep_temps(file);
     }
-    // The new save goes to a file of its own; only the rename below puts it in place.
-    auto tmp = files::write_temp(file, TMP_SUFFIX, text);
-    if (!tmp) return false;
     bool had_save = false;
-    switch (files::probe(file)) {
-        case files::Entry::file:
-            had_save = true;
-            if (!back_up(file)) {
-                files::remove(*tmp);
-                return false;
-            }
-            break;
-        case files::Entry::missing:
-            break;
-        default:
-            // Something we cannot read or did not make stands there: leave it be.
-            files::remove(*tmp);
-            return false;
-    }
-    if (!files::rename_over(*tmp, file)) {
-        files::remove(*tmp);
-        return false;
-    }
+    if (!files::replace_file(file, text, &had_save)) return false;
     // With no save before this one, a backup beside it is from a game that is gone.
     if (!had_save) {
         files::Entry bak = files::probe(bak_path());
         if (bak == files::Entry::file || bak == files::Entry::link) files::remove(bak_path());
     }
-    // The rename is only durable once the directory entry is on the disk.
-    return files::sync_dir(dir);
-}
-
-bool CitySave::back_up(const std::string& file) {
-    // The backup is a second name for the save as it is: nothing is written, so a nearly
-    // full disk needs room for the new save only, and the old file is never opened for
-    // writing. Copied where no hard link can be made. Either way it is made under a name of
-    // its own and renamed into place, so a crash never leaves a torn backup.
-    auto made = files::link_temp(file, BAK_TMP_SUFFIX);
-    if (!made) made = files::copy_temp(file, BAK_TMP_SUFFIX);
-    if (!made) return false;
-    if (!files::rename_over(*made, bak_path())) {
-        files::remove(*made);
-        return false;
-    }
-    // When the backup already was this very file (a write that failed at its last rename),
-    // the rename leaves both names in place.
-    if (files::probe(*made) != files::Entry::missing) files::remove(*made);
     return true;
-}
-
-void CitySave::sweep_leftovers(const std::string& dir) {
-    // A process killed mid-write leaves its temporary file; names of this form are made by
-    // no one but the store. Only plain files go, and unlinking a name never touches the data
-    // of a file that has another.
-    auto names = files::list_dir(dir);
-    if (!names) return;
-    const std::string file = target();
-    for (const std::string& name : *names) {
-        if (!files::is_temp_name(name, file, TMP_SUFFIX) &&
-            !files::is_temp_name(name, file, BAK_TMP_SUFFIX))
-            continue;
-        std::string at = files::join(dir, name);
-        if (files::probe(at) == files::Entry::file) files::remove(at);
-    }
 }
 
 bool CitySave::all_finite(const json& data) {

@@ -64,8 +64,8 @@ class CitySave {
     void flush();
 
     // The file written: `path`, or the file its link points to. The backup and the
-    // temporary files sit beside it; those get names nobody can guess, ending in
-    // TMP_SUFFIX and BAK_TMP_SUFFIX.
+    // temporary files sit beside it (files::replace_file); those get names nobody can guess,
+    // ending in TMP_SUFFIX and BAK_TMP_SUFFIX.
     std::string target() const { return target_.empty() ? path : target_; }
     std::string bak_path() const { return target() + ".bak"; }
     static constexpr const char* TMP_SUFFIX = ".tmp";
@@ -84,8 +84,6 @@ class CitySave {
     // On the writer's thread: build, check, serialise and write one save.
     bool render_and_write(const Build& build);
     bool write_text(const std::string& text);
-    bool back_up(const std::string& file);
-    void sweep_leftovers(const std::string& dir);
 
     bool loaded_ = false;
     std::string target_;

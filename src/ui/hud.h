@@ -87,6 +87,8 @@ class CityHUD {
     int selected_stock = 0;
     std::string stock_tab = "行情";
     int64_t limit_price = 0;  // fen; 0 starts from the current price
+    // The page the phone was last opened on ("stocks", "book", "life" or "pack").
+    std::string phone_page;
 
     // Widget kit.
     static engine::BoxStyle box(Color color);

@@ -53,6 +53,7 @@ void CityHUD::phone(const CityEconomy& e, const std::string& page) {
         {"随身背包", "pack"},
     }};
     const std::string shown = page == "stocks" || page == "book" || page == "pack" ? page : "life";
+    phone_page = shown;
     // The phone lives no longer than the economy it shows: a restore happens only at start.
     double x = 24;
     for (const Tab& t : TABS) {

@@ -153,3 +153,87 @@ TEST(FingerSlotsTest, NewFingersTakeTheLowestFreeIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::PadEvent pad_button(int button, bool down) {
+    engine::PadEvent e;
+    e.kind = engine::PadEvent::Kind::Button;
+    e.button = button;
+    e.down = down;
+    return e;
+}
+
+engine::PadEvent pad_axis(int axis, double value) {
+    engine::PadEvent e;
+    e.kind = engine::PadEvent::Kind::Axis;
+    e.axis = axis;
+    e.value = value;
+    return e;
+}
+
+TEST(PadInputTest, ButtonsAnswerTheirActionsAndComeBackAsKeyEventsOfTheirOwn) {
+    Input in;
+    in.bind("interact", SDL_SCANCODE_E);
+    in.bind_pad("interact", SDL_CONTROLLER_BUTTON_A);
+    in.begin_frame();
+    auto k = in.feed_pad(pad_button(SDL_CONTROLLER_BUTTON_A, true));
+    ASSERT_TRUE(k.has_value());
+    EXPECT_TRUE(in.pressed("interact"));
+    EXPECT_TRUE(in.is_action_pressed(engine::InputEvent::of(*k), "interact"));
+    // A key event with the button's number is not the button: the scancode is unknown.
+    EXPECT_FALSE(in.is_action_pressed(engine::InputEvent::of(*k), "phone"));
+    EXPECT_FALSE(in.feed_pad(pad_button(SDL_CONTROLLER_BUTTON_A, true)).has_value());  // no news
+    in.begin_frame();
+    EXPECT_TRUE(in.held("interact"));
+    EXPECT_FALSE(in.pressed("interact"));
+}
+
+TEST(PadInputTest, TheTriggerPressesPastHalfAndLetsGoOnlyBelowItsRest) {
+    Input in;
+    in.bind_pad("brake", Input::PAD_RIGHT_TRIGGER);
+    const std::pair<double, bool> pulls[] = {{0.2, false}, {0.45, false}, {0.6, true},
+                                             {0.4, true},  {0.31, true},  {0.1, false}};
+    for (auto [value, held] : pulls) {
+        in.feed_pad(pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, value));
+        EXPECT_EQ(in.held("brake"), held) << value;
+    }
+}
+
+TEST(PadInputTest, TheStickSteersWhenNoKeyIsHeldAndUnpluggingLetsEverythingGo) {
+    Input in;
+    in.bind("move_right", SDL_SCANCODE_D);
+    in.bind_pad("move_up", SDL_CONTROLLER_BUTTON_DPAD_UP);
+    auto dir = [&] { return in.direction("move_left", "move_right", "move_up", "move_down"); };
+    in.feed_pad({engine::PadEvent::Kind::Added});
+    in.feed_pad(pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0.2));  // inside the dead zone
+    EXPECT_EQ(dir().length(), 0.0);
+    in.feed_pad(pad_axis(SDL_CONTROLLER_AXIS_LEFTX, -1.0));
+    EXPECT_NEAR(dir().x, -1.0, 1e-9);
+    in.feed(down(SDL_SCANCODE_D));  // a key wins over the stick
+    EXPECT_NEAR(dir().x, 1.0, 1e-9);
+    in.feed(up(SDL_SCANCODE_D));
+    in.feed_pad(pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+    EXPECT_NEAR(dir().y, -1.0, 1e-9);
+    in.feed_pad({engine::PadEvent::Kind::Removed});
+    EXPECT_EQ(in.pads(), 0);
+    EXPECT_FALSE(in.held("move_up"));
+    EXPECT_EQ(dir().length(), 0.0);
+}
+
+TEST(InputTest, SetKeysReplacesAnActionsKeysAndAKeyHeldThroughTheChangeMustBePressedAgain) {
+    Input in;
+    in.bind("interact", SDL_SCANCODE_E);
+    in.bind("brake", SDL_SCANCODE_SPACE);
+    in.feed(down(SDL_SCANCODE_F));
+    in.set_keys("interact", {SDL_SCANCODE_F, SDL_SCANCODE_UNKNOWN});
+    EXPECT_EQ(in.keys("interact"), std::vector<SDL_Scancode>{SDL_SCANCODE_F});
+    EXPECT_FALSE(in.held("interact"));
+    EXPECT_EQ(in.action_of(SDL_SCANCODE_F), "interact");
+    EXPECT_EQ(in.action_of(SDL_SCANCODE_E), "");
+    in.begin_frame();
+    in.feed(down(SDL_SCANCODE_F));
+    EXPECT_TRUE(in.pressed("interact"));
+}
+
+}  // namespace

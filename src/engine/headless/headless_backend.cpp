@@ -87,3 +87,36 @@ void HeadlessBackend::touch_up(int finger, Vec2 pixel) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void HeadlessBackend::pad(const PadEvent& p) {
+    BackendEvent e;
+    e.type = BackendEvent::Type::Pad;
+    e.pad = p;
+    push(e);
+}
+
+void HeadlessBackend::pad_plugged(bool in) {
+    PadEvent p;
+    p.kind = in ? PadEvent::Kind::Added : PadEvent::Kind::Removed;
+    pad(p);
+}
+
+void HeadlessBackend::pad_button(int button, bool down) {
+    PadEvent p;
+    p.kind = PadEvent::Kind::Button;
+    p.button = button;
+    p.down = down;
+    pad(p);
+}
+
+void HeadlessBackend::pad_axis(int axis, double value) {
+    PadEvent p;
+    p.kind = PadEvent::Kind::Axis;
+    p.axis = axis;
+    p.value = value;
+    pad(p);
+}
+
+}  // namespace engine

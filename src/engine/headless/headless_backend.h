@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/backend.h"
+#include "engine/headless/recording_audio.h"
 
 namespace engine {
 
@@ -27,6 +28,9 @@ class HeadlessBackend : public Backend {
     void sleep(double seconds) override { clock_ += seconds; }
 
     RecordingCanvas& recording() { return *canvas_; }
+    // What would have been played.
+    Audio& audio() override { return audio_; }
+    RecordingAudio& sound() { return audio_; }
     void resize(int pixel_width, int pixel_height) { size_ = {pixel_width, pixel_height}; }
     int presented() const { return presented_; }
     size_t pending_events() const { return events_.size(); }
@@ -46,16 +50,23 @@ class HeadlessBackend : public Backend {
     void touch_down(int finger, Vec2 pixel);
     void touch_move(int finger, Vec2 pixel);
     void touch_up(int finger, Vec2 pixel);
-    void request_close() { push({BackendEvent::Type::Close, {}, {}}); }
-    void request_pause() { push({BackendEvent::Type::Pause, {}, {}}); }
-    void request_resume() { push({BackendEvent::Type::Resume, {}, {}}); }
-    void request_back() { push({BackendEvent::Type::Back, {}, {}}); }
+    void request_close() { push({BackendEvent::Type::Close, {}, {}, {}}); }
+    void request_pause() { push({BackendEvent::Type::Pause, {}, {}, {}}); }
+    void request_resume() { push({BackendEvent::Type::Resume, {}, {}, {}}); }
+    void request_back() { push({BackendEvent::Type::Back, {}, {}, {}}); }
+    // A gamepad: plugged in or out, a button, a stick or trigger axis (-1..1, 0..1).
+    void pad_plugged(bool in);
+    void pad_button(int button, bool down);
+    void pad_axis(int axis, double value);
 
   private:
     void pointer(PointerKind kind, PointerPhase phase, int finger, int button, Vec2 pixel,
                  Vec2 wheel = {});
 
+    void pad(const PadEvent& p);
+
     std::unique_ptr<RecordingCanvas> canvas_;
+    RecordingAudio audio_;
     std::deque<BackendEvent> events_;
     PixelSize size_;
     double clock_ = 0.0;

@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "engine/files.h"
+#include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_canvas.h"
 
 namespace engine {
@@ -115,10 +117,19 @@ std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, in
         return nullptr;
     }
     b->canvas_ = std::make_unique<SdlCanvas>(b->renderer_);
+    // Neither sound nor gamepads are needed to play: without them the game goes on.
+    b->audio_ = std::make_unique<SdlAudio>();
+    b->audio_->open(b->audio_error_);
+    // Gamepads already plugged in arrive as added events on the first poll.
+    b->pads_started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     return b;
 }
 
 SdlBackend::~SdlBackend() {
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+    pads_.clear();
+    if (pads_started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    audio_.reset();
     canvas_.reset();  // its textures belong to the renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -194,9 +205,22 @@ bool SdlBackend::set_icon(const std::string& png_path) {
     return true;
 }
 
+Audio& SdlBackend::audio() {
+    return *audio_;
+}
+
+bool SdlBackend::fullscreen() const {
+    // The wish, not the window's flags: a driver with no screen (dummy) may not take it.
+    return Backend::fullscreen();
+}
+
+void SdlBackend::set_fullscreen(bool on) {
+    Backend::set_fullscreen(on);
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 void SdlBackend::toggle_fullscreen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    set_fullscreen(!fullscreen());
 }
 
 Vec2 SdlBackend::window_to_pixels(double x, double y) const {
@@ -291,6 +315,42 @@ bool SdlBackend::translate(const SDL_Event& ev, BackendEvent& out) {
             out.pointer.wheel = {ev.wheel.preciseX * flip, ev.wheel.preciseY * flip};
             return true;
         }
+        case SDL_CONTROLLERDEVICEADDED: {
+            SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which);
+            if (pad == nullptr) return false;
+            int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            if (pads_.count(id) != 0) {  // told twice
+                SDL_GameControllerClose(pad);
+                return false;
+            }
+            pads_[id] = pad;
+            out.type = BackendEvent::Type::Pad;
+            out.pad.kind = PadEvent::Kind::Added;
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = pads_.find(ev.cdevice.which);
+            if (it == pads_.end()) return false;
+            SDL_GameControllerClose(it->second);
+            pads_.erase(it);
+            out.type = BackendEvent::Type::Pad;
+            out.pad.kind = PadEvent::Kind::Removed;
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            out.type = BackendEvent::Type::Pad;
+            out.pad.kind = PadEvent::Kind::Button;
+            out.pad.button = ev.cbutton.button;
+            out.pad.down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+            return true;
+        case SDL_CONTROLLERAXISMOTION:
+            out.type = BackendEvent::Type::Pad;
+            out.pad.kind = PadEvent::Kind::Axis;
+            out.pad.axis = ev.caxis.axis;
+            // -32768..32767, so full down reads a hair past -1 unless clamped.
+            out.pad.value = std::max(-1.0, ev.caxis.value / 32767.0);
+            return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 
@@ -6,11 +7,13 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct _SDL_GameController;
 union SDL_Event;
 
 namespace engine {
 
 class SdlCanvas;
+class SdlAudio;
 
 // The desktop (and later Android) window: a resizable window, an SDL renderer, and its
 // events turned into the loop's. The canvas letterboxes itself at the real pixel size.
@@ -33,6 +36,11 @@ class SdlBackend : public Backend {
     bool vsync() const override;
     double refresh_rate() const override;
     bool visible() const override;
+    // The sound device, or silence when none could be opened (`audio_error` says why).
+    Audio& audio() override;
+    const std::string& audio_error() const { return audio_error_; }
+    void set_fullscreen(bool on) override;
+    bool fullscreen() const override;
 
     void toggle_fullscreen();
     // The window's icon from a PNG; false when it cannot be read (the window keeps none).
@@ -50,8 +58,13 @@ class SdlBackend : public Backend {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
+    std::unique_ptr<SdlAudio> audio_;
+    std::string audio_error_;
     FingerSlots fingers_;
+    // Open gamepads by their joystick instance id.
+    std::map<int, _SDL_GameController*> pads_;
     bool sdl_started_ = false;
+    bool pads_started_ = false;
 };
 
 }  // namespace engine
