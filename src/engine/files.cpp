@@ -374,7 +374,7 @@ bool back_up(const std::string& file) {
 
 }  // namespace
 
-bool replace_file(const std::string& file, std::string_view text, bool* had_file) {
+bool replace_file(const std::string& file, std::string_view text, bool* had_file, bool backup) {
     const std::string dir = parent_dir(file);
     make_dirs(dir);
     // The new content goes to a file of its own; only the rename below puts it in place.
@@ -384,7 +384,7 @@ bool replace_file(const std::string& file, std::string_view text, bool* had_file
     if (had_file != nullptr) *had_file = before == Entry::file;
     switch (before) {
         case Entry::file:
-            if (!back_up(file)) {
+            if (backup && !back_up(file)) {
                 remove(*tmp);
                 return false;
             }

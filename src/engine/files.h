@@ -60,8 +60,10 @@ std::optional<std::vector<std::string>> list_dir(const std::string& dir);
 // `path` + ".bak" (a hard link where the file system has them, else a copy, made under a fresh
 // name and renamed into place), then renamed over and the directory flushed. Something other
 // than a regular file at `path` is left alone and the write fails; a failure leaves no file of
-// its own behind. `had_file` (when given) says whether there was a file to back up.
-bool replace_file(const std::string& path, std::string_view data, bool* had_file = nullptr);
+// its own behind. `had_file` (when given) says whether there was a file to back up; with
+// `backup` false the old content is simply replaced, crash-safe all the same.
+bool replace_file(const std::string& path, std::string_view data, bool* had_file = nullptr,
+                  bool backup = true);
 // Removes what a killed replace_file of `path` left: plain files under its temporary names.
 void sweep_temps(const std::string& path);
 // Flushes a directory's entries, so that a rename in it survives a power cut.

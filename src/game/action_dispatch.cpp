@@ -168,6 +168,15 @@ void CityGame::dispatch(const GameCommand& command) {
         case Command::quit_unsaved:
             saving_->quit_unsaved();
             break;
+        case Command::restart:
+            hud.dialog("重新开始",
+                       "从第 1 天重新开始：现金 1500 元，欠款 3000 元。\n"
+                       "现在的进度会另存为 city-save.previous.json，放在存档旁边。",
+                       {{"确定重新开始", "restart_confirm"}, {"取消", "continue"}});
+            break;
+        case Command::restart_confirm:
+            restart();
+            break;
         case Command::shop:
         case Command::shop_gear:
         case Command::buy: {

@@ -108,6 +108,8 @@ class CityGame : public engine::Processor, private Toaster {
     void cancel_order(int64_t id);
     bool at_supply_shop() const;
     void back();
+    // A new game, as a first start has it; the one it replaces is kept beside the save.
+    void restart();
     void on_pause();
     void on_close();
     void drain_notices();

@@ -21,6 +21,8 @@ constexpr std::pair<std::string_view, Command> PLAIN[] = {
     {"quit_unsaved", Command::quit_unsaved},
     {"account", Command::account},
     {"settings", Command::settings},
+    {"restart", Command::restart},
+    {"restart_confirm", Command::restart_confirm},
     {"rest", Command::rest},
     {"sleep", Command::sleep},
     {"taxi_menu", Command::taxi_menu},

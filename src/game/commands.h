@@ -25,6 +25,8 @@ enum class Command {
     quit_unsaved,
     account,
     settings,
+    restart,          // asks first
+    restart_confirm,  // a new game; the one it replaces is kept beside the save
     // Jobs and places.
     accept_job,  // job ("food", "taxi", "errand") and number
     rest,

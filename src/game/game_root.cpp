@@ -453,7 +453,41 @@ void CityGame::back() {
         return;
     }
     hud_->dialog("歇一会儿", "进度会保存，下次可以从这里继续。",
-                 {{"保存并退出", "quit"}, {"继续逛街", "continue"}, {"设置", "settings"}});
+                 {{"保存并退出", "quit"},
+                  {"继续逛街", "continue"},
+                  {"设置", "settings"},
+                  {"重新开始", "restart"}});
+}
+
+void CityGame::restart() {
+    // A reward confirmed but not yet saved belongs to this game: it is settled first.
+    if (!ads_->unsettled.empty()) {
+        hud_->toast("奖励尚未保存，请先在结算页重试保存，再重新开始。");
+        return;
+    }
+    if (!saving_->keep_previous()) {
+        hud_->toast("存档未写入，暂时不能重新开始；当前进度没有改变。");
+        return;
+    }
+    // The preference for short scenes is the player's, not the game's: it stays.
+    const bool reduced = state.reduced_motion;
+    state = GameState::fresh(options_.seed);
+    state.reduced_motion = reduced;
+    ads_->resume_settlement = false;
+    ads_->result_note.clear();
+    explore_->discovery_clock = 0.0;
+    world_->switch_room(false);
+    player_->set_driving(false);
+    player_->set_bounds(false);
+    player_->velocity = {};
+    player_->jump_to(START_POSITION);
+    player_->snap_camera();
+    hud_->close_panel();
+    hud_->stick.reset();
+    hud_->brake.reset();
+    auto_save_ = 0.0;
+    if (!saving_->save_now()) hud_->toast("存档未写入，请检查存储空间，稍后会自动重试。");
+    show_intro();
 }
 
 void CityGame::show_intro() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/app.h"
+#include "engine/files.h"
 #include "game/save_envelope.h"
 #include "ui/hud.h"
 #include "world/player.h"
@@ -91,6 +92,22 @@ void CitySaving::close_with_save(bool signalled) {
                  "刚才的进度没能写进存档，可能是存储空间不足。\n"
                  "可以腾出空间后再试一次；不保存直接退出，下次会从上一次成功保存的进度继续。",
                  {{"再试一次", "save_retry"}, {"不保存，直接退出", "quit_unsaved"}});
+}
+
+bool CitySaving::keep_previous() {
+    namespace files = engine::files;
+    const std::string file = store.target();
+    const std::string previous = files::join(files::parent_dir(file), PREVIOUS_FILE);
+    if (store.blocked) {
+        // Nothing of this run was ever written: what is kept is the refused file, untouched.
+        if (files::probe(file) == files::Entry::file && !files::rename_over(file, previous))
+            return false;
+        store.blocked = false;
+        return true;
+    }
+    if (!save_now()) return false;
+    auto text = files::read_all(file, CitySave::MAX_BYTES);
+    return text && files::replace_file(previous, *text, nullptr, false);
 }
 
 void CitySaving::restore() {

@@ -36,6 +36,12 @@ class CitySaving : public Saver {
     // signal, which nobody can answer, exits with status 1.
     void close_with_save(bool signalled);
     void quit_unsaved();
+    // Before a new game: the game now on disk, brought up to this moment, is kept as
+    // PREVIOUS_FILE beside the save (replacing an older one). A save file refused at start is
+    // moved there as it is, and saving works again. False when it could not be kept: then
+    // nothing has changed.
+    bool keep_previous();
+    static constexpr const char* PREVIOUS_FILE = "city-save.previous.json";
     bool closing() const { return closing_; }
 
   private:

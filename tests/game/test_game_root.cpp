@@ -253,3 +253,59 @@ TEST(GameRoot, WhatTheClockBooksItselfIsSavedAtOnce) {
     EXPECT_EQ(saved["economy"]["day"], 2);
     EXPECT_EQ(saved["economy"]["ledger"][0]["label"], run.game.state.economy.ledger.front().label);
 }
+
+// Starting over from the back dialog: cancelled it changes nothing; confirmed it is a first
+// start again, and the game it replaced is kept beside the save (a second restart replaces it).
+TEST(GameRoot, StartingOverKeepsTheGameItReplaces) {
+    TempFolder t;
+    const std::string previous = (t.dir / "city-save.previous.json").string();
+    auto saved_cash = [](const std::string& path) {
+        json data = json::parse(slurp(path), nullptr, false);
+        return data.is_discarded() ? -1.0 : data["economy"]["cash"].get<double>();
+    };
+    GameRun run(t.dir.string());
+    CityGame& g = run.game;
+    run.dismiss_intro();
+    auto start_over = [&](const char* answer) {
+        run.tap(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(run.press("重新开始"));
+        ASSERT_TRUE(run.press(answer));
+    };
+    for (int64_t played : {222222, 333333}) {
+        g.state.economy.cash = played;
+        for (int night = 0; night < 2; ++night) g.state.economy.sleep_night();
+        g.state.tracked_destination = "pier";
+        const int64_t cash = g.state.economy.cash;
+        start_over("取消");
+        EXPECT_EQ(g.state.economy.cash, cash);
+        EXPECT_FALSE(g.hud().panel_open);
+
+        start_over("确定重新开始");
+        EXPECT_EQ(g.state.economy.day, 1);
+        EXPECT_EQ(g.state.economy.cash, 150000);
+        EXPECT_EQ(g.state.economy.debt, 300000);
+        EXPECT_EQ(g.state.economy.clock_text(), "08:00");
+        EXPECT_EQ(g.state.tracked_destination, "");
+        EXPECT_EQ(g.player().position(), CityGame::START_POSITION);
+        EXPECT_TRUE(g.hud().panel_open);  // the intro
+        EXPECT_EQ(saved_cash(previous), cash);
+        EXPECT_EQ(saved_cash(t.save_path()), 150000);
+        run.dismiss_intro();
+    }
+    EXPECT_FALSE(std::filesystem::exists(previous + ".bak"));
+}
+
+// A save refused at start is moved aside as it is when the player starts over, and the new
+// game saves again.
+TEST(GameRoot, StartingOverFromARefusedSaveKeepsItAndSavesAgain) {
+    TempFolder t;
+    const std::string refused = R"({"version":2,"economy":{"cash":-1}})";
+    std::ofstream(t.save_path()) << refused;
+    GameRun run(t.dir.string());
+    ASSERT_TRUE(run.game.store().blocked);
+    run.dismiss_intro();
+    run.game.on_action("restart_confirm");
+    EXPECT_FALSE(run.game.store().blocked);
+    EXPECT_EQ(slurp((t.dir / "city-save.previous.json").string()), refused);
+    EXPECT_NE(slurp(t.save_path()).find("\"cash\":150000"), std::string::npos);
+}
