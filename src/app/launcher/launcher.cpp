@@ -1,19 +1,16 @@
 // halfway-launcher: starts the game from libmain.so the way SDL's Android activity does, by
 // loading the library and calling its SDL_main with the command line. The desktop check that
-// the library an APK carries is a whole game. The library is the one beside the launcher,
-// or the one HALFWAY_APP_LIBRARY names.
+// the library an APK carries is a whole game. The library is the one beside the launcher.
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 std::string library_path() {
-    if (const char* chosen = std::getenv("HALFWAY_APP_LIBRARY"); chosen && *chosen) return chosen;
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "libmain.so";
