@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/arith.h"
+#include "core/geometry.h"
 #include "core/json_util.h"
 #include "core/rng.h"
 #include "core/secure_random.h"
@@ -138,6 +139,19 @@ TEST(Sha256, KnownDigests) {
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const Case& c : cases) EXPECT_EQ(sha256_hex(c.text), c.digest) << c.text.size();
+}
+
+// Lengths reach the save (positions, distances driven), so they must round alike on every CPU.
+// On arm64 glibc's hypot gives the first one a last bit lower, and so does a fused x*x+y*y.
+TEST(Vec2, LengthRoundsTheSameOnEveryCpu) {
+    struct Case {
+        double x, y, length;
+    } cases[] = {{-0x1.cc6e54527db92p+9, 0x1.85fa88db80aa8p+7, 0x1.d6a3cecc2c265p+9},
+                 {-0x1.ae2334b3e0354p+9, -0x1.2dcd671c0cea8p+9, 0x1.06ba3d3771407p+10}};
+    for (const Case& c : cases) {
+        volatile double x = c.x, y = c.y;  // worked out at run time, not by the compiler
+        EXPECT_EQ(Vec2(x, y).length(), c.length) << c.x << " " << c.y;
+    }
 }
 
 TEST(Numeric, AcceptsFiniteNumbersOnly) {
