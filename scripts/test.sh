@@ -14,7 +14,8 @@ run_tests() {  # build dir, timeout
 stage() { echo "== $* ($(date +%H:%M:%S))"; }
 
 stage "build (g++, RelWithDebInfo)"
-"$here/scripts/setup.sh" build -DHALFWAY_TESTS=ON -DHALFWAY_BENCH=ON
+# With the game as the library an activity loads, and the launcher that tests it.
+"$here/scripts/setup.sh" build -DHALFWAY_TESTS=ON -DHALFWAY_BENCH=ON -DHALFWAY_APP_LIBRARY=ON
 
 stage "format"
 "$here/scripts/format.sh" --check

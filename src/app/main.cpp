@@ -1,4 +1,8 @@
 // halfway: the game's executable. Reads the command line, opens the window and runs the game.
+// Built into libmain.so as well, where SDL_main.h renames main to SDL_main: the entry point
+// that SDL's Android activity calls.
+#include <SDL_main.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

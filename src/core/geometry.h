@@ -31,7 +31,10 @@ struct Vec2 {
     }
     constexpr bool operator==(const Vec2&) const = default;
 
-    double length() const { return std::hypot(x, y); }
+    // Not std::hypot: C libraries round it differently on different CPUs (glibc's fused
+    // multiply-adds on arm64), and positions reach the save. A correctly rounded square root
+    // of an uncontracted sum is the same everywhere; the city's sizes are far from overflow.
+    double length() const { return std::sqrt(x * x + y * y); }
     constexpr double length_squared() const { return x * x + y * y; }
     double distance_to(Vec2 o) const { return (o - *this).length(); }
     constexpr double dot(Vec2 o) const { return x * o.x + y * o.y; }

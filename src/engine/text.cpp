@@ -192,7 +192,10 @@ std::shared_ptr<Font> Font::load(const std::string& path, int face_index) {
 Font::Face* Font::face(int pixel_size) {
     auto it = faces_.find(pixel_size);
     if (it != faces_.end()) return it->second.get();
-    TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), pixel_size, index_);
+    // Through SDL's reader, which finds a relative path among an APK's assets too.
+    SDL_RWops* rw = SDL_RWFromFile(path_.c_str(), "rb");
+    if (!rw) return nullptr;
+    TTF_Font* f = TTF_OpenFontIndexRW(rw, 1, pixel_size, index_);
     if (!f) return nullptr;
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     auto face = std::make_unique<Face>();

@@ -52,8 +52,9 @@ std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const 
             surface = IMG_LoadSizedSVG_RW(rw, width, height);
             SDL_RWclose(rw);
         }
-    } else {
-        surface = IMG_Load(file.c_str());
+    } else if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+        // SDL's reader: a relative path is found among an APK's assets too.
+        surface = IMG_Load_RW(rw, 1);
     }
     if (!surface) return nullptr;
     // The window's own pixel layout: blits between equal layouts take SDL's fast paths.

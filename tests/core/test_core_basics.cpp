@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/arith.h"
+#include "core/geometry.h"
 #include "core/json_util.h"
 #include "core/rng.h"
 #include "core/secure_random.h"
+#include "core/sha256.h"
 #include "core/signal.h"
 
 TEST(Rng, SeedAndStateRoundTripThroughText) {
@@ -47,6 +58,100 @@ TEST(SecureRandom, RequestIdsAre32LowerHexAndDiffer) {
     for (const char* bad :
          {"", "0123456789abcdef0123456789abcdeF", "0123456789abcdef0123456789abcde"})
         EXPECT_FALSE(is_request_id(bad));
+}
+
+TEST(SecureRandom, AReplaySourceIsUsedUntilTheSystemsIsPutBack) {
+    set_replay_random_source([](void* out, size_t size) {
+        std::fill_n(static_cast<uint8_t*>(out), size, uint8_t{0xab});
+        return true;
+    });
+    EXPECT_EQ(make_request_id(), "abababababababababababababababab");
+    set_replay_random_source({});
+    EXPECT_NE(make_request_id(), make_request_id());
+}
+
+// The fallback for systems without getrandom reads a device: all of it or nothing.
+TEST(SecureRandom, DeviceGivesEveryByteAskedOrRefuses) {
+    char tmpl[] = "/tmp/halfway-device-XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "0123456789", 10), 10);
+    close(fd);
+    struct Case {
+        const char* device;
+        size_t size;
+        bool ok;
+    } cases[] = {{"/dev/urandom", 100000, true},
+                 {tmpl, 10, true},
+                 {tmpl, 11, false},  // ran dry one byte short
+                 {"/nonexistent/random", 1, false},
+                 {"/tmp", 1, false}};  // a folder cannot be read
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out(c.size, 0);
+        EXPECT_EQ(device_random_bytes(c.device, out.data(), out.size()), c.ok)
+            << c.device << " " << c.size;
+    }
+    uint8_t ten[10];
+    ASSERT_TRUE(device_random_bytes(tmpl, ten, sizeof ten));
+    EXPECT_EQ(std::string(ten, ten + 10), "0123456789");
+    unlink(tmpl);
+    uint8_t a[32] = {}, b[32] = {};
+    ASSERT_TRUE(device_random_bytes("/dev/urandom", a, sizeof a));
+    ASSERT_TRUE(device_random_bytes("/dev/urandom", b, sizeof b));
+    EXPECT_NE(std::string(a, a + 32), std::string(b, b + 32));
+}
+
+// A source that hands its bytes over a few at a time is read to the end, in order.
+TEST(SecureRandom, DeviceShortReadsAreReadOn) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    std::string sent = "abcdefghijklmnopqrstuvwxyz";
+    std::thread writer([&] {
+        for (size_t i = 0; i < sent.size(); i += 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (write(pipe_fds[1], sent.data() + i, std::min<size_t>(3, sent.size() - i)) < 0)
+                break;
+        }
+        close(pipe_fds[1]);
+    });
+    std::string device = "/proc/self/fd/" + std::to_string(pipe_fds[0]);
+    std::vector<uint8_t> got(sent.size());
+    EXPECT_TRUE(device_random_bytes(device.c_str(), got.data(), got.size()));
+    writer.join();
+    EXPECT_EQ(std::string(got.begin(), got.end()), sent);
+    close(pipe_fds[0]);
+}
+
+TEST(Sha256, KnownDigests) {
+    struct Case {
+        std::string text;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length no longer fits the last block
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklm"
+         "nopqrlmnopqrsmnopqrstnopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sha256_hex(c.text), c.digest) << c.text.size();
+}
+
+// Lengths reach the save (positions, distances driven), so they must round alike on every CPU.
+// On arm64 glibc's hypot gives the first one a last bit lower, and so does a fused x*x+y*y.
+TEST(Vec2, LengthRoundsTheSameOnEveryCpu) {
+    struct Case {
+        double x, y, length;
+    } cases[] = {{-0x1.cc6e54527db92p+9, 0x1.85fa88db80aa8p+7, 0x1.d6a3cecc2c265p+9},
+                 {-0x1.ae2334b3e0354p+9, -0x1.2dcd671c0cea8p+9, 0x1.06ba3d3771407p+10}};
+    for (const Case& c : cases) {
+        volatile double x = c.x, y = c.y;  // worked out at run time, not by the compiler
+        EXPECT_EQ(Vec2(x, y).length(), c.length) << c.x << " " << c.y;
+    }
 }
 
 TEST(Numeric, AcceptsFiniteNumbersOnly) {

@@ -198,7 +198,9 @@ bool SdlBackend::visible() const {
 
 bool SdlBackend::set_icon(const std::string& png_path) {
     if (png_path.empty() || window_ == nullptr) return false;
-    SDL_Surface* icon = IMG_Load(png_path.c_str());
+    SDL_RWops* rw = SDL_RWFromFile(png_path.c_str(), "rb");
+    if (rw == nullptr) return false;
+    SDL_Surface* icon = IMG_Load_RW(rw, 1);
     if (icon == nullptr) return false;
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
