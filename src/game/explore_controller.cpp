@@ -107,6 +107,7 @@ void CityExplore::setup(CityGame& owner_game) {
     game = &owner_game;
     view->state = state.get();
     view->actor = game->player.get();
+    view->cover = &game->world->hud_cover;
     // Above the ground, the buildings and the player, under the daylight tint. The state is
     // handed over again at drawing time: a restore may have replaced it since the last tick.
     actor_ = game->world->add_actor([] { return OVERLAY_LAYER; },
@@ -117,7 +118,8 @@ void CityExplore::setup(CityGame& owner_game) {
     drawn_ = true;
 
     CityHUD& hud = *game->hud;
-    strip = CityHUD::panel(STRIP, theme::PANEL_SOFT, hud.root);
+    // Solid, so nothing of the world shows through its text.
+    strip = CityHUD::panel(STRIP, theme::STATUS_PANEL, hud.root);
     strip->set_name("fishing_strip");
     strip_label = CityHUD::text("", {14, 8}, 22, strip);
     meter = strip->add<ReelMeter>(METER, *this);

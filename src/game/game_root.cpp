@@ -391,6 +391,8 @@ void CityGame::_show_intro() {
 }
 
 void CityGame::_draw_world(engine::Canvas& c) {
+    // The world's labels keep clear of the HUD as it stands this frame.
+    hud->screen_cover(c, world->hud_cover);
     // The daylight tint darkens the scene; the lamps' glow is added on top, untinted.
     c.push_tint(daylight);
     world->draw_scene(c);

@@ -308,6 +308,8 @@ size_t taxi_pictures(const engine::RecordingCanvas& canvas) {
 TEST(CityWorld, CityLabelsAndTheParkedTaxi) {
     CityWorld world(HALFWAY_SOURCE_DIR);
     engine::RecordingCanvas canvas;
+    // The whole city on the screen: labels off it are not drawn.
+    canvas.scale(0.25);
     world.draw(canvas);
     for (const auto& t : city_places::TITLES) EXPECT_TRUE(canvas.has_text(t.title)) << t.id;
     for (const auto& d : district_map::DISTRICTS) EXPECT_TRUE(canvas.has_text(d.name));
@@ -319,6 +321,7 @@ TEST(CityWorld, CityLabelsAndTheParkedTaxi) {
     world.home_improved = true;
     world.taxi_out = true;
     canvas.begin_frame();
+    canvas.scale(0.25);
     world.draw(canvas);
     EXPECT_TRUE(canvas.has_text("小院 · 已整修"));
     EXPECT_FALSE(canvas.has_text("合租小院"));
