@@ -227,7 +227,11 @@ void CityWorld::_rebuild() {
         _build_city();
 
     _build_labels();
-    navigation.configure(size, obstacles);
+    // The car keeps to the city's streets; the kitchen has none.
+    if (interior)
+        navigation.configure(size, obstacles);
+    else
+        navigation.configure(size, obstacles, district_map::ROADS);
     street_life = std::make_unique<CityStreetLife>(interior, resource_dir_);
     rebuilt.emit();
 }
