@@ -321,9 +321,12 @@ void CityNavigation::smooth_path(std::vector<Vec2>& out) const {
             const double ka = (a - k).length(), kc = (c - k).length();
             if (ka < reach || kc < reach) continue;
             const Vec2 p = k + (a - k) * (reach / ka), q = k + (c - k) * (reach / kc);
-            // A bend between two corners on the streets stays on them.
-            const bool keep = streets_kept && at[i - 1] >= street_from && at[i + 1] <= street_to;
-            rounded = fits(a, p, keep) && fits(q, c, keep);
+            // A bend at a corner on the streets stays on them; only the piece from a corner
+            // off them may join them late, and the piece to one may leave them early.
+            const bool keep = streets_kept && at[i] >= street_from && at[i] <= street_to;
+            rounded = clear_segment(a, p, driving) && clear_segment(q, c, driving) &&
+                      (!keep || (along_streets(a, p, at[i - 1] < street_from, false) &&
+                                 along_streets(q, c, false, at[i + 1] > street_to)));
             Vec2 last = p;
             for (int j = 1; j <= pieces && rounded; ++j) {
                 const Vec2 point = bend(p, k, q, double(j) / pieces);
