@@ -192,3 +192,22 @@ TEST(LayoutWalk, EveryDialogAPlaceOpensFitsItsContent) {
         EXPECT_TRUE(layout_check::fits(*g.hud->overlay, game.run.app.canvas())) << what;
     }
 }
+
+// Fishing at the pier, through each phase: the strip is solid, and the captions over the
+// water keep clear of it and of the rest of the HUD.
+TEST(LayoutWalk, TheFishingStripIsSolidAndNoCaptionLiesUnderIt) {
+    Played game;
+    CityGame& g = game.run.game;
+    game.stand(place("pier"));
+    g.on_action("fun_fish");
+    ASSERT_EQ(g.explore->state->mode, "fish");
+    for (const char* phase : {"wait", "bite", "reel"}) {
+        g.explore->state->phase = phase;
+        game.run.play(2.0 / 60.0);
+        ASSERT_TRUE(g.explore->strip->visible_in_tree()) << phase;
+        EXPECT_EQ(g.explore->strip->style.fill.a, 1.0f) << phase;
+        const std::vector<std::string> found = game.covered();
+        EXPECT_TRUE(found.empty()) << phase << joined(found);
+        EXPECT_TRUE(layout_check::fits(*g.explore->strip, game.run.app.canvas())) << phase;
+    }
+}
