@@ -18,7 +18,9 @@ const Color DAY = Color(1, 1, 1, 1);
 const Color DUSK = Color::hex("d8aa85");
 const Color KITCHEN_LIGHT = Color::hex("fff2d9");
 
-const Color LABEL_BOX = Color::hex("1f2a26").with_alpha(0.78f);
+// Solid: labels are drawn every frame, over the people, and an opaque box is copied rather
+// than blended. The shade is what the earlier see-through box gave over the streets' ground.
+const Color LABEL_BOX = Color::hex("37433b");
 const Color LABEL_TEXT = Color::hex("f5e4bd");
 const Color SHADOW = Color(0, 0, 0, 0.18f);
 const Color TRUNK = Color::hex("7a5a3a");
