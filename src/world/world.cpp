@@ -512,7 +512,7 @@ void CityWorld::draw_scene(engine::Canvas& c) {
     _draw_marker(c);
     _draw_layered(c);
     // Over everything that stands on the ground, so nobody hides a name.
-    _draw_labels(c, true);
+    draw_labels(c);
 }
 
 void CityWorld::draw_static(engine::Canvas& c, const Rect& area) {

@@ -123,6 +123,8 @@ class CityWorld {
     // scene is drawn). A label never shows partly under it: it moves to a free spot near its
     // place, or is left out whole.
     std::vector<Rect> hud_cover;
+    // The labels as draw_scene draws them, last: those on the screen, clear of hud_cover.
+    void draw_labels(engine::Canvas& c) { _draw_labels(c, true); }
     // A label as the last scene drew it: its text and its box on the screen, canvas units.
     struct ShownLabel {
         std::string_view text;
