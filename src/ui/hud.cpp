@@ -82,7 +82,7 @@ class CityHUD::DialogPanel : public Panel {
         }
         const double height = DIALOG_BODY_TOP + shown + below + DIALOG_PAD;
         const double top = std::max(
-            DIALOG_TOP, std::min((720.0 - height) / 2, CHOICES_BOTTOM - (height - DIALOG_PAD)));
+            DIALOG_TOP, std::min((CANVAS.h - height) / 2, CHOICES_BOTTOM - (height - DIALOG_PAD)));
         set_rect({rect().x, top, rect().w, height});
     }
 
