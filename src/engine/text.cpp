@@ -25,7 +25,54 @@ std::string_view rtrim(std::string_view s) {
     return s;
 }
 
-std::vector<char> break_opportunities(std::string_view s) {
+// The code point that starts at s[i] and its length in bytes.
+char32_t decode(std::string_view s, size_t i, size_t& len) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    len = std::min(utf8_length(lead), s.size() - i);
+    if (len == 1) return lead;
+    char32_t cp = lead & (0x7f >> len);
+    for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    return cp;
+}
+
+// The start of the code point that ends just before byte `end`.
+size_t previous_start(std::string_view s, size_t end) {
+    size_t i = end;
+    while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xc0) == 0x80) --i;
+    return i > 0 ? i - 1 : 0;
+}
+
+bool one_of(char32_t cp, std::u32string_view set) {
+    return set.find(cp) != std::u32string_view::npos;
+}
+
+// What may not begin a line: closing marks, the middle dot of a " · " list and dashes.
+bool no_line_start(char32_t cp) {
+    return one_of(cp, U"。，、；：？！…‥）》」』】〕〉〗〙］｝”’．.,;:?!)]}%％·・—–～");
+}
+
+// What may not end a line: opening marks.
+bool no_line_end(char32_t cp) {
+    return one_of(cp, U"（《「『【〔〈〖〘［｛“‘([{");
+}
+
+bool ideograph(char32_t cp) {
+    return (cp >= 0x3400 && cp <= 0x9fff) || (cp >= 0xf900 && cp <= 0xfaff) ||
+           (cp >= 0x20000 && cp <= 0x2fa1f);
+}
+
+bool figure(char32_t cp) {
+    return (cp >= '0' && cp <= '9') || cp == '.' || cp == ',' || cp == '%' || cp == U'％';
+}
+
+bool space(char32_t cp) {
+    return cp == ' ' || cp == '\t';
+}
+
+// Where a line may end: after byte i when breaks[i] says so. The Unicode opportunities,
+// less those that would start the next line with a closing mark, a middle dot or a dash,
+// end this one with an opening mark, or part a number from the measure word after it.
+std::vector<char> line_ends(std::string_view s) {
     static const bool ready = [] {
         init_linebreak();
         return true;
@@ -33,53 +80,95 @@ std::vector<char> break_opportunities(std::string_view s) {
     (void)ready;
     std::vector<char> brks(s.size());
     set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(s.data()), s.size(), "zh", brks.data());
-    return brks;
+    std::vector<char> ends(s.size(), 0);
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+        if (brks[i] != LINEBREAK_ALLOWBREAK && brks[i] != LINEBREAK_MUSTBREAK) continue;
+        size_t len = 0, at = i + 1;
+        char32_t next = 0;
+        while (at < s.size() && space(next = decode(s, at, len))) at += len;
+        if (at >= s.size() || no_line_start(next)) continue;
+        size_t back = i + 1;
+        char32_t last = 0;
+        while (back > 0) {
+            back = previous_start(s, back);
+            last = decode(s, back, len);
+            if (!space(last)) break;
+        }
+        if (no_line_end(last) || (figure(last) && ideograph(next) && at == i + 1)) continue;
+        ends[i] = 1;
+    }
+    return ends;
 }
 
-// Marks that may close a line but read badly as most of one.
-bool closing_mark(std::string_view ch) {
-    static constexpr std::string_view MARKS[] = {
-        "。", "，", "、", "；", "：", "？", "！", "…", "）", "》", "」", "』", "】", "〕", "〉",
-        "”",  "’",  "．", ".",  ",",  ";",  ":",  "?", "!",  ")",  "]",  "}",  "%",  "％",
-    };
-    for (std::string_view m : MARKS)
-        if (ch == m) return true;
-    return false;
-}
-
-// A line of one character and nothing but closing marks after it ("们。").
+// A last line that reads as left over: one Chinese character, or a number with at most
+// one character after it (its measure word), and nothing else but closing marks ("们。",
+// "0种。").
 bool orphan(std::string_view line) {
-    size_t chars = 0;
-    for (size_t k = 0; k < line.size();) {
-        size_t len = std::min(utf8_length(static_cast<unsigned char>(line[k])), line.size() - k);
-        std::string_view ch = line.substr(k, len);
-        k += len;
-        if (chars == 0) {
-            if (closing_mark(ch) || ch == " ") return false;
-            chars = 1;
-        } else if (!closing_mark(ch)) {
+    size_t figures = 0, chars = 0, len = 0;
+    for (size_t k = 0; k < line.size(); k += len) {
+        const char32_t cp = decode(line, k, len);
+        if (space(cp)) return false;
+        if (chars + figures > 0 && no_line_start(cp) && !figure(cp)) {
+            // Only closing marks may follow.
+            for (size_t m = k + len; m < line.size(); m += len)
+                if (!no_line_start(decode(line, m, len))) return false;
+            break;
+        }
+        if (figure(cp) && chars == 0) {
+            ++figures;
+        } else if (ideograph(cp) && chars == 0) {
+            ++chars;
+        } else {
             return false;
         }
     }
-    return chars == 1 && line.size() > utf8_length(static_cast<unsigned char>(line[0]));
+    return chars == 1 || (figures > 0 && chars <= 1);
 }
 
-// The line above gives its last piece (one character in Chinese) to a lone last line, when
-// both still fit.
+// The line above gives its last piece to a lone last line while both still fit; a piece
+// at a time, as long as the last line still reads as left over.
 void mend_orphan(std::vector<std::string>& out, size_t first, double wrap,
                  const MeasureFn& measure) {
-    if (out.size() < first + 2 || !orphan(out.back())) return;
-    const std::string& above = out[out.size() - 2];
-    std::vector<char> brks = break_opportunities(above);
-    size_t cut = std::string::npos;  // the piece after byte `cut` moves down
-    for (size_t i = 0; i + 1 < above.size(); ++i)
-        if (brks[i] == LINEBREAK_ALLOWBREAK) cut = i;
-    if (cut == std::string::npos) return;
-    std::string kept(rtrim(std::string_view(above).substr(0, cut + 1)));
-    std::string moved = above.substr(cut + 1) + out.back();
-    if (kept.empty() || measure(rtrim(moved)) > wrap) return;
-    out[out.size() - 2] = std::move(kept);
-    out.back() = std::move(moved);
+    for (int round = 0; round < 3; ++round) {
+        if (out.size() < first + 2 || !orphan(out.back())) return;
+        const std::string& above = out[out.size() - 2];
+        std::vector<char> ends = line_ends(above);
+        size_t cut = std::string::npos;  // the piece after byte `cut` moves down
+        for (size_t i = 0; i + 1 < above.size(); ++i)
+            if (ends[i]) cut = i;
+        if (cut == std::string::npos) return;
+        std::string kept(rtrim(std::string_view(above).substr(0, cut + 1)));
+        std::string moved = above.substr(cut + 1) + out.back();
+        if (kept.empty() || measure(rtrim(moved)) > wrap) return;
+        out[out.size() - 2] = std::move(kept);
+        out.back() = std::move(moved);
+    }
+}
+
+// Cuts a word too wide for any line between its characters. A cut that would start a line
+// with a closing mark or end one with an opening mark moves back a character or more; when
+// no cut in the line will do, the character hangs past the line's end instead.
+void cut_word(std::string_view seg, const std::function<bool(std::string_view)>& fits,
+              std::string& line, std::vector<std::string>& out) {
+    for (size_t k = 0, len = 0; k < seg.size(); k += len) {
+        const char32_t cp = decode(seg, k, len);
+        const std::string_view ch = seg.substr(k, len);
+        if (!line.empty() && !fits(line + std::string(ch))) {
+            size_t keep = line.size(), n = 0;
+            char32_t starts = cp;
+            while (keep > 0) {
+                const size_t back = previous_start(line, keep);
+                if (!no_line_start(starts) && !no_line_end(decode(line, back, n))) break;
+                keep = back;
+                starts = decode(line, keep, n);
+            }
+            if (keep > 0) {
+                out.emplace_back(rtrim(std::string_view(line).substr(0, keep)));
+                line.erase(0, keep);
+            }
+        }
+        line += ch;
+    }
 }
 
 void break_paragraph(std::string_view para, double wrap, const MeasureFn& measure,
@@ -89,14 +178,14 @@ void break_paragraph(std::string_view para, double wrap, const MeasureFn& measur
         return;
     }
     const size_t first = out.size();
-    std::vector<char> brks = break_opportunities(para);
+    std::vector<char> ends = line_ends(para);
 
     auto fits = [&](std::string_view s) { return measure(rtrim(s)) <= wrap; };
     std::string line;
     size_t seg_start = 0;
     for (size_t i = 0; i < para.size(); ++i) {
         bool last = i + 1 == para.size();
-        if (!last && brks[i] != LINEBREAK_ALLOWBREAK && brks[i] != LINEBREAK_MUSTBREAK) continue;
+        if (!last && !ends[i]) continue;
         std::string_view seg = para.substr(seg_start, i + 1 - seg_start);
         seg_start = i + 1;
         if (fits(line + std::string(seg))) {
@@ -112,16 +201,7 @@ void break_paragraph(std::string_view para, double wrap, const MeasureFn& measur
             continue;
         }
         // A word wider than the whole line: cut it between characters.
-        for (size_t k = 0; k < seg.size();) {
-            size_t len = std::min(utf8_length(static_cast<unsigned char>(seg[k])), seg.size() - k);
-            std::string_view ch = seg.substr(k, len);
-            if (!line.empty() && !fits(line + std::string(ch))) {
-                out.emplace_back(rtrim(line));
-                line.clear();
-            }
-            line += ch;
-            k += len;
-        }
+        cut_word(seg, fits, line, out);
     }
     out.emplace_back(rtrim(line));
     mend_orphan(out, first, wrap, measure);

@@ -22,8 +22,11 @@ namespace engine {
 using MeasureFn = std::function<double(std::string_view)>;
 
 // Splits text into lines no wider than wrap_width where possible: breaks at the Unicode
-// line-break opportunities (so closing punctuation such as "，。）" never starts a line),
-// always at "\n", and inside a word only when the word alone is too wide.
+// line-break opportunities, always at "\n", and inside a word only when the word alone is
+// too wide. As Chinese is set, no line starts with a closing mark ("，。）"), the middle dot
+// of " · " or a dash, none ends with an opening mark ("（《“"), a number keeps the measure
+// word after it, and a paragraph's last line is never one character or a lone number and
+// its measure word ("们。", "0种。") while the line above can give it one more.
 // wrap_width <= 0 breaks at "\n" only. Trailing spaces do not count against the width.
 std::vector<std::string> break_lines(std::string_view text, double wrap_width,
                                      const MeasureFn& measure);

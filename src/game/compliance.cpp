@@ -8,6 +8,9 @@
 
 namespace {
 
+// As long as the HUD's toast stays.
+constexpr double NOTE_SECONDS = 7.0;
+
 constexpr const char* PENDING_BODY =
     "认证期间游戏已暂停。\n\n"
     "请在 TapTap 提供的页面完成操作。取消登录或认证不会删除你的游戏存档。";
@@ -170,7 +173,25 @@ void CityCompliance::_remove_surface() {
 void CityCompliance::_read_policy() {
     if (bridge == nullptr) return;
     std::string url = bridge->privacyUrl();
-    if (url.rfind("https://", 0) == 0) app_.platform().open_url(url);
+    // Only a secure address goes to the browser; the toast tells where it leads either way,
+    // so a player whose browser does not come up can still type it.
+    if (url.rfind("https://", 0) != 0)
+        note = "隐私政策地址不是安全链接，没有打开。";
+    else if (app_.platform().open_url(url))
+        note = "已在浏览器打开：" + url;
+    else
+        note = "无法打开浏览器，隐私政策地址：" + url;
+    note_seconds = NOTE_SECONDS;
+    if (surface != nullptr) _draw();
+}
+
+void CityCompliance::process(double delta) {
+    if (note_seconds <= 0.0) return;
+    note_seconds -= delta;
+    if (note_seconds > 0.0) return;
+    note_seconds = 0.0;
+    note.clear();
+    if (surface != nullptr) _draw();
 }
 
 void CityCompliance::_quit() {
@@ -250,5 +271,6 @@ void CityCompliance::_draw() {
         page.buttons = {
             {"TapTap 登录与认证", sign_in}, {"切换账号", switch_account}, {"保存并退出", quit}};
     }
+    page.note = note;
     surface = CityGateScreen::build(app_.top_layer().root(), page, app_.canvas());
 }

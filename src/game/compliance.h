@@ -60,6 +60,12 @@ class CityCompliance : public engine::Processor {
 
     // The back input action, seen before the root's (the root may be suspended).
     bool unhandled_input(const engine::InputEvent& e) override;
+    // Counts the gate's toast down.
+    void process(double delta) override;
+
+    // The gate's toast (what became of the privacy link) and its seconds left.
+    std::string note;
+    double note_seconds = 0.0;
 
   private:
     void _on_event(const std::string& kind, const std::string& id, int64_t code);

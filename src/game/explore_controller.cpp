@@ -111,12 +111,14 @@ CityExplore::CityExplore(GameState& game_state, const Parts& parts, Toaster& toa
       settlements_(settlements) {
     view->state = &state.leisure;
     view->actor = &player_;
+    view->cover = &world_.hud_cover;
     // Above the ground, the buildings and the player, under the daylight tint.
     actor_ = world_.add_actor([] { return OVERLAY_LAYER; },
                               [this](engine::Canvas& c) { view->draw(c); });
 
     CityHUD& hud = hud_;
-    strip = CityHUD::panel(STRIP, theme::PANEL_SOFT, hud.root);
+    // Solid, so nothing of the world shows through its text.
+    strip = CityHUD::panel(STRIP, theme::STATUS_PANEL, hud.root);
     strip->set_name("fishing_strip");
     strip_label = CityHUD::text("", {14, 8}, 22, strip);
     meter = strip->add<ReelMeter>(METER, *this);

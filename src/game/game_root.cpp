@@ -503,6 +503,8 @@ void CityGame::show_intro() {
 }
 
 void CityGame::draw_world(engine::Canvas& c) {
+    // The world's labels keep clear of the HUD as it stands this frame.
+    hud_->screen_cover(c, world_->hud_cover);
     // The daylight tint darkens the scene; the lamps' glow is added on top, untinted.
     c.push_tint(daylight_);
     world_->draw_scene(c);

@@ -8,6 +8,7 @@
 #include "model/district_tables.h"
 #include "model/leisure.h"
 #include "world/player.h"
+#include "world/world.h"
 
 using engine::Canvas;
 
@@ -49,14 +50,29 @@ void ring_line(Canvas& c, Vec2 at, double radius, double width, Color color) {
 }  // namespace
 
 void CityExploreView::caption(Canvas& c, Vec2 baseline, std::string_view text, Color color,
-                              float opacity) {
+                              float opacity, std::span<const Rect> cover) {
     const double w = c.measure_text(text, 20).x;
+    const engine::Transform2D& t = c.transform();
+    if (!cover.empty() && t.axis_aligned() && t.a > 0 && t.d > 0) {
+        const Vec2 a = t.apply({baseline.x - w / 2 - 8, baseline.y - 22});
+        const Vec2 b = t.apply({baseline.x + w / 2 + 8, baseline.y + 7});
+        const Rect screen{a, b - a};
+        const std::optional<Rect> spot = clear_spot(screen, cover);
+        if (!spot) return;
+        baseline += Vec2{(spot->x - screen.x) / t.a, (spot->y - screen.y) / t.d};
+    }
     c.rounded_box({baseline.x - w / 2 - 8, baseline.y - 22, w + 16, 29}, 8,
                   PLATE.with_alpha(0.94f * opacity));
     // The plate reaches 22 above the baseline and 7 below; the text sits in its middle.
     c.text({baseline.x, baseline.y - 7.5}, text,
            engine::TextStyle{20, color.with_alpha(color.a * opacity), engine::Align::Center, 0.0,
                              engine::VAlign::Middle});
+}
+
+void CityExploreView::_caption(Canvas& c, Vec2 baseline, std::string_view text, Color color,
+                               float opacity) const {
+    caption(c, baseline, text, color, opacity,
+            cover != nullptr ? std::span<const Rect>(*cover) : std::span<const Rect>());
 }
 
 void CityExploreView::crate(Canvas& c, Vec2 foot, int goods, double size) {
@@ -113,7 +129,7 @@ void CityExploreView::_draw_scrap(Canvas& c, Vec2 me) const {
         c.line(s + Vec2{-6, 0}, s + Vec2{6, 0}, 2.5, spark);
         c.circle(s, 2.2, spark);
 
-        if ((p - me).length() < SCRAP_CAPTION_RANGE) caption(c, p + Vec2{0, 45}, "旧物 · 可拾取");
+        if ((p - me).length() < SCRAP_CAPTION_RANGE) _caption(c, p + Vec2{0, 45}, "旧物 · 可拾取");
     }
 }
 
@@ -122,7 +138,7 @@ void CityExploreView::_draw_cargo(Canvas& c, Vec2 me) const {
         const Vec2 b = district_map::BINS[k];
         const Color goods = Color::hex(district_map::GOODS_COLORS[k]);
         c.rounded_box(Rect{b.x - 85, b.y - 50, 170, 100}, 10, goods.with_alpha(0.25f), goods, 4);
-        caption(c, b + Vec2{0, 73}, std::string(district_map::GOODS[k]) + "卸货区", goods);
+        _caption(c, b + Vec2{0, 73}, std::string(district_map::GOODS[k]) + "卸货区", goods);
     }
     std::vector<int> waiting;  // boxes on the ground: neither sorted nor carried
     for (int i = 0; i < static_cast<int>(district_map::BOXES.size()); ++i)
@@ -133,8 +149,8 @@ void CityExploreView::_draw_cargo(Canvas& c, Vec2 me) const {
         crate(c, district_map::BOXES[static_cast<size_t>(i)], state->cargo_kind(i));
     // The rows stand close: captions go over every crate so none is hidden.
     for (int i : waiting)
-        caption(c, district_map::BOXES[static_cast<size_t>(i)] + Vec2{0, 25},
-                district_map::GOODS[static_cast<size_t>(state->cargo_kind(i))]);
+        _caption(c, district_map::BOXES[static_cast<size_t>(i)] + Vec2{0, 25},
+                 district_map::GOODS[static_cast<size_t>(state->cargo_kind(i))]);
     if (state->carrying >= 0)
         crate(c, me + Vec2{0, -60}, state->cargo_kind(state->carrying), CARRIED_CRATE_SIZE);
 }
@@ -147,11 +163,11 @@ void CityExploreView::_draw_course(Canvas& c) const {
     for (size_t i = course.size(); i-- > next + 1;) {
         if (course[i] == course[next]) continue;  // the shared start and finish gate
         ring_line(c, course[i], 66, 5, LATER_GATE.with_alpha(LATER_OPACITY));
-        caption(c, course[i] + Vec2{0, -56}, std::to_string(i + 1), LATER_GATE, LATER_OPACITY);
+        _caption(c, course[i] + Vec2{0, -56}, std::to_string(i + 1), LATER_GATE, LATER_OPACITY);
     }
     c.circle(course[next], 63, NEXT_GATE.with_alpha(0.08f));
     ring_line(c, course[next], 66, 5, NEXT_GATE);
-    caption(c, course[next] + Vec2{0, -56}, std::to_string(next + 1), NEXT_GATE);
+    _caption(c, course[next] + Vec2{0, -56}, std::to_string(next + 1), NEXT_GATE);
 }
 
 void CityExploreView::_draw_fishing(Canvas& c, Vec2 me) const {
@@ -168,5 +184,5 @@ void CityExploreView::_draw_fishing(Canvas& c, Vec2 me) const {
     const char* text = bite                     ? "咬钩了！提竿"
                        : state->phase == "wait" ? "等浮漂下沉"
                                                 : "看绿色区，稳稳收线";
-    caption(c, me + Vec2{0, -100}, text);
+    _caption(c, me + Vec2{0, -100}, text);
 }

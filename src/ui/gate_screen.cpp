@@ -17,6 +17,8 @@ constexpr double BODY_SIZE = 23.0;
 constexpr double BODY_MAX = 250.0;  // a longer body still fits four buttons on the canvas
 constexpr double BUTTON_HEIGHT = 58.0;
 constexpr double BUTTON_GAP = 10.0;
+constexpr double NOTE_SIZE = 23.0;  // the HUD toast's
+constexpr double NOTE_WRAP = PANEL_WIDTH - 32.0;
 
 const Color VEIL = Color::hex("0e231e").with_alpha(0.88f);
 const Color HEADING = Color::hex("f2d896");
@@ -40,9 +42,17 @@ engine::Control* CityGateScreen::build(engine::Control& parent, const Page& page
     const double buttons = static_cast<double>(page.buttons.size() + 1);
     const double height =
         BODY_TOP + body + 28 + buttons * BUTTON_HEIGHT + (buttons - 1) * BUTTON_GAP + 30;
-    engine::Panel* p = CityHUD::panel(
-        {(CANVAS.w - PANEL_WIDTH) / 2, std::max(8.0, (CANVAS.h - height) / 2), PANEL_WIDTH, height},
-        theme::PANEL, veil);
+    // The note's toast, as wide as the panel so that a long address takes few lines, grows
+    // upward from the HUD's toast line; the panel rises above it as far as the screen allows.
+    double note_height = 0.0;
+    if (!page.note.empty())
+        note_height = std::max(CityHUD::TOAST_MIN_HEIGHT,
+                               canvas.measure_text(page.note, NOTE_SIZE, NOTE_WRAP).y + 20.0);
+    double top = (CANVAS.h - height) / 2;
+    if (note_height > 0) top = std::min(top, CityHUD::TOAST_BOTTOM - note_height - 8 - height);
+    engine::Panel* p =
+        CityHUD::panel({(CANVAS.w - PANEL_WIDTH) / 2, std::max(8.0, top), PANEL_WIDTH, height},
+                       theme::PANEL, veil);
     p->set_mouse_filter(engine::MouseFilter::Stop);  // nothing reaches the game through it
 
     centred(TITLE, 20, 44, p);
@@ -56,6 +66,20 @@ engine::Control* CityGateScreen::build(engine::Control& parent, const Page& page
     for (const auto& [caption, pressed] : page.buttons) {
         y += BUTTON_HEIGHT + BUTTON_GAP;
         CityHUD::button(caption, {MARGIN, y, w, BUTTON_HEIGHT}, pressed, p);
+    }
+    if (note_height > 0) {
+        engine::BoxStyle look = CityHUD::box(theme::TOAST);
+        look.border = theme::TOAST_EDGE;
+        look.border_width = 2.0;
+        auto* toast = veil->add<engine::Panel>(
+            Rect{(CANVAS.w - PANEL_WIDTH) / 2, CityHUD::TOAST_BOTTOM - note_height, PANEL_WIDTH,
+                 note_height},
+            look);
+        toast->set_name("gate_note");
+        toast->set_mouse_filter(engine::MouseFilter::Ignore);
+        engine::Paragraph* text =
+            CityHUD::paragraph(page.note, {16, 10, NOTE_WRAP, note_height - 20}, NOTE_SIZE, toast);
+        text->valign = engine::VAlign::Middle;
     }
     return veil;
 }

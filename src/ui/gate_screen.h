@@ -22,6 +22,9 @@ class CityGateScreen {
         bool policy_enabled = false;
         Callback read_policy;
         std::vector<std::pair<std::string, Callback>> buttons;  // caption, what it does
+        // A toast at the bottom, over the panel, as the HUD shows one (the HUD is hidden
+        // behind the gate); empty for none.
+        std::string note;
     };
 
     static constexpr const char* TITLE = "半程重来";

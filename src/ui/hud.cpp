@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/strf.h"
+#include "engine/text.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 #include "model/economy.h"
@@ -31,7 +32,63 @@ class PassThrough : public Control {
     explicit PassThrough(const Rect& r) : Control(r) { set_mouse_filter(MouseFilter::Ignore); }
 };
 
+// Where a dialog's body begins, the room round its choices, and the highest a dialog may
+// reach: its last choice stays above the tallest toast, which is drawn over every panel.
+constexpr double DIALOG_BODY_TOP = 90.0;
+constexpr double DIALOG_GAP = 16.0;
+constexpr double DIALOG_PAD = 24.0;
+constexpr double CHOICE_HEIGHT = 70.0;
+constexpr double CHOICE_STEP = 83.0;
+constexpr double DIALOG_TOP = 40.0;
+constexpr double CHOICES_BOTTOM = CityHUD::TOAST_BOTTOM - CityHUD::TOAST_MAX_HEIGHT - 8.0;  // 572
+constexpr double DIALOG_TEXT_SIZE = 25.0;
+
 }  // namespace
+
+// A dialog's panel: as tall as its title, its text and its choices need and centred on the
+// screen. Text too long for the screen scrolls in a box of whole lines, the choices below it.
+class CityHUD::DialogPanel : public Panel {
+  public:
+    DialogPanel(const Rect& r, const engine::BoxStyle& s) : Panel(r, s) {}
+    engine::ScrollBox* body_box = nullptr;
+    Paragraph* body = nullptr;
+    std::vector<Button*> choices;
+
+    // Without a canvas (before the first frame) the text is measured by the fixed advance.
+    void arrange(const engine::Canvas* c) {
+        const double n = static_cast<double>(choices.size());
+        const double below = n > 0 ? DIALOG_GAP + CHOICE_HEIGHT + CHOICE_STEP * (n - 1) : 0.0;
+        const double size = body->size;
+        const double line =
+            c != nullptr ? c->measure_text("目", size).y : engine::fixed_line_height(size);
+        const double text =
+            c != nullptr
+                ? body->content_height(*c)
+                : line * static_cast<double>(
+                             engine::break_lines(body->text, body->rect().w,
+                                                 [size](std::string_view t) {
+                                                     return engine::fixed_advance_width(t, size);
+                                                 })
+                                 .size());
+        const double most = CHOICES_BOTTOM - DIALOG_TOP - DIALOG_BODY_TOP - below;
+        double shown = text;
+        if (text > most + 0.5) shown = line > 0 ? std::floor(most / line) * line : most;
+        body_box->set_size({body_box->rect().w, shown});
+        body->set_size({body->rect().w, text});
+        double y = DIALOG_BODY_TOP + shown + DIALOG_GAP;
+        for (Button* b : choices) {
+            b->set_position({b->rect().x, y});
+            y += CHOICE_STEP;
+        }
+        const double height = DIALOG_BODY_TOP + shown + below + DIALOG_PAD;
+        const double top = std::max(
+            DIALOG_TOP, std::min((CANVAS.h - height) / 2, CHOICES_BOTTOM - (height - DIALOG_PAD)));
+        set_rect({rect().x, top, rect().w, height});
+    }
+
+  protected:
+    void fit(const engine::Canvas& c) override { arrange(&c); }
+};
 
 // ---- widget kit ----
 
@@ -151,7 +208,7 @@ void CityHUD::close_panel() {
     _panel_changed();
 }
 
-Panel* CityHUD::base_panel(const std::string& title, bool wide) {
+engine::Control* CityHUD::_open_overlay() {
     close_panel();
     panel_open = true;
     brake.reset();
@@ -162,41 +219,45 @@ Panel* CityHUD::base_panel(const std::string& title, bool wide) {
     veil->set_rect(CANVAS);
     veil->set_name("overlay");
     overlay = veil;
-    const Rect r = wide ? WIDE_PANEL : NORMAL_PANEL;
-    auto* p = veil->add<Panel>(r, box(theme::PANEL));
+    root->raise_child(toast_host_);
+    return veil;
+}
+
+void CityHUD::_title(Panel* p, const std::string& title) {
     text(title, {24, 18}, 32, p);
     button(
-        "关闭", {r.w - 24 - 110, 16, 110, 54}, [this] { close_panel(); }, p);
-    root->raise_child(toast_host_);
+        "关闭", {p->rect().w - 24 - 110, 16, 110, 54}, [this] { close_panel(); }, p);
+}
+
+Panel* CityHUD::base_panel(const std::string& title, bool wide) {
+    auto* p = _open_overlay()->add<Panel>(wide ? WIDE_PANEL : NORMAL_PANEL, box(theme::PANEL));
+    _title(p, title);
     return p;
 }
 
 void CityHUD::dialog(const std::string& title, const std::string& body, const Choices& choices) {
-    Panel* p = base_panel(title);
+    auto* p = _open_overlay()->add<DialogPanel>(NORMAL_PANEL, box(theme::PANEL));
+    p->set_name("dialog");
+    _title(p, title);
     const double w = p->rect().w - 48;
-    // Stacked upward from above the tallest toast, which is drawn over every panel: a
-    // choice under it could not be read. One choice leaves the body more room.
-    const size_t n = std::max<size_t>(choices.size(), 1);
-    const double last_bottom = TOAST_BOTTOM - TOAST_MAX_HEIGHT - 8 - p->rect().y;
-    const double first = last_bottom - 70 - 83.0 * static_cast<double>(n - 1);
-    auto* scroll = p->add<engine::ScrollBox>(Rect{24, 90, w, first - 16 - 90});
-    scroll->set_name("dialog_body");
-    // The body takes the height of its wrapped text; the box scrolls what goes past its edge.
-    Paragraph* text_body = paragraph(body, {0, 0, w - 14, 0}, 25, scroll);
-    text_body->auto_size = true;
-    double y = first;
+    p->body_box = p->add<engine::ScrollBox>(Rect{24, DIALOG_BODY_TOP, w, 0});
+    p->body_box->set_name("dialog_body");
+    // Room on the right for the scroll bar.
+    p->body = paragraph(body, {0, 0, w - 14, 0}, DIALOG_TEXT_SIZE, p->body_box);
     for (const auto& [caption, id] : choices) {
         std::string chosen = id;
         // Close first, so an action that opens another panel shows it.
-        button(
-            caption, {24, y, w, 70},
+        p->choices.push_back(button(
+            caption, {24, 0, w, CHOICE_HEIGHT},
             [this, chosen] {
                 close_panel();
                 action.emit(chosen);
             },
-            p);
-        y += 83;
+            p));
     }
+    // Laid out at once, with the canvas of the last frame when there was one; every frame
+    // lays it out again.
+    p->arrange(measure_);
 }
 
 // ---- toast ----
@@ -227,6 +288,7 @@ void CityHUD::process(double delta) {
 }
 
 void CityHUD::layout(const engine::Canvas& c) {
+    measure_ = &c;
     // Scenes and the wash game are put under root after it: the toast stays over them all.
     if (root->children().back().get() != toast_host_) root->raise_child(toast_host_);
     if (toast_dirty_) {
@@ -244,6 +306,28 @@ void CityHUD::layout(const engine::Canvas& c) {
         quest->set_size({quest->rect().w, h});
         quest_panel->set_size({quest_panel->rect().w, h + 16});
     }
+}
+
+void CityHUD::screen_cover(const engine::Canvas& c, std::vector<Rect>& out) {
+    out.clear();
+    if (!root->visible()) return;
+    layout(c);
+    const std::function<void(const Control&)> add = [&](const Control& parent) {
+        for (const auto& child : parent.children()) {
+            if (!child->visible()) continue;
+            const Rect r = child->global_rect();
+            if (r.w >= CANVAS.w && r.h >= CANVAS.h)
+                add(*child);  // a layer: what it holds covers, not the layer
+            else if (r.w > 0 && r.h > 0)
+                out.push_back(r);
+        }
+    };
+    add(*root);
+    if (stick.active) {
+        const double r = stick.radius + 9.0;  // its ring as drawn
+        out.push_back({stick.center.x - r, stick.center.y - r, 2 * r, 2 * r});
+    }
+    if (brake.visible) out.push_back(brake.area);
 }
 
 // ---- every frame ----

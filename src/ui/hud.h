@@ -126,6 +126,10 @@ class CityHUD {
     void process(double delta);
     // Fits the toast and the objective panels to their text; needs a canvas to measure.
     void layout(const engine::Canvas& c);
+    // What the HUD draws over the world this frame, laid out first, in canvas units: every
+    // shown control (a full-screen layer by what it holds), the stick and the brake pad.
+    // Empty while the HUD is hidden.
+    void screen_cover(const engine::Canvas& c, std::vector<Rect>& out);
 
     // The status text and whether it is shown in the warning colour.
     static std::string status_text(const CityEconomy& e, Vec2 pos, bool inside);
@@ -136,10 +140,17 @@ class CityHUD {
     static Vec2 minimap_point(Vec2 world);
 
   private:
+    class DialogPanel;
+    // The veil of a new panel, the old one closed.
+    engine::Control* _open_overlay();
+    // A panel's title and its close button.
+    void _title(engine::Panel* p, const std::string& title);
     void _ledger_page(engine::Control* page, const CityEconomy& e);
     // Buttons that only work while no panel is open follow panel_open at once.
     void _panel_changed();
     engine::Control* toast_host_ = nullptr;
+    // The canvas the last frame laid out with, to size a dialog as it opens.
+    const engine::Canvas* measure_ = nullptr;
     bool toast_dirty_ = false;
     std::string quest_fitted_;
 };

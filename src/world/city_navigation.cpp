@@ -51,8 +51,10 @@ std::string key_of(GridCell start, GridCell finish, bool driving) {
 
 }  // namespace
 
-void CityNavigation::configure(Vec2 size, const std::vector<Rect>& rectangles) {
+void CityNavigation::configure(Vec2 size, const std::vector<Rect>& rectangles,
+                               std::span<const Rect> streets_given) {
     obstacles = rectangles;
+    streets.assign(streets_given.begin(), streets_given.end());
     const int cols = std::max(0, static_cast<int>(std::ceil(size.x / CELL)));
     const int rows = std::max(0, static_cast<int>(std::ceil(size.y / CELL)));
     grids.assign(2, GridPathFinder{});
@@ -72,10 +74,62 @@ void CityNavigation::configure(Vec2 size, const std::vector<Rect>& rectangles) {
                     if (grown.contains(cell_centre({i, j}))) grid.set_solid({i, j});
         }
     }
+    street_grid = GridPathFinder{};
+    if (!streets.empty()) {
+        street_grid = grids[DRIVING];
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < cols; ++i)
+                if (!on_street(cell_centre({i, j}))) street_grid.set_solid({i, j});
+    }
     path.clear();
+    street_from = street_to = NONE;
     last_key.clear();
     previous_position = {std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::infinity()};
+}
+
+bool CityNavigation::on_street(Vec2 p) const {
+    for (const Rect& r : streets)
+        if (p.x >= r.left() && p.x <= r.right() && p.y >= r.top() && p.y <= r.bottom()) return true;
+    return false;
+}
+
+bool CityNavigation::along_streets(Vec2 a, Vec2 b, bool may_join, bool may_leave) const {
+    if (a == b) return may_join || may_leave || on_street(a);
+    // The stretches of the segment (as parts of 0..1) inside each street, joined up: they
+    // must make one stretch, from a unless it may join the streets late, to b unless it may
+    // leave them early.
+    const Vec2 d = b - a;
+    std::vector<std::pair<double, double>>& inside = stretches_;
+    inside.clear();
+    for (const Rect& r : streets) {
+        double t0 = 0.0, t1 = 1.0;
+        auto clip = [&](double p, double q) {
+            if (p == 0.0) return q >= 0.0;
+            const double t = q / p;
+            if (p < 0.0) {
+                if (t > t1) return false;
+                t0 = std::max(t0, t);
+            } else {
+                if (t < t0) return false;
+                t1 = std::min(t1, t);
+            }
+            return true;
+        };
+        if (clip(-d.x, a.x - r.left()) && clip(d.x, r.right() - a.x) && clip(-d.y, a.y - r.top()) &&
+            clip(d.y, r.bottom() - a.y))
+            inside.emplace_back(t0, t1);
+    }
+    if (inside.empty()) return may_join && may_leave;
+    std::sort(inside.begin(), inside.end());
+    constexpr double EPS = 1e-9;
+    const double first = inside.front().first;
+    double reached = first;
+    for (const auto& [t0, t1] : inside) {
+        if (t0 > reached + EPS) return false;  // off the streets and back on
+        reached = std::max(reached, t1);
+    }
+    return (first <= EPS || may_join) && (reached >= 1.0 - EPS || may_leave);
 }
 
 GridCell CityNavigation::nearest_cell(const GridPathFinder& grid, Vec2 point) const {
@@ -121,6 +175,59 @@ Vec2 CityNavigation::waypoint(Vec2 from, Vec2 to, bool driving) {
     return cached_waypoint;
 }
 
+GridCell CityNavigation::_nearest_street_cell(Vec2 p) const {
+    constexpr int REACH = 16;  // cells each way; no point of the city lies farther from a street
+    const GridCell none{-1, -1};
+    if (!(std::isfinite(p.x) && std::isfinite(p.y))) return none;
+    const int cx = static_cast<int>(std::floor(std::clamp(p.x, -CELL, 1e6) / CELL));
+    const int cy = static_cast<int>(std::floor(std::clamp(p.y, -CELL, 1e6) / CELL));
+    GridCell best = none;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (int r = 0; r <= REACH; ++r) {
+        // A ring r cells out lies at least (r - 1) cells away: no nearer one can follow.
+        if ((r - 1) * CELL > std::sqrt(best_d)) break;
+        for (int i = cx - r; i <= cx + r; ++i)
+            for (int j = cy - r; j <= cy + r; ++j) {
+                if (std::max(std::abs(i - cx), std::abs(j - cy)) != r) continue;
+                const GridCell c{i, j};
+                if (street_grid.is_solid(c)) continue;
+                const double d = (cell_centre(c) - p).length_squared();
+                if (d < best_d) best_d = d, best = c;
+            }
+    }
+    return best;
+}
+
+bool CityNavigation::_plan_on_streets(Vec2 from, Vec2 to, GridCell start, GridCell finish) {
+    const GridCell on = _nearest_street_cell(from), off = _nearest_street_cell(to);
+    if (on.x < 0 || off.x < 0 || !street_grid.find_path(on, off, cells_)) return false;
+    GridPathFinder& drive = grids[DRIVING];
+    // Onto the streets by the nearest way, along them, and off them to the goal.
+    if (!(start == on)) {
+        if (!drive.find_path(start, on, leg_)) return false;
+        for (size_t i = 0; i + 1 < leg_.size(); ++i) path.push_back(cell_centre(leg_[i]));
+    }
+    street_from = path.size();
+    for (GridCell c : cells_) path.push_back(cell_centre(c));
+    street_to = path.size() - 1;
+    if (!(off == finish)) {
+        if (!drive.find_path(off, finish, leg_)) {
+            path.clear();
+            street_from = street_to = NONE;
+            return false;
+        }
+        for (size_t i = 1; i < leg_.size(); ++i) path.push_back(cell_centre(leg_[i]));
+    }
+    return true;
+}
+
+bool CityNavigation::_in_sight(Vec2 from, Vec2 p, size_t k, bool driving) const {
+    if (!clear_segment(from, p, driving)) return false;
+    if (!driving || street_from == NONE || k <= street_from) return true;
+    // Past the way onto the streets: along them, leaving them only for the goal.
+    return along_streets(from, p, street_from > 0 || !on_street(from), k > street_to);
+}
+
 Vec2 CityNavigation::_work_out(Vec2 from, Vec2 to, bool driving) {
     if (grids.size() < 2) return to;
     GridPathFinder& grid = grids[driving ? DRIVING : WALKING];
@@ -130,18 +237,23 @@ Vec2 CityNavigation::_work_out(Vec2 from, Vec2 to, bool driving) {
     if (key != last_key || path.empty()) {
         last_key = std::move(key);
         path.clear();
+        street_from = street_to = NONE;
         ++plans;
-        if (start.x >= 0 && finish.x >= 0 && grid.find_path(start, finish, cells_)) {
-            path.reserve(cells_.size() + 1);
-            for (GridCell c : cells_) path.push_back(cell_centre(c));
-            if (clear_segment(path.back(), to, driving)) path.push_back(to);
+        if (start.x >= 0 && finish.x >= 0) {
+            const bool streets_taken =
+                driving && !streets.empty() && _plan_on_streets(from, to, start, finish);
+            if (!streets_taken && grid.find_path(start, finish, cells_)) {
+                path.reserve(cells_.size() + 1);
+                for (GridCell c : cells_) path.push_back(cell_centre(c));
+            }
+            if (!path.empty() && clear_segment(path.back(), to, driving)) path.push_back(to);
         }
     }
-    if (clear_segment(from, to, driving)) return to;
+    if (_in_sight(from, to, path.size(), driving)) return to;
     Vec2 best = path.empty() ? from : path.front();
-    for (Vec2 p : path) {
-        if (!clear_segment(from, p, driving)) break;
-        best = p;
+    for (size_t k = 0; k < path.size(); ++k) {
+        if (!_in_sight(from, path[k], k, driving)) break;
+        best = path[k];
     }
     return best;
 }
@@ -153,16 +265,31 @@ void CityNavigation::smooth_path(std::vector<Vec2>& out) const {
         return;
     }
     const bool driving = previous_driving;
-    // Pulled straight: from each kept point on to the last one still in sight. Going forward
-    // and stopping at the first point out of sight keeps this linear in the path's length.
+    // Between the ways onto and off the streets the line keeps to them; on those ways only
+    // the walls count.
+    const bool streets_kept = driving && street_from != NONE && street_to < path.size();
+    auto reaches = [&](size_t i, size_t j) {
+        if (!clear_segment(path[i], path[j], driving)) return false;
+        if (!streets_kept || j <= street_from || i >= street_to) return true;
+        return along_streets(path[i], path[j], i<street_from, j> street_to);
+    };
+    auto fits = [&](Vec2 a, Vec2 b, bool keep) {
+        return clear_segment(a, b, driving) && (!keep || along_streets(a, b));
+    };
+    // Pulled straight: from each kept point on to the last one still in reach. Going forward
+    // and stopping at the first point out of reach keeps this linear in the path's length.
     std::vector<Vec2>& corners = corners_;
+    std::vector<size_t>& at = corner_index_;
     corners.clear();
+    at.clear();
     corners.push_back(path.front());
+    at.push_back(0);
     size_t from = 0;
     while (from + 1 < path.size()) {
         size_t to = from + 1;
-        while (to + 1 < path.size() && clear_segment(path[from], path[to + 1], driving)) ++to;
+        while (to + 1 < path.size() && reaches(from, to + 1)) ++to;
         corners.push_back(path[to]);
+        at.push_back(to);
         from = to;
     }
 
@@ -194,11 +321,16 @@ void CityNavigation::smooth_path(std::vector<Vec2>& out) const {
             const double ka = (a - k).length(), kc = (c - k).length();
             if (ka < reach || kc < reach) continue;
             const Vec2 p = k + (a - k) * (reach / ka), q = k + (c - k) * (reach / kc);
-            rounded = clear_segment(a, p, driving) && clear_segment(q, c, driving);
+            // A bend at a corner on the streets stays on them; only the piece from a corner
+            // off them may join them late, and the piece to one may leave them early.
+            const bool keep = streets_kept && at[i] >= street_from && at[i] <= street_to;
+            rounded = clear_segment(a, p, driving) && clear_segment(q, c, driving) &&
+                      (!keep || (along_streets(a, p, at[i - 1] < street_from, false) &&
+                                 along_streets(q, c, false, at[i + 1] > street_to)));
             Vec2 last = p;
             for (int j = 1; j <= pieces && rounded; ++j) {
                 const Vec2 point = bend(p, k, q, double(j) / pieces);
-                rounded = clear_segment(last, point, driving);
+                rounded = fits(last, point, keep);
                 last = point;
             }
             if (rounded) {

@@ -18,7 +18,9 @@ const Color DAY = Color(1, 1, 1, 1);
 const Color DUSK = Color::hex("d8aa85");
 const Color KITCHEN_LIGHT = Color::hex("fff2d9");
 
-const Color LABEL_BOX = Color::hex("1f2a26").with_alpha(0.78f);
+// Solid: labels are drawn every frame, over the people, and an opaque box is copied rather
+// than blended. The shade is what the earlier see-through box gave over the streets' ground.
+const Color LABEL_BOX = Color::hex("37433b");
 const Color LABEL_TEXT = Color::hex("f5e4bd");
 const Color SHADOW = Color(0, 0, 0, 0.18f);
 const Color TRUNK = Color::hex("7a5a3a");
@@ -93,6 +95,8 @@ constexpr double CONE_FIRST = 1344.0;
 constexpr double CONE_WIDTH = 16.0;
 constexpr double CONE_STEP = 25.0;
 
+constexpr std::string_view HOME_IMPROVED = "小院 · 已整修";
+
 constexpr std::array<Vec2, 4> DISTRICT_NAME_POINTS = {Vec2{1080, 50}, Vec2{3100, 50},
                                                       Vec2{1080, 1550}, Vec2{3100, 1550}};
 
@@ -114,15 +118,17 @@ Color fallback_color(const std::string& sheet) {
 
 }  // namespace
 
-// A label's box, as draw_city_label draws it.
-Rect label_box(engine::Canvas& c, Vec2 at, std::string_view text, double size) {
-    double w = c.measure_text(text, size).x;
+// A label's box for a text `w` wide, as draw_city_label draws it.
+Rect label_box(Vec2 at, double w, double size) {
     return Rect{at.x - w / 2 - 16, at.y - size - 8, w + 32, size + 22};
 }
 
 void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double size) {
-    double w = c.measure_text(text, size).x;
-    c.rounded_box(Rect{at.x - w / 2 - 16, at.y - size - 8, w + 32, size + 22}, 8, LABEL_BOX);
+    draw_city_label(c, at, text, size, c.measure_text(text, size).x);
+}
+
+void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double size, double width) {
+    c.rounded_box(label_box(at, width, size), 8, LABEL_BOX);
     engine::TextStyle style;
     style.size = size;
     style.color = LABEL_TEXT;
@@ -130,6 +136,48 @@ void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double s
     style.valign = engine::VAlign::Middle;
     // The middle of a CJK line sits about 0.38 em above its baseline.
     c.text({at.x, at.y - size * 0.38}, text, style);
+}
+
+std::optional<Rect> clear_spot(const Rect& box, std::span<const Rect> cover, double reach) {
+    auto meets = [&](const Rect& r) {
+        for (const Rect& c : cover)
+            if (r.intersects(c)) return true;
+        return false;
+    };
+    if (!meets(box)) return box;
+    constexpr double GAP = 4.0;
+    auto moved = [](const Rect& r, Vec2 by) { return Rect{r.x + by.x, r.y + by.y, r.w, r.h}; };
+    // The ways out of each cover the box meets; then, from each of those that runs into
+    // another cover, the ways out of that one as well.
+    std::vector<Vec2> moves;
+    auto ways_out = [&](const Rect& r, Vec2 from) {
+        for (const Rect& c : cover) {
+            if (!r.intersects(c)) continue;
+            moves.push_back(from + Vec2{c.left() - GAP - r.right(), 0});
+            moves.push_back(from + Vec2{c.right() + GAP - r.left(), 0});
+            moves.push_back(from + Vec2{0, c.top() - GAP - r.bottom()});
+            moves.push_back(from + Vec2{0, c.bottom() + GAP - r.top()});
+        }
+    };
+    ways_out(box, {});
+    const size_t first = moves.size();
+    for (size_t i = 0; i < first; ++i) {
+        const Vec2 m = moves[i];
+        if (m.length() < reach && meets(moved(box, m))) ways_out(moved(box, m), m);
+    }
+    // A spot mostly off the screen would show a sliver of a label: no better than none.
+    auto seen = [](const Rect& r) {
+        const double w = std::min(r.right(), double(engine::CANVAS_WIDTH)) - std::max(r.x, 0.0);
+        const double h = std::min(r.bottom(), double(engine::CANVAS_HEIGHT)) - std::max(r.y, 0.0);
+        return w > 0 && h > 0 && 2 * w * h >= r.w * r.h;
+    };
+    std::optional<Vec2> best;
+    for (Vec2 m : moves)
+        if (m.length() <= reach && (!best || m.length() < best->length()) &&
+            !meets(moved(box, m)) && seen(moved(box, m)))
+            best = m;
+    if (!best) return std::nullopt;
+    return moved(box, *best);
 }
 
 std::array<Vec2, 3> CityWorld::roadwork_cone(int k) {
@@ -180,7 +228,12 @@ void CityWorld::_rebuild() {
     else
         _build_city();
 
-    navigation.configure(size, obstacles);
+    _build_labels();
+    // The car keeps to the city's streets; the kitchen has none.
+    if (interior)
+        navigation.configure(size, obstacles);
+    else
+        navigation.configure(size, obstacles, district_map::ROADS);
     street_life = std::make_unique<CityStreetLife>(interior, resource_dir_);
     rebuilt.emit();
 }
@@ -191,6 +244,74 @@ void CityWorld::_build_kitchen() {
     _add_wall({620, 180, 260, 55});  // pickup counter
     for (Vec2 table : {Vec2{210, 420}, Vec2{780, 420}})
         _add_wall({table.x - 60, table.y - 35, 120, 70});
+}
+
+void CityWorld::_build_labels() {
+    labels_.clear();
+    auto add = [this](Vec2 at, std::string_view text, double size) {
+        RoomLabel l;
+        l.at = at;
+        l.text = text;
+        l.size = size;
+        labels_.push_back(l);
+    };
+    if (interior) {
+        add({500, 110}, "老陈面馆 · 后厨", 30);
+        add({735, 175}, "取餐台", 22);
+        add({230, 175}, "洗碗池", 22);
+        add({500, 689}, "回到街上", 22);
+        return;
+    }
+    add({1406, 630}, "施工 · 减速绕行", 18);
+    for (const StopName& stop : CityJobs::STOP_NAMES)
+        if (stop.id != "clinic") add(place_point(stop.id) + Vec2{0, 65}, stop.name, 18);
+    for (const city_places::Title& t : city_places::TITLES) {
+        add(title_point(t.id), t.title, 24);
+        labels_.back().place = t.id;
+        if (t.id == "home") labels_.back().home = true;
+    }
+    for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
+        add(DISTRICT_NAME_POINTS[i], district_map::DISTRICTS[i].name, 29);
+    add(place_point("taxi") + Vec2{0, -80}, city_places::TAXI_STAND, 20);
+}
+
+void CityWorld::_draw_labels(engine::Canvas& c, bool placed) {
+    shown_.clear();
+    const engine::Transform2D& t = c.transform();
+    // Moved only under the camera's plain scale-and-shift, which keeps boxes upright.
+    const bool move = placed && !hud_cover.empty() && t.axis_aligned() && t.a > 0 && t.d > 0;
+    const engine::Transform2D px = c.pixel_transform();
+    const std::optional<Rect>& clip = c.clip_pixels();
+    const void* font = c.font().get();
+    for (RoomLabel& l : labels_) {
+        if (!l.place.empty() && is_closed(l.place)) continue;
+        const std::string_view text = l.home && home_improved ? HOME_IMPROVED : l.text;
+        if (l.font != font || l.measured.data() != text.data()) {
+            l.width = c.measure_text(text, l.size).x;
+            l.font = font;
+            l.measured = text;
+        }
+        const Rect box = label_box(l.at, l.width, l.size);
+        // Off the screen a label costs nothing; a picture of the whole room has them all.
+        if (placed && clip) {
+            const Vec2 a = px.apply(box.position()), b = px.apply({box.right(), box.bottom()});
+            const Rect seen{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                            std::abs(b.y - a.y)};
+            if (!seen.grown(2).intersects(*clip)) continue;
+        }
+        const Vec2 top_left = t.apply(box.position()),
+                   bottom_right = t.apply({box.right(), box.bottom()});
+        Rect screen{top_left, bottom_right - top_left};
+        Vec2 at = l.at;
+        if (move) {
+            const std::optional<Rect> spot = clear_spot(screen, hud_cover);
+            if (!spot) continue;  // no room near its place: left out whole
+            at += Vec2{(spot->x - screen.x) / t.a, (spot->y - screen.y) / t.d};
+            screen = *spot;
+        }
+        draw_city_label(c, at, text, l.size, l.width);
+        shown_.push_back({text, screen});
+    }
 }
 
 void CityWorld::_add_tree(Vec2 p) {
@@ -397,14 +518,21 @@ void CityWorld::draw(engine::Canvas& c) {
 }
 
 void CityWorld::draw_scene(engine::Canvas& c) {
-    if (!static_cache || !_draw_cached(c)) draw_static(c, Rect{-1e9, -1e9, 2e9, 2e9});
+    if (!static_cache || !_draw_cached(c)) _draw_ground(c, Rect{-1e9, -1e9, 2e9, 2e9});
     if (!interior && !taxi_out) _draw_taxi(c);
     _draw_route(c);
     _draw_marker(c);
     _draw_layered(c);
+    // Over everything that stands on the ground, so nobody hides a name.
+    draw_labels(c);
 }
 
 void CityWorld::draw_static(engine::Canvas& c, const Rect& area) {
+    _draw_ground(c, area);
+    _draw_labels(c, false);
+}
+
+void CityWorld::_draw_ground(engine::Canvas& c, const Rect& area) {
     if (interior)
         _draw_kitchen(c, area);
     else
@@ -424,12 +552,11 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
     const double s = px.a;
     const void* font = c.font().get();
     if (tiles_.canvas != &c || tiles_.scale != s || tiles_.interior != interior ||
-        tiles_.home_improved != home_improved || tiles_.font != font) {
+        tiles_.font != font) {
         tiles_.tiles.clear();
         tiles_.canvas = &c;
         tiles_.scale = s;
         tiles_.interior = interior;
-        tiles_.home_improved = home_improved;
         tiles_.font = font;
     }
     ++tiles_.frame;
@@ -464,7 +591,7 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
         const engine::Transform2D to_px = engine::Transform2D::translation({-i * t, -j * t}) *
                                           engine::Transform2D::scaling({s, s});
         if (!c.begin_offscreen(*picture, to_px)) return nullptr;
-        draw_static(c, world_rect(i, j));
+        _draw_ground(c, world_rect(i, j));
         c.end_offscreen();
         Tile& tile = tiles_.tiles[{i, j}];
         tile.picture = std::move(picture);
@@ -483,7 +610,7 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
                 built = true;
                 if (!tile) {
                     // No picture to be had: this part directly, as without a cache.
-                    draw_static(c, world_rect(i, j));
+                    _draw_ground(c, world_rect(i, j));
                     continue;
                 }
             }
@@ -631,7 +758,6 @@ void CityWorld::_draw_kitchen(engine::Canvas& c, const Rect& area) {
                    (x + y) % 160 == 0 ? tile_light : tile_dark);
     c.rect({0, 0, 1000, 150}, wall);
     c.rect({65, 62, 870, 110}, counter);
-    draw_city_label(c, {500, 110}, "老陈面馆 · 后厨", 30);
 
     c.rect({120, 180, 220, 55}, steel);
     c.rect({140, 192, 82, 33}, basin);
@@ -645,10 +771,7 @@ void CityWorld::_draw_kitchen(engine::Canvas& c, const Rect& area) {
         c.rounded_box({t.x - 65, t.y - 40, 130, 80}, 8, wood);
         c.circle(t, 15, bowl);
     }
-    draw_city_label(c, {735, 175}, "取餐台");
-    draw_city_label(c, {230, 175}, "洗碗池");
     c.rect({430, 620, 140, 100}, mat);
-    draw_city_label(c, {500, 689}, "回到街上");
 }
 
 void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
@@ -667,17 +790,10 @@ void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
         for (int i = 0; i < 3; ++i) c.circle(p + TREE_CROWNS[i], TREE_RADII[i], crowns[i]);
     }
 
-    // A label is left out only when its box (and a pixel or two of its edge) is.
-    auto label = [&](Vec2 at, std::string_view text, double size) {
-        if (label_box(c, at, text, size).grown(4).intersects(area))
-            draw_city_label(c, at, text, size);
-    };
-
     if (city_places::ROADWORK.grown(4).intersects(area)) {
         c.rect(city_places::ROADWORK, ROADWORK_FILL);
         for (int k = 0; k < 6; ++k) c.polygon(roadwork_cone(k), CONE);
     }
-    label({1406, 630}, "施工 · 减速绕行", 18);
 
     Vec2 board = place_point("board");
     if (Rect{board.x - 56, board.y - 90, 112, 102}.intersects(area)) {
@@ -691,21 +807,7 @@ void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {
         if (stop.id == "clinic") continue;
         Vec2 p = place_point(stop.id);
         if (Rect{p.x - 48, p.y - 48, 96, 96}.intersects(area)) c.ring(p, 43, 45, STOP_RING);
-        label(p + Vec2{0, 65}, stop.name, 18);
     }
-
-    for (const city_places::Title& t : city_places::TITLES) {
-        if (is_closed(t.id)) continue;
-        std::string_view text = t.title;
-        if (t.id == "home" && home_improved) text = "小院 · 已整修";
-        label(title_point(t.id), text, 24);
-    }
-
-    for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
-        label(DISTRICT_NAME_POINTS[i], district_map::DISTRICTS[i].name, 29);
-
-    Vec2 taxi = place_point("taxi");
-    label(taxi + Vec2{0, -80}, city_places::TAXI_STAND, 20);
 }
 
 void CityWorld::_draw_taxi(engine::Canvas& c) {

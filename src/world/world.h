@@ -124,6 +124,19 @@ class CityWorld {
     // Raised after every rebuild, when walls() holds the new room's walls.
     Signal<> rebuilt;
 
+    // What the interface covers of the screen this frame, in canvas units (set before the
+    // scene is drawn). A label never shows partly under it: it moves to a free spot near its
+    // place, or is left out whole.
+    std::vector<Rect> hud_cover;
+    // The labels as draw_scene draws them, last: those on the screen, clear of hud_cover.
+    void draw_labels(engine::Canvas& c) { _draw_labels(c, true); }
+    // A label as the last scene drew it: its text and its box on the screen, canvas units.
+    struct ShownLabel {
+        std::string_view text;
+        Rect box;
+    };
+    const std::vector<ShownLabel>& shown_labels() const { return shown_; }
+
     // Sets `interior` and rebuilds the room.
     void switch_room(bool inside);
     // The place within reach of `pos`, or "": at the wheel only taxi stops, the stand and
@@ -157,11 +170,12 @@ class CityWorld {
     void draw(engine::Canvas& c);
     // Ground, own drawing, then the pictures, pedestrians and actors by foot line.
     void draw_scene(engine::Canvas& c);
-    // What of the room never moves (the ground, the trees, the roadwork, the board, the stop
-    // rings and every label) where it can show in `area`, world units. draw_scene takes it
-    // from pictures of 256 x 256 pixels drawn once (made again when the room, the pixel
-    // scale or the home's label changes) on a canvas that has offscreen pictures, and draws
-    // it directly on one that has none or when `static_cache` is off.
+    // What of the room never moves (the ground, the trees, the roadwork, the board and the
+    // stop rings) where it can show in `area`, world units, with every label at its place.
+    // draw_scene takes the ground from pictures of 256 x 256 pixels drawn once (made again
+    // when the room or the pixel scale changes) on a canvas that has offscreen pictures, and
+    // draws it directly on one that has none or when `static_cache` is off; its labels come
+    // last, over the people, and keep clear of `hud_cover`.
     void draw_static(engine::Canvas& c, const Rect& area);
     bool static_cache = true;
     static constexpr int TILE_PIXELS = 256;
@@ -188,6 +202,11 @@ class CityWorld {
     void _add_tree(Vec2 p);
     void _add_prop(const char* sheet, int cell, Vec2 at, double width, double top, double height);
 
+    void _build_labels();
+    // Every label of the room at its place; `placed`: only those on the screen, kept clear
+    // of hud_cover.
+    void _draw_labels(engine::Canvas& c, bool placed);
+    void _draw_ground(engine::Canvas& c, const Rect& area);
     void _draw_kitchen(engine::Canvas& c, const Rect& area);
     void _draw_kitchen_surrounds(engine::Canvas& c, const Rect& area);
     void _draw_city(engine::Canvas& c, const Rect& area);
@@ -233,7 +252,6 @@ class CityWorld {
         const void* font = nullptr;
         double scale = 0.0;
         bool interior = false;
-        bool home_improved = false;
         uint64_t frame = 0;
         std::map<std::pair<int, int>, Tile> tiles;
     };
@@ -252,7 +270,31 @@ class CityWorld {
 
     std::vector<Layered> layered_;
     std::vector<StreetFigure> figures_;
+
+    struct RoomLabel {
+        Vec2 at;  // the baseline's centre
+        std::string_view text;
+        double size = 22.0;
+        bool home = false;       // reads otherwise once the home is renovated
+        std::string_view place;  // the place it names, if any (a closed one goes unlabelled)
+        // The text's width, measured with `font` for the text `measured`.
+        double width = 0.0;
+        const void* font = nullptr;
+        std::string_view measured;
+    };
+    std::vector<RoomLabel> labels_;
+    std::vector<ShownLabel> shown_;
 };
 
 // A label: the text centred on `at` with its baseline there, on a dark rounded box.
 void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double size = 22.0);
+// The same for a text already measured `width` wide.
+void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double size, double width);
+
+// How far a label may move to keep clear of the interface, canvas units.
+inline constexpr double LABEL_REACH = 80.0;
+// Where a box on the screen (canvas units) may stand so that it meets none of `cover`: the
+// box itself when it is clear already, else the nearest free spot at most `reach` away that
+// keeps most of it on the screen, or none.
+std::optional<Rect> clear_spot(const Rect& box, std::span<const Rect> cover,
+                               double reach = LABEL_REACH);

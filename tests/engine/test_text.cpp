@@ -42,7 +42,8 @@ TEST(LineBreaking, TableOfCases) {
         {"今天的账本还是空的，出门接份活吧。",
          40,
          {"今天的账", "本还是空", "的，出门", "接份", "活吧。"}},
-        {"（价格）上涨", 30, {"（价", "格）上", "涨"}},
+        // Marks stay with their words; the lone "涨" takes one more from above.
+        {"（价格）上涨", 30, {"（价", "格）", "上涨"}},
         // Forced breaks, blank lines and a closing newline all count.
         {"第一行\n第二行", 0, {"第一行", "第二行"}},
         {"第一行\n\n第二行\n", 100, {"第一行", "", "第二行", ""}},
@@ -88,6 +89,41 @@ TEST(LineBreaking, ALoneCharacterWithItsStopIsNotLeftOnTheLastLine) {
         // A single line is left alone; so is a last line that would no longer fit.
         {"们。", 40, {"们。"}},
         {"背包们。", 25, {"背包", "们。"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(break_lines(c.text, c.wrap, fixed10), c.lines) << c.text << " @" << c.wrap;
+}
+
+// As Chinese is set: no line starts with a closing mark, the middle dot of a " · " list or a
+// dash, and none ends with an opening mark, at any width.
+TEST(LineBreaking, NoLineStartsWithADotOrADashNorEndsWithAnOpeningMark) {
+    const std::string text =
+        "青石老街 · 还款 ¥1000 · 余2天01时00分\n当前休市，工作日09:00—15:00可交易。"
+        "他说：“先去（老陈面馆）看看——再说。”《街坊公告栏》写着：【招工】";
+    for (double wrap = 20; wrap <= 260; wrap += 2.5) {
+        for (const std::string& line : break_lines(text, wrap, fixed10)) {
+            for (const char* bad : {"·", "—", "，", "。", "”", "）", "》", "】", "："})
+                EXPECT_NE(line.rfind(bad, 0), 0u) << wrap << ": " << line;
+            for (const char* bad : {"“", "（", "《", "【"})
+                EXPECT_FALSE(line.size() >= std::string(bad).size() &&
+                             line.compare(line.size() - std::string(bad).size(), std::string::npos,
+                                          bad) == 0)
+                    << wrap << ": " << line;
+        }
+    }
+}
+
+// A number keeps its measure word, and the two are not left alone on a last line.
+TEST(LineBreaking, ALoneNumberAndItsMeasureWordTakeOneMoreFromAbove) {
+    struct Case {
+        const char* text;
+        double wrap;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // The first line would end at "集", leaving "0种。" alone.
+        {"鱼类图鉴共3种，已收集0种。", 110, {"鱼类图鉴共3种，已收", "集0种。"}},
+        {"已收集12种", 50, {"已收", "集12种"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(break_lines(c.text, c.wrap, fixed10), c.lines) << c.text << " @" << c.wrap;

@@ -302,17 +302,32 @@ TEST(Compliance, OnTheDesktopTheGateNeverShows) {
     EXPECT_EQ(panel_title(run), "歇一会儿");
 }
 
-TEST(Compliance, OnlyAnHttpsPrivacyAddressIsOpened) {
+// The gate's toast, "" when none shows.
+std::string gate_note(GameRun& run) {
+    const engine::Control* g = gate(run);
+    if (g == nullptr) return "";
+    for (const auto& child : g->children())
+        if (child->name() == "gate_note" && child->visible())
+            for (const engine::Paragraph* p : all_of<engine::Paragraph>(*child)) return p->text;
+    return "";
+}
+
+TEST(Compliance, OnlyAnHttpsPrivacyAddressIsOpenedAndAToastTellsWhereItLeads) {
     struct Case {
         const char* url;
         bool enabled;
+        bool browser;  // the system opens addresses
         bool opened;
+        const char* note;
     };
     const Case cases[] = {
-        {"https://example.com/privacy", true, true},
-        {"http://example.com/privacy", true, false},
-        {"javascript:alert(1)", true, false},
-        {"", false, false},
+        {"https://example.com/privacy", true, true, true,
+         "已在浏览器打开：https://example.com/privacy"},
+        {"https://example.com/privacy", true, false, true,
+         "无法打开浏览器，隐私政策地址：https://example.com/privacy"},
+        {"http://example.com/privacy", true, true, false, "隐私政策地址不是安全链接，没有打开。"},
+        {"javascript:alert(1)", true, true, false, "隐私政策地址不是安全链接，没有打开。"},
+        {"", false, true, false, ""},
     };
     for (const Case& c : cases) {
         TempFolder t;
@@ -322,19 +337,26 @@ TEST(Compliance, OnlyAnHttpsPrivacyAddressIsOpened) {
         std::vector<std::string> opened;
         GameOptions o = android(t.dir.string(), s);
         auto install = o.before_start;
-        o.before_start = [&opened, install](engine::App& app) {
+        const bool browser = c.browser;
+        o.before_start = [&opened, install, browser](engine::App& app) {
             install(app);
-            app.platform().set_url_opener([&opened](const std::string& url) {
+            app.platform().set_url_opener([&opened, browser](const std::string& url) {
                 opened.push_back(url);
-                return true;
+                return browser;
             });
         };
         GameRun run(std::move(o));
         engine::Button* policy = run.visible_button("阅读游戏隐私政策");
         ASSERT_NE(policy, nullptr);
         EXPECT_EQ(!policy->disabled(), c.enabled) << c.url;
+        EXPECT_EQ(gate_note(run), "");
         run.press("阅读游戏隐私政策");
         EXPECT_EQ(opened.size(), c.opened ? 1u : 0u) << c.url;
+        EXPECT_EQ(gate_heading(run), "进入街区前");
+        EXPECT_EQ(gate_note(run), c.note) << c.url;
+        // It goes as the HUD's toast does; the screen stays.
+        run.play(CityHUD::TOAST_SECONDS + 0.1);
+        EXPECT_EQ(gate_note(run), "") << c.url;
         EXPECT_EQ(gate_heading(run), "进入街区前");
     }
 }

@@ -135,3 +135,43 @@ TEST(PlatformLayout, EverySponsorPageFits) {
     ad_service(run).ad_event.post("closed", ads.session, "");
     check("verifying");
 }
+
+// The privacy link's toast over each gate screen with a policy button, with an address long
+// enough to wrap: it fits, shows the whole address, and keeps clear of the gate's buttons.
+TEST(PlatformLayout, ThePrivacyToastFitsAndShowsTheWholeAddress) {
+    const std::string url =
+        "https://example.com/halfway/legal/privacy-policy/zh-hans/2024/index.html?from=game";
+    for (const char* results : {"", "1030"}) {
+        TempFolder t;
+        engine::sim::Scenario s = scenario(SILENT);
+        s.compliance.privacy_url = url;
+        GameOptions o = android(t.dir.string(), s);
+        auto install = o.before_start;
+        o.before_start = [install](engine::App& app) {
+            install(app);
+            app.platform().set_url_opener([](const std::string&) { return false; });
+        };
+        GameRun run(std::move(o));
+        if (*results) post(run, "result", 1030);
+        ASSERT_TRUE(run.press("阅读游戏隐私政策")) << results;
+        run.app.step(1.0 / 60.0);
+        const engine::Control* top = gate(run);
+        ASSERT_NE(top, nullptr);
+        expect_fits(top, run.app.canvas(), "privacy toast");
+        const engine::Control* note = nullptr;
+        const engine::Control* panel = nullptr;
+        for (const auto& child : top->children())
+            (child->name() == "gate_note" ? note : panel) = child.get();
+        ASSERT_NE(note, nullptr);
+        auto texts = all_of<engine::Paragraph>(*note);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts.front()->text, "无法打开浏览器，隐私政策地址：" + url);
+        EXPECT_GT(
+            run.app.canvas()
+                .layout_text(texts.front()->text, texts.front()->size, texts.front()->rect().w)
+                .lines.size(),
+            1u);
+        for (const engine::Button* b : all_of<engine::Button>(*panel))
+            EXPECT_LE(b->global_rect().bottom(), note->global_rect().top()) << b->caption;
+    }
+}

@@ -371,6 +371,53 @@ TEST(HudPanels, DialogChoiceClosesFirstAndTheCloseButtonRaisesNothing) {
     EXPECT_TRUE(s.hud.stick.active);
 }
 
+// A dialog takes the height its text and choices need: the way out is a short panel, the
+// help a tall one that scrolls; laid out as it opens, before any frame has measured, too.
+TEST(HudPanels, DialogsAreAsTallAsTheirTextNeeds) {
+    struct Case {
+        const char* what;
+        std::string body;
+        size_t choices;
+    };
+    std::string long_body;
+    for (int i = 0; i < 20; ++i)
+        long_body += "背包按钮可以使用干粮、饮料和油桶，手机里有行情和账本。\n";
+    const Case cases[] = {
+        {"one line", "进度会保存，下次可以从这里继续。", 2},
+        {"a few lines", "口袋里有现金 1500 元。\n每两天自动还款 1000 元。\n\n攒钱添置装备。", 1},
+        {"longer than the screen", long_body, 2},
+    };
+    double last_height = 0.0;
+    for (const Case& c : cases) {
+        Screen s;
+        CityHUD::Choices choices;
+        for (size_t i = 0; i < c.choices; ++i) choices.push_back({"选项" + std::to_string(i), "x"});
+        s.hud.dialog("标题", c.body, choices);
+        const Control& panel = *s.hud.overlay->children().front();
+        // Before the first frame: the choices already stand apart, below the text's box.
+        const Control* box = nullptr;
+        std::vector<Rect> buttons;
+        for (const auto& ch : panel.children()) {
+            if (ch->name() == "dialog_body") box = ch.get();
+            if (auto* b = dynamic_cast<const Button*>(ch.get()); b && b->caption != "关闭")
+                buttons.push_back(b->rect());
+        }
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(buttons.size(), c.choices);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_GE(buttons[i].y, box->rect().bottom()) << c.what;
+            if (i > 0) {
+                EXPECT_GE(buttons[i].y, buttons[i - 1].bottom()) << c.what;
+            }
+        }
+        s.frame();
+        EXPECT_TRUE(layout_check::fits(*s.hud.overlay, s.canvas)) << c.what;
+        EXPECT_GT(panel.rect().h, last_height) << c.what;
+        last_height = panel.rect().h;
+    }
+    EXPECT_LT(last_height, 720.0);
+}
+
 TEST(HudPanels, TheVeilCatchesEveryPressOutsideThePanel) {
     Screen s;
     s.hud.dialog("歇一会儿", "进度会保存。", {{"继续逛街", "continue"}});

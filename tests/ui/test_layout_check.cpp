@@ -61,6 +61,33 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndPassesACleanPanel) {
              body->auto_size = true;
          },
          ""},
+        {"a line starting with the middle dot of a list",
+         [](Control& p) {
+             CityHUD::text("青石老街\n· 还款 ¥1000", {24, 100}, 24, &p);
+         },
+         "a line starts with a mark"},
+        {"a line ending with an opening mark",
+         [](Control& p) {
+             CityHUD::text("营业时间（\n工作日）", {24, 100}, 24, &p);
+         },
+         "ends with an opening mark"},
+        {"a dialog with room to spare below its choice",
+         [](Control& p) {
+             auto* d = p.add<engine::Panel>(Rect{10, 10, 400, 600}, CityHUD::box(theme::PANEL));
+             d->set_name("dialog");
+             CityHUD::button("好的", {24, 100, 352, 70}, {}, d);
+         },
+         "empty below its content"},
+        {"a dialog's text box taller than its text",
+         [](Control& p) {
+             auto* d = p.add<engine::Panel>(Rect{10, 10, 400, 400}, CityHUD::box(theme::PANEL));
+             d->set_name("dialog");
+             auto* box = d->add<engine::ScrollBox>(Rect{24, 90, 352, 200});
+             box->set_name("dialog_body");
+             CityHUD::paragraph("进度会保存。", {0, 0, 338, 0}, 25, box)->auto_size = true;
+             CityHUD::button("好的", {24, 306, 352, 70}, {}, d);
+         },
+         "taller than its text"},
         {"hidden controls are not looked at",
          [](Control& p) {
              CityHUD::button("出租车接单", {24, 100, 40, 20}, {}, &p)->set_visible(false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/city_places.h"
+#include "model/district_tables.h"
 #include "world/world.h"
 
 namespace {
@@ -328,6 +329,63 @@ TEST(CityNavigationRouteLine, SmoothWithinTheWallsForEveryPlaceInItsModes) {
             nav.previous_position = {1e9, 1e9};
             EXPECT_EQ(nav.waypoint(from, p.pos, driving), waypoint) << p.id;
         }
+}
+
+// At the wheel the line keeps to the streets the car can use: between every two taxi stops
+// (the stand, the stops, the petrol station all lie on a street) every point of it lies on a
+// street; from a lawn it joins them once and stays on them.
+TEST(CityNavigationRouteLine, AtTheWheelTheLineKeepsToTheStreets) {
+    auto on_street = [](Vec2 p) {
+        for (const Rect& r : district_map::ROADS)
+            if (p.x >= r.x - 0.5 && p.x <= r.right() + 0.5 && p.y >= r.y - 0.5 &&
+                p.y <= r.bottom() + 0.5)
+                return true;
+        return false;
+    };
+    // How the line goes on and off the streets, in steps of 4 units: "0" off, "1" on, each
+    // change once.
+    auto runs = [&](const std::vector<Vec2>& line) {
+        std::string out;
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const double length = line[i].distance_to(line[i + 1]);
+            for (double d = 0; d <= length; d += 4.0) {
+                const char c =
+                    on_street(line[i] + (line[i + 1] - line[i]) * (d / length)) ? '1' : '0';
+                if (out.empty() || out.back() != c) out += c;
+            }
+        }
+        return out;
+    };
+    CityWorld world;
+    CityNavigation& nav = world.navigation;
+    std::vector<Vec2> line;
+    std::vector<Vec2> stops;
+    for (const city_places::Place& p : city_places::PLACES)
+        if (p.drive) stops.push_back(p.pos);
+    for (Vec2 from : stops)
+        for (Vec2 to : stops) {
+            if (from == to) continue;
+            nav.path.clear();
+            nav.previous_position = {1e9, 1e9};
+            nav.waypoint(from, to, true);
+            nav.smooth_path(line);
+            ASSERT_GE(line.size(), 2u);
+            EXPECT_EQ(runs(line), "1") << from.x << "," << from.y << " -> " << to.x << "," << to.y;
+        }
+    // From the lawns of the park's block and the market's, to the far side of the city.
+    for (Vec2 lawn : {Vec2{620, 1000}, Vec2{1500, 1800}}) {
+        nav.path.clear();
+        nav.previous_position = {1e9, 1e9};
+        nav.waypoint(lawn, city_places::find_place("freight_stop")->pos, true);
+        nav.smooth_path(line);
+        EXPECT_EQ(runs(line), "01") << lawn.x << "," << lawn.y;
+    }
+    // On foot it may cross a lawn.
+    nav.path.clear();
+    nav.previous_position = {1e9, 1e9};
+    nav.waypoint({620, 1000}, city_places::find_place("shop")->pos, false);
+    nav.smooth_path(line);
+    EXPECT_NE(runs(line), "1");
 }
 
 }  // namespace

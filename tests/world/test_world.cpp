@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,75 @@ TEST(CityWorld, ActorsDrawByFootLineAmongEachOther) {
 
 namespace {
 
+// The nearest free spot, or none: a box under a panel moves out the shortest way, past two
+// panels if it must, never farther than the reach, never mostly off the screen.
+TEST(LabelPlacement, ClearSpot) {
+    const Rect box{300, 100, 120, 40};
+    const std::vector<Rect> status = {{16, 14, 560, 78}};
+    const std::vector<Rect> objective = {{16, 14, 560, 78}, {16, 100, 560, 50}};
+    const std::vector<Rect> stacked = {{16, 14, 560, 78}, {16, 100, 560, 50}, {16, 154, 560, 40}};
+    struct Case {
+        const char* what;
+        Rect box;
+        std::vector<Rect> cover;
+        std::optional<Rect> spot;
+    };
+    const Case cases[] = {
+        {"clear already", box, status, box},
+        {"out below the objective panel", box, objective, Rect{300, 154, 120, 40}},
+        {"out past the end of the panels", Rect{500, 100, 120, 40}, stacked,
+         Rect{580, 100, 120, 40}},
+        {"no room within reach", box, stacked, std::nullopt},
+        {"only off the screen", Rect{1230, 650, 60, 40}, {{1200, 600, 80, 120}}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clear_spot(c.box, c.cover), c.spot) << c.what;
+}
+
+// The labels come after everyone standing on the ground, so nobody hides a name; one under
+// the interface moves clear of it whole, or is left out when there is no room near its place.
+TEST(CityWorld, LabelsAreDrawnOverThePeopleAndKeepClearOfTheHud) {
+    CityWorld world;
+    world.switch_room(true);
+    engine::RecordingCanvas canvas;
+    size_t actor_at = 0;
+    world.add_actor([] { return 300.0; },
+                    [&](engine::Canvas& c) {
+                        actor_at = canvas.calls().size();
+                        c.rect({480, 60, 40, 80}, Color(1, 0, 0, 1));
+                    });
+    const char* title = "老陈面馆 · 后厨";
+    auto title_box = [&]() -> std::optional<Rect> {
+        for (const CityWorld::ShownLabel& l : world.shown_labels())
+            if (l.text == title) return l.box;
+        return std::nullopt;
+    };
+    world.draw(canvas);
+    const auto& calls = canvas.calls();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kind == engine::Canvas::Kind::Text) {
+            EXPECT_GT(i, actor_at) << calls[i].text;
+        }
+    }
+    ASSERT_TRUE(title_box());
+
+    const Rect panel{16, 100, 560, 82};
+    world.hud_cover = {panel};
+    canvas.begin_frame();
+    world.draw(canvas);
+    ASSERT_TRUE(title_box());
+    EXPECT_FALSE(title_box()->intersects(panel));
+    const engine::Canvas::Call* text = canvas.find_text(title);
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->bounds.intersects(panel));
+
+    world.hud_cover = {{0, 0, 1280, 300}};
+    canvas.begin_frame();
+    world.draw(canvas);
+    EXPECT_FALSE(title_box());
+    EXPECT_FALSE(canvas.has_text(title));
+    EXPECT_TRUE(canvas.has_text("回到街上"));  // far from it, at the door
+}
+
 size_t taxi_pictures(const engine::RecordingCanvas& canvas) {
     size_t n = 0;
     for (const auto& call : canvas.calls())
@@ -308,6 +378,8 @@ size_t taxi_pictures(const engine::RecordingCanvas& canvas) {
 TEST(CityWorld, CityLabelsAndTheParkedTaxi) {
     CityWorld world(HALFWAY_SOURCE_DIR);
     engine::RecordingCanvas canvas;
+    // The whole city on the screen: labels off it are not drawn.
+    canvas.scale(0.25);
     world.draw(canvas);
     for (const auto& t : city_places::TITLES) EXPECT_TRUE(canvas.has_text(t.title)) << t.id;
     for (const auto& d : district_map::DISTRICTS) EXPECT_TRUE(canvas.has_text(d.name));
@@ -319,6 +391,7 @@ TEST(CityWorld, CityLabelsAndTheParkedTaxi) {
     world.home_improved = true;
     world.taxi_out = true;
     canvas.begin_frame();
+    canvas.scale(0.25);
     world.draw(canvas);
     EXPECT_TRUE(canvas.has_text("小院 · 已整修"));
     EXPECT_FALSE(canvas.has_text("合租小院"));
