@@ -1,6 +1,8 @@
 #pragma once
 #include <cmath>
 
+#include "core/exact_math.h"
+
 // A point or vector in world or canvas units; y grows downward.
 struct Vec2 {
     double x = 0.0;
@@ -48,8 +50,9 @@ struct Vec2 {
         double l = length();
         return l > max_len && l > 0.0 ? *this * (max_len / l) : *this;
     }
-    double angle() const { return std::atan2(y, x); }
-    static Vec2 from_angle(double a) { return {std::cos(a), std::sin(a)}; }
+    // The game's own trigonometry, the same on every CPU: headings reach the save.
+    double angle() const { return exact::atan2(y, x); }
+    static Vec2 from_angle(double a) { return {exact::cos(a), exact::sin(a)}; }
 };
 
 constexpr Vec2 operator*(double s, Vec2 v) {

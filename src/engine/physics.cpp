@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/exact_math.h"
+
 namespace engine {
 
 namespace {
@@ -149,7 +151,7 @@ double time_of_impact(Vec2 a, Vec2 b, double radius, Vec2 d, const Rect& r) {
 }  // namespace
 
 Vec2 BodyShape::axis() const {
-    return {-std::sin(rotation), std::cos(rotation)};
+    return {-exact::sin(rotation), exact::cos(rotation)};
 }
 
 int PhysicsSpace::add_rect(const Rect& r) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/arith.h"
+#include "core/exact_math.h"
 #include "model/economy.h"
 
 namespace {
@@ -217,7 +218,7 @@ bool CityJobs::handle_food_motion(Vec2 direction, double speed, bool careful, bo
         return false;
     bool spill = false;
     if (!careful && speed > SPILL_SPEED && spill_cooldown <= 0.0 && food_direction.length() > 0.2) {
-        double turn = std::atan2(food_direction.cross(direction), food_direction.dot(direction));
+        double turn = exact::atan2(food_direction.cross(direction), food_direction.dot(direction));
         spill = std::abs(turn) > SPILL_TURN;
     }
     food_direction = direction.normalized();

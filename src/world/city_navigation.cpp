@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/exact_math.h"
+
 namespace {
 
 // The cells around the nearest-cell search's own cell, each way.
@@ -307,7 +309,7 @@ void CityNavigation::smooth_path(std::vector<Vec2>& out) const {
         const double lab = (a - b).length(), lcb = (c - b).length();
         if (lab < 1e-9 || lcb < 1e-9) continue;
         const Vec2 u = (a - b) / lab, v = (c - b) / lcb;
-        const double turn = std::acos(std::clamp(-u.dot(v), -1.0, 1.0));
+        const double turn = exact::acos(std::clamp(-u.dot(v), -1.0, 1.0));
         if (turn < CURVE_STEP) {
             out.push_back(b);
             continue;
