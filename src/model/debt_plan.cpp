@@ -15,6 +15,12 @@ namespace {
 // A saved amount or moment beyond this is no game state we ever write.
 constexpr int64_t RECORD_LIMIT = 100000000000;
 
+constexpr auto FIELDS = std::tuple{
+    record::whole("next_due", &CityDebtPlan::next_due, 0, RECORD_LIMIT, jsonr::Fraction::refuse),
+    record::whole("prepaid", &CityDebtPlan::prepaid, 0, RECORD_LIMIT, jsonr::Fraction::refuse),
+    record::whole("arrears", &CityDebtPlan::arrears, 0, RECORD_LIMIT, jsonr::Fraction::refuse),
+};
+
 // Whole minutes of a moment, rounded up; a non-finite clock counts as the start of the game.
 int64_t ceil_minutes(double now) {
     return std::isfinite(now) ? static_cast<int64_t>(std::ceil(now)) : 0;
@@ -127,24 +133,36 @@ std::string CityDebtPlan::due_text() const {
 }
 
 json CityDebtPlan::dump() const {
-    return json{{"next_due", next_due}, {"prepaid", prepaid}, {"arrears", arrears}};
+    return record::write(FIELDS, *this);
 }
 
-bool CityDebtPlan::restore(const json& data, int64_t debt, double now) {
-    if (!data.is_object() || debt < 0 || !std::isfinite(now)) return false;
-    int64_t values[3] = {};
-    const char* keys[3] = {"next_due", "prepaid", "arrears"};
-    for (int i = 0; i < 3; ++i) {
-        auto v = jsonr::whole_at(data, keys[i], 0, RECORD_LIMIT, jsonr::Fraction::refuse);
-        if (!v) return false;
-        values[i] = *v;
+record::Verdict CityDebtPlan::restore(const json& data, int64_t debt, double now) {
+    using record::Verdict;
+    const record::Where top;
+    if (debt < 0 || !std::isfinite(now))
+        return Verdict::refuse(top, "no debt or moment to check it against");
+    CityDebtPlan next;
+    if (Verdict verdict = record::read(FIELDS, data, next); !verdict) return verdict;
+    auto refuse = [&top](const char* key, const std::string& what) {
+        return Verdict::refuse(record::Where(top, key), what);
+    };
+    if (next.arrears > debt)
+        return refuse("arrears", jsonr::number_text(next.arrears) + " is above the debt of " +
+                                     jsonr::number_text(debt));
+    if (debt > 0 && next.next_due == 0) return refuse("next_due", "0 while a debt is owed");
+    if (debt > 0 && static_cast<double>(next.next_due) > now + PERIOD + 60)
+        return refuse("next_due", jsonr::number_text(next.next_due) +
+                                      " is more than two days and an hour after the moment " +
+                                      jsonr::number_text(now));
+    if (debt == 0) {
+        const std::pair<const char*, int64_t> held[] = {
+            {"next_due", next.next_due}, {"prepaid", next.prepaid}, {"arrears", next.arrears}};
+        for (auto [key, value] : held)
+            if (value != 0)
+                return refuse(key, jsonr::number_text(value) + " while no debt is owed");
     }
-    auto [due, credit, overdue] = values;
-    if (overdue > debt) return false;
-    if (debt > 0 && (due == 0 || static_cast<double>(due) > now + PERIOD + 60)) return false;
-    if (debt == 0 && (due != 0 || credit != 0 || overdue != 0)) return false;
-    next_due = due;
-    prepaid = credit;
-    arrears = overdue;
-    return true;
+    next_due = next.next_due;
+    prepaid = next.prepaid;
+    arrears = next.arrears;
+    return {};
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/json_util.h"
+#include "model/record.h"
 
 class CityEconomy;
 
@@ -26,7 +27,7 @@ class CityDebtPlan {
     std::string brief(const CityEconomy& e) const;
     std::string due_text() const;
     json dump() const;
-    bool restore(const json& data, int64_t debt, double now);
+    record::Verdict restore(const json& data, int64_t debt, double now);
 
   private:
     void _installment_notice(const CityEconomy& e, int64_t paid, int64_t credit);

@@ -25,6 +25,8 @@ using jsonr::MAX_COUNT;
 using jsonr::MAX_DAY;
 using jsonr::MAX_DAY_AHEAD;
 using jsonr::MAX_MONEY;
+using jsonr::MAX_PRICE;
+using jsonr::MAX_SHARES;
 
 // The dump of the model that accepted the record, or null when it refused.
 using Restore = std::function<json(const json&)>;
@@ -129,12 +131,12 @@ std::vector<Field> fields() {
          {"/deliveries", 0, MAX_COUNT, drop},
          {"/dishes", 0, MAX_COUNT, drop},
          {"/rides", 0, MAX_COUNT, drop},
-         {"/prices/1", 100, MAX_MONEY / 10, drop},   // 10 shares held: the position's value
-         {"/holdings/0", 0, MAX_MONEY / 100, drop},  // at a price of 100
-         {"/history/0/0", 100, MAX_MONEY, drop},
+         {"/prices/1", 100, MAX_PRICE, drop},
+         {"/holdings/0", 0, MAX_SHARES, drop},
+         {"/history/0/0", 100, MAX_PRICE, drop},
          {"/costs/0", 0, MAX_MONEY, drop},
-         {"/day_open/0", 100, MAX_MONEY, drop},
-         {"/candles/0/0/h", 100, MAX_MONEY, drop},
+         {"/day_open/0", 100, MAX_PRICE, drop},
+         {"/candles/0/0/h", 100, MAX_PRICE, drop},
          {"/realized", -MAX_MONEY, MAX_MONEY, drop},
          {"/dividends", -MAX_MONEY, MAX_MONEY, drop},
          {"/next_order_id", 0, MAX_COUNT, drop},
@@ -167,7 +169,7 @@ std::vector<Field> fields() {
          {"/leads/0/verified_day", 0, MAX_DAY, drop},
          {"/leads/0/actual", -1, 9, drop},
          {"/leads/0/quote_day", 1, MAX_DAY, drop},  // 0 would need an empty `after`
-         {"/leads/0/before/0", 100, MAX_MONEY, drop}});
+         {"/leads/0/before/0", 100, MAX_PRICE, drop}});
     add("jobs (food)", jobs_with_food, plain<CityJobs>(),
         {{"/food/id", 0, 7, drop},
          {"/food/step", 0, CityJobs::DELIVERY[2].stop_count - 1, drop},
