@@ -45,25 +45,92 @@ int64_t CityDebtPlan::upcoming(const CityEconomy& e) const {
 
 void CityDebtPlan::settle(CityEconomy& e) {
     sync(e);
-    while (next_due > 0 && e.total_minutes() + 0.000001 >= static_cast<double>(next_due)) {
-        int64_t scheduled = std::min(INSTALLMENT, e.debt + prepaid - arrears);
-        int64_t credit = std::min(prepaid, scheduled);
-        prepaid -= credit;
-        arrears += scheduled - credit;
-        next_due += PERIOD;
-        int64_t paid = collect(e);
-        _installment_notice(e, paid, credit);
-        if (next_due > 0 && e.debt + prepaid - arrears <= 0) {
-            // Everything is overdue already and the cash is drained: the remaining due times
-            // of a schedule left far in the past would each charge nothing and take nothing.
-            double behind = e.total_minutes() + 0.000001 - static_cast<double>(next_due);
-            if (behind >= 0) {
-                next_due += PERIOD * (static_cast<int64_t>(std::floor(behind / PERIOD)) + 1);
-                _installment_notice(e, 0, 0);
-            }
-        }
+    // Every due time that has passed is charged, one installment each, also when a restored
+    // record left the schedule millions of periods behind. A run of installments that charge
+    // and pay alike is booked at once up to its last, which is charged like any other: the
+    // catch-up costs the same for a million periods as for two.
+    for (int64_t due = _due_count(e); due > 0; due = _due_count(e)) {
+        Run run = _run(e, due);
+        if (run.count > 1) _book(e, run.kind, run.count - 1);
+        _charge(e);
     }
     collect(e);
+}
+
+int64_t CityDebtPlan::_due_count(const CityEconomy& e) const {
+    if (next_due <= 0) return 0;
+    const double now = e.total_minutes() + 0.000001;
+    auto passed = [&](int64_t k) { return now >= static_cast<double>(next_due + k * PERIOD); };
+    if (!passed(0)) return 0;
+    double periods = std::min((now - static_cast<double>(next_due)) / PERIOD, 1e15);
+    int64_t n = static_cast<int64_t>(periods) + 1;
+    // The division may round either way at the edge: the same test as one by one decides.
+    while (n > 1 && !passed(n - 1)) --n;
+    while (passed(n)) ++n;
+    return n;
+}
+
+CityDebtPlan::Run CityDebtPlan::_run(const CityEconomy& e, int64_t due) const {
+    // Whole installments only: the last, smaller one is charged on its own.
+    int64_t count = std::min(due, (e.debt + prepaid - arrears) / INSTALLMENT);
+    if (count < 2) return {Run::single, count};
+    // The credit pays them and nothing is overdue: nothing is collected.
+    if (arrears == 0 && prepaid >= INSTALLMENT)
+        return {Run::credit, std::min(count, prepaid / INSTALLMENT)};
+    bool buy_orders = std::any_of(e.orders.begin(), e.orders.end(),
+                                  [](const StockOrder& o) { return o.kind == "buy"; });
+    // No cash above the food money and no buy order left to give way: nothing is paid, the
+    // installments go to the arrears or come from the credit.
+    if (e.cash <= FOOD_RESERVE && !buy_orders) {
+        if (prepaid == 0) return {Run::unpaid, count};
+        if (prepaid >= INSTALLMENT) return {Run::credit, std::min(count, prepaid / INSTALLMENT)};
+    }
+    // The free cash pays each in full, with no buy order giving way.
+    if (arrears == 0 && prepaid == 0)
+        return {Run::paid,
+                std::min(count, (e.cash - e.reserved_cash() - FOOD_RESERVE) / INSTALLMENT)};
+    return {Run::single, 1};
+}
+
+void CityDebtPlan::_book(CityEconomy& e, Run::Kind kind, int64_t count) {
+    next_due += count * PERIOD;
+    const int64_t amount = count * INSTALLMENT;
+    switch (kind) {
+        case Run::credit:
+            prepaid -= amount;
+            break;
+        case Run::unpaid:
+            arrears += amount;
+            break;
+        case Run::paid:
+            e.cash -= amount;
+            e.debt -= amount;
+            e.progress.repaid += amount;
+            // One entry per installment, all alike: only the newest of them stay.
+            for (int64_t i = 0; i < std::min<int64_t>(count, CityEconomy::MAX_LEDGER); ++i)
+                e.add_entry("到期欠款自动偿还", -INSTALLMENT);
+            break;
+        case Run::single:
+            break;
+    }
+}
+
+void CityDebtPlan::_charge(CityEconomy& e) {
+    int64_t scheduled = std::min(INSTALLMENT, e.debt + prepaid - arrears);
+    int64_t credit = std::min(prepaid, scheduled);
+    prepaid -= credit;
+    arrears += scheduled - credit;
+    next_due += PERIOD;
+    int64_t paid = collect(e);
+    _installment_notice(e, paid, credit);
+    if (next_due > 0 && e.debt + prepaid - arrears <= 0) {
+        // Everything is overdue already and the cash is drained: the remaining due times of
+        // a schedule left in the past would each charge nothing and take nothing.
+        if (int64_t left = _due_count(e); left > 0) {
+            next_due += PERIOD * left;
+            _installment_notice(e, 0, 0);
+        }
+    }
 }
 
 void CityDebtPlan::_installment_notice(const CityEconomy& e, int64_t paid, int64_t credit) {
