@@ -73,6 +73,9 @@ const json* get(const json& obj, const char* key) {
 std::string number_text(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "infinity" : "-infinity";
+    // Whole numbers as digits ("10000000", not "1e+07"), as long as they are exact.
+    if (v == std::trunc(v) && std::fabs(v) < static_cast<double>(MAX_EXACT))
+        return std::to_string(static_cast<int64_t>(v));
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("?");

@@ -59,14 +59,16 @@ void CityDebtPlan::settle(CityEconomy& e) {
 
 int64_t CityDebtPlan::_due_count(const CityEconomy& e) const {
     if (next_due <= 0) return 0;
+    // Far more periods than the calendar holds: the count never runs past 64 bits.
+    constexpr int64_t MOST = 1'000'000'000'000;
     const double now = e.total_minutes() + 0.000001;
     auto passed = [&](int64_t k) { return now >= static_cast<double>(next_due + k * PERIOD); };
     if (!passed(0)) return 0;
-    double periods = std::min((now - static_cast<double>(next_due)) / PERIOD, 1e15);
-    int64_t n = static_cast<int64_t>(periods) + 1;
+    double periods = (now - static_cast<double>(next_due)) / PERIOD;
+    int64_t n = static_cast<int64_t>(std::min(periods, static_cast<double>(MOST))) + 1;
     // The division may round either way at the edge: the same test as one by one decides.
     while (n > 1 && !passed(n - 1)) --n;
-    while (passed(n)) ++n;
+    while (n < MOST && passed(n)) ++n;
     return n;
 }
 

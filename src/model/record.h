@@ -306,8 +306,11 @@ template <class T, class... Fields>
 Verdict read(const std::tuple<Fields...>& table, const json& record, T& out, const Where& at = {}) {
     if (!record.is_object()) return Verdict::refuse(at, "not a map");
     Verdict verdict;
+    // Stops at the first refusal.
     std::apply(
-        [&](const auto&... f) { (static_cast<bool>(verdict = f.read(record, out, at)) && ...); },
+        [&](const auto&... f) {
+            (void)(static_cast<bool>(verdict = f.read(record, out, at)) && ...);
+        },
         table);
     return verdict;
 }
