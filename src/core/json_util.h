@@ -23,7 +23,7 @@ namespace jsonr {
 //   64-bit range, so thousands of the largest amounts still add up exactly.
 // - Prices are multiplied by numbers of shares: a trade's value is at most MAX_PRICE times
 //   100000 shares (1e13), a position's value at most MAX_PRICE × MAX_SHARES (1e17), and the
-//   six positions with cash and debt at most 7e17 (net worth, unrealized gains). The market
+//   six positions with cash and debt stay below 7e17 (net worth, unrealized gains). The market
 //   keeps its prices and holdings inside these bounds in play, so no quote or purchase
 //   takes a restored position past them.
 // - A sale's share of the cost basis, basis × shares sold / shares held, is the one product

@@ -210,9 +210,9 @@ class CityJobs {
     static constexpr int64_t DAILY_BONUS = 8000;  // fen, for the third job of a day
     static constexpr double INSULATED_EXTRA = 15.0;
     static constexpr double MAX_TIP_BONUS = 10000.0;
-    // The saved bounds of a job's clock (seconds) and a ride's distance (units), which the
-    // running model also keeps to, so that a save always loads. Every limit is far below:
-    // past it a job is as late as it can be.
+    // The saved bounds of a job's clock (seconds, about 116 days of play) and a ride's
+    // distance (units), which the running model also keeps to, so that a save always loads.
+    // Every time limit is far below the one, and the distance feeds no rule.
     static constexpr double CLOCK_MAX = 10000000.0;
     static constexpr double DISTANCE_MAX = 10000000000.0;
 

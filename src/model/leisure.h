@@ -130,7 +130,7 @@ class CityLeisure {
     LeisureResult finish(bool success, const std::string& reason);
 
     json dump() const;
-    // All or nothing: false leaves every field as it was.
+    // All or nothing: a refusal leaves every field as it was.
     record::Verdict restore(const json& data);
 
   private:

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <unordered_set>
 
 #include "core/secure_random.h"
 
