@@ -9,6 +9,7 @@
 #include "model/city_jobs.h"
 #include "model/economy.h"
 #include "model/leisure.h"
+#include "model/record.h"
 #include "model/reward_state.h"
 
 // The root's own part of the save file: the envelope of every model's record.
@@ -38,7 +39,7 @@ struct RootFields {
     Vec2 position;
     bool room = false;
     std::string delivery;
-    TaxiStage taxi_stage = TaxiStage::none;
+    std::string taxi_stage;  // as the file names it: taxi_stage_name
     bool intro_seen = false;
     bool reduced_motion = false;
     std::string tracked_destination;
@@ -55,8 +56,9 @@ json build(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisur
 CitySave::Build snapshot(CityEconomy& economy, const CityJobs& jobs, const CityLeisure& leisure,
                          const CityRewardState& rewards, const RootFields& root);
 
-// Every check of a loaded file in order; nothing when any of them refuses.
-std::optional<Restored> check(const json& data);
+// Every check of a loaded file in order: the restored state, or the reason of the first
+// check that refused it ("economy.energy: 100.5 is above 100").
+record::Outcome<Restored> check(const json& data);
 
 // Delivery stops a save may name.
 bool valid_delivery(const std::string& id);

@@ -18,7 +18,8 @@ constexpr const char* SAVE_FAILED = "存档未写入，请检查存储空间，�
 CitySaving::CitySaving(engine::App& app, GameState& state) : app_(app), state_(state) {
     // What the next start would refuse is never written: the last good save stays.
     store.set_check([](const json& data) -> std::string {
-        return save_envelope::check(data) ? "" : "a start would refuse it";
+        auto checked = save_envelope::check(data);
+        return checked ? std::string() : "a start would refuse it: " + checked.reason();
     });
 }
 
@@ -36,9 +37,14 @@ void CitySaving::detach() {
 
 CitySave::Build CitySaving::snapshot() const {
     const GameState& s = state_;
-    save_envelope::RootFields root{player_->position(),   s.room,        s.delivery,
-                                   s.taxi_stage,          s.intro_seen,  s.reduced_motion,
-                                   s.tracked_destination, s.careful_mode};
+    save_envelope::RootFields root{player_->position(),
+                                   s.room,
+                                   s.delivery,
+                                   std::string(taxi_stage_name(s.taxi_stage)),
+                                   s.intro_seen,
+                                   s.reduced_motion,
+                                   s.tracked_destination,
+                                   s.careful_mode};
     // The snapshot syncs the live debt plan, as every dump of the economy does.
     return save_envelope::snapshot(state_.economy, s.jobs, s.leisure, s.rewards, root);
 }
@@ -112,9 +118,20 @@ bool CitySaving::keep_previous() {
 
 void CitySaving::restore() {
     json data = store.load_data();
-    if (data.empty()) return;
+    if (data.empty()) {
+        // The store read no save it could use; on a first start there is none to read.
+        if (store.blocked)
+            std::fprintf(stderr,
+                         "halfway: %s was refused at start and is kept: it cannot be read as a "
+                         "save of this game\n",
+                         store.target().c_str());
+        return;
+    }
     auto restored = save_envelope::check(data);
     if (!restored) {
+        // Said where a launcher or a terminal sees it; the player's toast tells it too.
+        std::fprintf(stderr, "halfway: %s was refused at start and is kept: %s\n",
+                     store.target().c_str(), restored.reason().c_str());
         store.blocked = true;
         return;
     }

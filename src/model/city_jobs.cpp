@@ -73,48 +73,122 @@ Errand errand_from_row(const ErrandOffer& row) {
     return e;
 }
 
-// Reading a saved record: each getter answers nothing when the value does not pass.
-struct Reader {
-    const json& obj;
+// ---- the saved record ----
 
-    const json* at(const char* key) const { return jsonr::get(obj, key); }
-    // A real >= 0 (and <= hi); `fallback` when absent and a fallback is allowed.
-    std::optional<double> real(const char* key, double hi,
-                               std::optional<double> fallback = std::nullopt) const {
-        const json* v = at(key);
-        if (!v) return fallback;
-        auto n = jsonr::number(*v);
-        if (!n || *n < 0.0 || *n > hi) return std::nullopt;
-        return n;
-    }
-    // A number >= 0 whose whole part is at most hi, kept as its whole part.
-    std::optional<int64_t> whole(const char* key, int64_t hi,
-                                 std::optional<int64_t> fallback = std::nullopt) const {
-        const json* v = at(key);
-        if (!v) return fallback;
-        return jsonr::whole(*v, 0, hi);
-    }
-    std::optional<bool> flag(const char* key, std::optional<bool> fallback = std::nullopt) const {
-        const json* v = at(key);
-        if (!v) return fallback;
-        if (!v->is_boolean()) return std::nullopt;
-        return v->get<bool>();
-    }
+using record::Verdict;
+using record::Where;
+
+// A saved order is a fresh copy of its table row with the order's own state on top: the
+// file's copies of the row's columns are not read.
+Verdict rebuild_food(FoodOrder& saved, const Where& at) {
+    const DeliveryOffer& row = CityJobs::DELIVERY[static_cast<size_t>(saved.id)];
+    if (saved.step >= row.stop_count)
+        return Verdict::refuse(Where(at, "step"), std::to_string(saved.step) +
+                                                      " is past the last stop of order " +
+                                                      std::to_string(row.id));
+    FoodOrder o = food_from_row(row);
+    o.elapsed = saved.elapsed;
+    o.step = saved.step;
+    o.integrity = saved.integrity;
+    o.extra_seconds = saved.extra_seconds;
+    o.tip_bonus = saved.tip_bonus;
+    o.contact_wait = saved.contact_wait;
+    o.contact_called = saved.contact_called;
+    o.seconds += o.extra_seconds;
+    o.tip += o.tip_bonus;
+    saved = std::move(o);
+    return {};
+}
+
+Verdict rebuild_trip(TaxiTrip& saved, const Where&) {
+    TaxiTrip t = trip_from_row(CityJobs::TAXI[static_cast<size_t>(saved.id)]);
+    t.elapsed = saved.elapsed;
+    t.comfort = saved.comfort;
+    t.distance = saved.distance;
+    t.tip_bonus = saved.tip_bonus;
+    t.tip += t.tip_bonus;
+    saved = std::move(t);
+    return {};
+}
+
+Verdict rebuild_errand(Errand& saved, const Where&) {
+    Errand e = errand_from_row(CityJobs::ERRANDS[static_cast<size_t>(saved.id)]);
+    e.stage = saved.stage;
+    saved = std::move(e);
+    return {};
+}
+
+constexpr record::WholePart TIP_BONUS{0.0, CityJobs::MAX_TIP_BONUS};
+constexpr int64_t LAST_ERRAND = static_cast<int64_t>(CityJobs::ERRANDS.size()) - 1;
+
+constexpr auto FOOD = record::nested<FoodOrder>(
+    std::tuple{
+        record::whole("id", &FoodOrder::id, 0, static_cast<int64_t>(CityJobs::DELIVERY.size()) - 1),
+        record::written("name", &FoodOrder::name),
+        record::written("stops", &FoodOrder::stops),
+        record::written("pay", &FoodOrder::pay),
+        record::written("seconds", &FoodOrder::seconds),
+        record::written("tip", &FoodOrder::tip),
+        record::written("request", &FoodOrder::request),
+        record::real("elapsed", &FoodOrder::elapsed, 0.0, CityJobs::CLOCK_MAX),
+        record::whole("step", &FoodOrder::step, 0, 1),  // the order's own stops: see above
+        record::real("extra_seconds", &FoodOrder::extra_seconds, 0.0, CityJobs::INSULATED_EXTRA)
+            .optional(),
+        record::field("tip_bonus", &FoodOrder::tip_bonus, TIP_BONUS).optional(),
+        record::real("integrity", &FoodOrder::integrity, 0.0, 100.0).optional(),
+        record::flag("contact_called", &FoodOrder::contact_called).optional(),
+        record::real("contact_wait", &FoodOrder::contact_wait, 0.0, CONTACT_SECONDS).optional(),
+    },
+    rebuild_food);
+
+constexpr auto TRIP = record::nested<TaxiTrip>(
+    std::tuple{
+        record::whole("id", &TaxiTrip::id, 0, static_cast<int64_t>(CityJobs::TAXI.size()) - 1),
+        record::written("name", &TaxiTrip::name),
+        record::written("from", &TaxiTrip::from),
+        record::written("to", &TaxiTrip::to),
+        record::written("fare", &TaxiTrip::fare),
+        record::written("seconds", &TaxiTrip::seconds),
+        record::written("tip", &TaxiTrip::tip),
+        record::written("request", &TaxiTrip::request),
+        record::real("elapsed", &TaxiTrip::elapsed, 0.0, CityJobs::CLOCK_MAX),
+        // Judged by its whole part, which the fare uses.
+        record::real_below("comfort", &TaxiTrip::comfort, 0.0, 101.0),
+        record::real("distance", &TaxiTrip::distance, 0.0, CityJobs::DISTANCE_MAX),
+        record::field("tip_bonus", &TaxiTrip::tip_bonus, TIP_BONUS).optional(),
+    },
+    rebuild_trip);
+
+constexpr std::array<std::string_view, 2> ERRAND_STAGES{"pickup", "deliver"};
+
+constexpr auto ERRAND = record::nested<Errand>(
+    std::tuple{
+        // An errand id is judged by its whole part alone.
+        record::whole("id", &Errand::id, 0, LAST_ERRAND),
+        record::written("name", &Errand::name),
+        record::written("pickup", &Errand::pickup),
+        record::written("target", &Errand::target),
+        record::written("pay", &Errand::pay),
+        record::written("item", &Errand::item),
+        record::written("story", &Errand::story),
+        record::text("stage", &Errand::stage, record::Text::one_of(ERRAND_STAGES)),
+    },
+    rebuild_errand);
+
+// An empty map stands for no ride, no errand or no order; a record of before food orders
+// has none.
+constexpr auto FIELDS = std::tuple{
+    record::real("fuel", &CityJobs::fuel, 0.0, 100.0),
+    record::field("trip", &CityJobs::trip, record::maybe(TRIP)),
+    record::field("errand", &CityJobs::errand, record::maybe(ERRAND)),
+    record::field("completed_errands", &CityJobs::completed_errands,
+                  record::list(record::Whole{0, LAST_ERRAND}, 0, CityJobs::ERRANDS.size())),
+    record::whole("errands_count", &CityJobs::errands_count, 0, jsonr::MAX_COUNT),
+    record::whole("day_stamp", &CityJobs::day_stamp, 0, jsonr::MAX_DAY),
+    record::whole("today_jobs", &CityJobs::today_jobs, 0, jsonr::MAX_COUNT),
+    record::flag("daily_bonus", &CityJobs::daily_bonus),
+    record::field("food", &CityJobs::food, record::maybe(FOOD)).optional(),
 };
-
-constexpr double ANY_REAL = std::numeric_limits<double>::max();
-
-constexpr double MAX_TIP_BONUS = 10000.0;
-
-bool nonempty_map(const json& v) {
-    return v.is_object() && !v.empty();
-}
-
-// An errand id is judged by its whole part alone.
-std::optional<int64_t> errand_id(const json* v) {
-    if (!v) return std::nullopt;
-    return jsonr::whole(*v, 0, static_cast<int64_t>(CityJobs::ERRANDS.size()) - 1);
-}
 
 }  // namespace
 
@@ -234,7 +308,7 @@ void CityJobs::tick_food(double delta) {
     if (!is_finite(delta) || delta < 0.0) return;
     spill_cooldown = std::max(0.0, spill_cooldown - delta);
     if (!food) return;
-    food->elapsed += delta;
+    food->elapsed = std::min(food->elapsed + delta, CLOCK_MAX);
     food->contact_wait = std::max(0.0, food->contact_wait - delta);
 }
 
@@ -273,8 +347,8 @@ void CityJobs::drive(double distance, double delta, bool carrying) {
     if (!is_finite(delta) || delta < 0.0) delta = 0.0;
     fuel = std::max(0.0, fuel - FUEL_PER_UNIT * distance);
     if (trip && carrying) {
-        trip->elapsed += delta;
-        trip->distance += distance;
+        trip->elapsed = std::min(trip->elapsed + delta, CLOCK_MAX);
+        trip->distance = std::min(trip->distance + distance, DISTANCE_MAX);
     }
 }
 
@@ -350,149 +424,13 @@ std::string CityJobs::register_job(CityEconomy& e) {
 // ---- Saved record -----------------------------------------------------------------------
 
 json CityJobs::dump() const {
-    json d = json::object();
-    d["trip"] = json::object();
-    if (trip) {
-        const TaxiTrip& t = *trip;
-        d["trip"] = {{"id", t.id},           {"name", t.name},         {"from", t.from},
-                     {"to", t.to},           {"fare", t.fare},         {"seconds", t.seconds},
-                     {"tip", t.tip},         {"request", t.request},   {"elapsed", t.elapsed},
-                     {"comfort", t.comfort}, {"distance", t.distance}, {"tip_bonus", t.tip_bonus}};
-    }
-    d["food"] = json::object();
-    if (food) {
-        const FoodOrder& f = *food;
-        d["food"] = {{"id", f.id},
-                     {"name", f.name},
-                     {"stops", f.stops},
-                     {"pay", f.pay},
-                     {"seconds", f.seconds},
-                     {"tip", f.tip},
-                     {"request", f.request},
-                     {"elapsed", f.elapsed},
-                     {"step", f.step},
-                     {"extra_seconds", f.extra_seconds},
-                     {"tip_bonus", f.tip_bonus},
-                     {"integrity", f.integrity},
-                     {"contact_called", f.contact_called},
-                     {"contact_wait", f.contact_wait}};
-    }
-    d["errand"] = json::object();
-    if (errand) {
-        const Errand& e = *errand;
-        d["errand"] = {{"id", e.id},   {"name", e.name}, {"pickup", e.pickup}, {"target", e.target},
-                       {"pay", e.pay}, {"item", e.item}, {"story", e.story},   {"stage", e.stage}};
-    }
-    d["fuel"] = fuel;
-    d["completed_errands"] = completed_errands;
-    d["errands_count"] = errands_count;
-    d["day_stamp"] = day_stamp;
-    d["today_jobs"] = today_jobs;
-    d["daily_bonus"] = daily_bonus;
-    return d;
+    return record::write(FIELDS, *this);
 }
 
-bool CityJobs::restore(const json& d) {
-    if (!d.is_object()) return false;
-    Reader in{d};
-
-    auto fuel_in = in.real("fuel", 100.0);
-    if (!fuel_in) return false;
-
-    const json* trip_in = in.at("trip");
-    const json* errand_in = in.at("errand");
-    if (!trip_in || !trip_in->is_object() || !errand_in || !errand_in->is_object()) return false;
-
-    const json* done_in = in.at("completed_errands");
-    if (!done_in || !done_in->is_array() || done_in->size() > ERRANDS.size()) return false;
-
-    auto count_in = in.whole("errands_count", jsonr::MAX_COUNT);
-    auto stamp_in = in.whole("day_stamp", jsonr::MAX_DAY);
-    auto today_in = in.whole("today_jobs", jsonr::MAX_COUNT);
-    if (!count_in || !stamp_in || !today_in) return false;
-
-    auto bonus_in = in.flag("daily_bonus");
-    if (!bonus_in) return false;
-
-    const json* food_in = in.at("food");
-    if (food_in && !food_in->is_object()) return false;
-
-    std::optional<FoodOrder> new_food;
-    if (food_in && nonempty_map(*food_in)) {
-        Reader f{*food_in};
-        auto id = f.whole("id", static_cast<int64_t>(DELIVERY.size()) - 1);
-        auto elapsed = f.real("elapsed", ANY_REAL);
-        if (!id) return false;
-        auto step = f.whole("step", DELIVERY[*id].stop_count - 1);
-        if (!elapsed || !step) return false;
-        auto integrity = f.real("integrity", 100.0, 100.0);
-        auto extra = f.real("extra_seconds", INSULATED_EXTRA, 0.0);
-        auto tip_bonus = f.real("tip_bonus", MAX_TIP_BONUS, 0.0);
-        auto wait = f.real("contact_wait", CONTACT_SECONDS, 0.0);
-        auto called = f.flag("contact_called", false);
-        if (!integrity || !extra || !tip_bonus || !wait || !called) return false;
-        FoodOrder o = food_from_row(DELIVERY[*id]);
-        o.elapsed = *elapsed;
-        o.step = *step;
-        o.integrity = *integrity;
-        o.extra_seconds = *extra;
-        o.tip_bonus = arith::trunc(*tip_bonus);
-        o.contact_wait = *wait;
-        o.contact_called = *called;
-        o.seconds += o.extra_seconds;
-        o.tip += o.tip_bonus;
-        new_food = std::move(o);
-    }
-
-    std::optional<TaxiTrip> new_trip;
-    if (nonempty_map(*trip_in)) {
-        Reader t{*trip_in};
-        auto id = t.whole("id", static_cast<int64_t>(TAXI.size()) - 1);
-        auto elapsed = t.real("elapsed", ANY_REAL);
-        auto comfort = t.real("comfort", ANY_REAL);
-        auto distance = t.real("distance", ANY_REAL);
-        auto tip_bonus = t.real("tip_bonus", MAX_TIP_BONUS, 0.0);
-        if (!id || !elapsed || !comfort || !distance || !tip_bonus) return false;
-        if (std::trunc(*comfort) > 100.0) return false;
-        TaxiTrip o = trip_from_row(TAXI[*id]);
-        o.elapsed = *elapsed;
-        o.comfort = *comfort;
-        o.distance = *distance;
-        o.tip_bonus = arith::trunc(*tip_bonus);
-        o.tip += o.tip_bonus;
-        new_trip = std::move(o);
-    }
-
-    std::optional<Errand> new_errand;
-    if (nonempty_map(*errand_in)) {
-        Reader e{*errand_in};
-        auto id = errand_id(e.at("id"));
-        const json* stage = e.at("stage");
-        if (!id || !stage || !stage->is_string()) return false;
-        std::string s = stage->get<std::string>();
-        if (s != "pickup" && s != "deliver") return false;
-        Errand o = errand_from_row(ERRANDS[*id]);
-        o.stage = s;
-        new_errand = std::move(o);
-    }
-
-    std::vector<int64_t> done;
-    for (const json& v : *done_in) {
-        auto i = errand_id(&v);
-        if (!i) return false;
-        done.push_back(*i);
-    }
-
-    fuel = *fuel_in;
-    errands_count = *count_in;
-    day_stamp = *stamp_in;
-    today_jobs = *today_in;
-    daily_bonus = *bonus_in;
-    completed_errands = std::move(done);
-    food = std::move(new_food);
-    trip = std::move(new_trip);
-    errand = std::move(new_errand);
-    food_direction = {};
-    spill_cooldown = 0.0;
-    return true;
+Verdict CityJobs::restore(const json& d) {
+    // Read into a fresh model, which also has no spill direction or cooldown.
+    CityJobs next;
+    if (Verdict verdict = record::read(FIELDS, d, next); !verdict) return verdict;
+    *this = std::move(next);
+    return {};
 }

@@ -11,6 +11,7 @@
 
 #include "core/geometry.h"
 #include "core/json_util.h"
+#include "model/record.h"
 
 class CityEconomy;
 
@@ -215,6 +216,12 @@ class CityJobs {
 
     static constexpr int64_t DAILY_BONUS = 8000;  // fen, for the third job of a day
     static constexpr double INSULATED_EXTRA = 15.0;
+    static constexpr double MAX_TIP_BONUS = 10000.0;
+    // The saved bounds of a job's clock (seconds, about 116 days of play) and a ride's
+    // distance (units), which the running model also keeps to, so that a save always loads.
+    // Every time limit is far below the one, and the distance feeds no rule.
+    static constexpr double CLOCK_MAX = 10000000.0;
+    static constexpr double DISTANCE_MAX = 10000000000.0;
 
     // Saved state. The game root writes `trip->elapsed` at boarding, empties `trip`, and
     // changes the fuel (use set_fuel, which keeps it in 0..100).
@@ -266,5 +273,5 @@ class CityJobs {
     std::string register_job(CityEconomy& e);
 
     json dump() const;
-    bool restore(const json& d);
+    record::Verdict restore(const json& d);
 };

@@ -11,8 +11,15 @@ constexpr int64_t LIVING_MONEY = 50000;   // free cash a purchase or repayment l
 constexpr int64_t HOME_PRICE = 80000;
 constexpr int64_t BAG_PRICE = 40000;
 
-const char* const FLAGS[] = {"market_read", "first_investment", "reserve_reached", "home_improved",
-                             "insulated_bag"};
+// The saved record: a missing key keeps the start value.
+constexpr auto FIELDS = std::tuple{
+    record::whole("repaid", &CityProgress::repaid, 0, jsonr::MAX_MONEY).optional(),
+    record::flag("market_read", &CityProgress::market_read).optional(),
+    record::flag("first_investment", &CityProgress::first_investment).optional(),
+    record::flag("reserve_reached", &CityProgress::reserve_reached).optional(),
+    record::flag("home_improved", &CityProgress::home_improved).optional(),
+    record::flag("insulated_bag", &CityProgress::insulated_bag).optional(),
+};
 
 }  // namespace
 
@@ -71,34 +78,12 @@ std::string CityProgress::upgrade(CityEconomy& e, const std::string& kind) {
 }
 
 json CityProgress::dump() const {
-    return json{{"repaid", repaid},
-                {"market_read", market_read},
-                {"first_investment", first_investment},
-                {"reserve_reached", reserve_reached},
-                {"home_improved", home_improved},
-                {"insulated_bag", insulated_bag}};
+    return record::write(FIELDS, *this);
 }
 
-bool CityProgress::restore(const json& data) {
-    if (!data.is_object()) return false;
-    int64_t total = 0;
-    if (const json* v = jsonr::get(data, "repaid")) {
-        auto whole = jsonr::whole(*v, 0, jsonr::MAX_MONEY);
-        if (!whole) return false;
-        total = *whole;
-    }
-    bool values[5] = {};
-    for (int i = 0; i < 5; ++i) {
-        if (const json* v = jsonr::get(data, FLAGS[i])) {
-            if (!v->is_boolean()) return false;
-            values[i] = v->get<bool>();
-        }
-    }
-    repaid = total;
-    market_read = values[0];
-    first_investment = values[1];
-    reserve_reached = values[2];
-    home_improved = values[3];
-    insulated_bag = values[4];
-    return true;
+record::Verdict CityProgress::restore(const json& data) {
+    CityProgress next;
+    if (auto verdict = record::read(FIELDS, data, next); !verdict) return verdict;
+    *this = next;
+    return {};
 }

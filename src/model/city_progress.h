@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/json_util.h"
+#include "model/record.h"
 
 class CityEconomy;
 
@@ -22,5 +23,5 @@ class CityProgress {
     std::string repay(CityEconomy& e, int64_t requested);
     std::string upgrade(CityEconomy& e, const std::string& kind);
     json dump() const;
-    bool restore(const json& data);
+    record::Verdict restore(const json& data);
 };

@@ -15,6 +15,12 @@ namespace {
 // A saved amount or moment beyond this is no game state we ever write.
 constexpr int64_t RECORD_LIMIT = 100000000000;
 
+constexpr auto FIELDS = std::tuple{
+    record::whole("next_due", &CityDebtPlan::next_due, 0, RECORD_LIMIT, jsonr::Fraction::refuse),
+    record::whole("prepaid", &CityDebtPlan::prepaid, 0, RECORD_LIMIT, jsonr::Fraction::refuse),
+    record::whole("arrears", &CityDebtPlan::arrears, 0, RECORD_LIMIT, jsonr::Fraction::refuse),
+};
+
 // Whole minutes of a moment, rounded up; a non-finite clock counts as the start of the game.
 int64_t ceil_minutes(double now) {
     return std::isfinite(now) ? static_cast<int64_t>(std::ceil(now)) : 0;
@@ -39,25 +45,94 @@ int64_t CityDebtPlan::upcoming(const CityEconomy& e) const {
 
 void CityDebtPlan::settle(CityEconomy& e) {
     sync(e);
-    while (next_due > 0 && e.total_minutes() + 0.000001 >= static_cast<double>(next_due)) {
-        int64_t scheduled = std::min(INSTALLMENT, e.debt + prepaid - arrears);
-        int64_t credit = std::min(prepaid, scheduled);
-        prepaid -= credit;
-        arrears += scheduled - credit;
-        next_due += PERIOD;
-        int64_t paid = collect(e);
-        _installment_notice(e, paid, credit);
-        if (next_due > 0 && e.debt + prepaid - arrears <= 0) {
-            // Everything is overdue already and the cash is drained: the remaining due times
-            // of a schedule left far in the past would each charge nothing and take nothing.
-            double behind = e.total_minutes() + 0.000001 - static_cast<double>(next_due);
-            if (behind >= 0) {
-                next_due += PERIOD * (static_cast<int64_t>(std::floor(behind / PERIOD)) + 1);
-                _installment_notice(e, 0, 0);
-            }
-        }
+    // Every due time that has passed is charged, one installment each, also when a restored
+    // record left the schedule millions of periods behind. A run of installments that charge
+    // and pay alike is booked at once up to its last, which is charged like any other: the
+    // catch-up costs the same for a million periods as for two.
+    for (int64_t due = _due_count(e); due > 0; due = _due_count(e)) {
+        Run run = _run(e, due);
+        if (run.count > 1) _book(e, run.kind, run.count - 1);
+        _charge(e);
     }
     collect(e);
+}
+
+int64_t CityDebtPlan::_due_count(const CityEconomy& e) const {
+    if (next_due <= 0) return 0;
+    // Far more periods than the calendar holds: the count never runs past 64 bits.
+    constexpr int64_t MOST = 1'000'000'000'000;
+    const double now = e.total_minutes() + 0.000001;
+    auto passed = [&](int64_t k) { return now >= static_cast<double>(next_due + k * PERIOD); };
+    if (!passed(0)) return 0;
+    double periods = (now - static_cast<double>(next_due)) / PERIOD;
+    int64_t n = static_cast<int64_t>(std::min(periods, static_cast<double>(MOST))) + 1;
+    // The division may round either way at the edge: the same test as one by one decides.
+    while (n > 1 && !passed(n - 1)) --n;
+    while (n < MOST && passed(n)) ++n;
+    return n;
+}
+
+CityDebtPlan::Run CityDebtPlan::_run(const CityEconomy& e, int64_t due) const {
+    // Whole installments only: the last, smaller one is charged on its own.
+    int64_t count = std::min(due, (e.debt + prepaid - arrears) / INSTALLMENT);
+    if (count < 2) return {Run::single, count};
+    // The credit pays them and nothing is overdue: nothing is collected.
+    if (arrears == 0 && prepaid >= INSTALLMENT)
+        return {Run::credit, std::min(count, prepaid / INSTALLMENT)};
+    bool buy_orders = std::any_of(e.orders.begin(), e.orders.end(),
+                                  [](const StockOrder& o) { return o.kind == "buy"; });
+    // No cash above the food money and no buy order left to give way: nothing is paid, the
+    // installments go to the arrears or come from the credit.
+    if (e.cash <= FOOD_RESERVE && !buy_orders) {
+        if (prepaid == 0) return {Run::unpaid, count};
+        if (prepaid >= INSTALLMENT) return {Run::credit, std::min(count, prepaid / INSTALLMENT)};
+    }
+    // The free cash pays each in full, with no buy order giving way.
+    if (arrears == 0 && prepaid == 0)
+        return {Run::paid,
+                std::min(count, (e.cash - e.reserved_cash() - FOOD_RESERVE) / INSTALLMENT)};
+    return {Run::single, 1};
+}
+
+void CityDebtPlan::_book(CityEconomy& e, Run::Kind kind, int64_t count) {
+    next_due += count * PERIOD;
+    const int64_t amount = count * INSTALLMENT;
+    switch (kind) {
+        case Run::credit:
+            prepaid -= amount;
+            break;
+        case Run::unpaid:
+            arrears += amount;
+            break;
+        case Run::paid:
+            e.cash -= amount;
+            e.debt -= amount;
+            e.progress.repaid += amount;
+            // One entry per installment, all alike: only the newest of them stay.
+            for (int64_t i = 0; i < std::min<int64_t>(count, CityEconomy::MAX_LEDGER); ++i)
+                e.add_entry("到期欠款自动偿还", -INSTALLMENT);
+            break;
+        case Run::single:
+            break;
+    }
+}
+
+void CityDebtPlan::_charge(CityEconomy& e) {
+    int64_t scheduled = std::min(INSTALLMENT, e.debt + prepaid - arrears);
+    int64_t credit = std::min(prepaid, scheduled);
+    prepaid -= credit;
+    arrears += scheduled - credit;
+    next_due += PERIOD;
+    int64_t paid = collect(e);
+    _installment_notice(e, paid, credit);
+    if (next_due > 0 && e.debt + prepaid - arrears <= 0) {
+        // Everything is overdue already and the cash is drained: the remaining due times of
+        // a schedule left in the past would each charge nothing and take nothing.
+        if (int64_t left = _due_count(e); left > 0) {
+            next_due += PERIOD * left;
+            _installment_notice(e, 0, 0);
+        }
+    }
 }
 
 void CityDebtPlan::_installment_notice(const CityEconomy& e, int64_t paid, int64_t credit) {
@@ -127,24 +202,36 @@ std::string CityDebtPlan::due_text() const {
 }
 
 json CityDebtPlan::dump() const {
-    return json{{"next_due", next_due}, {"prepaid", prepaid}, {"arrears", arrears}};
+    return record::write(FIELDS, *this);
 }
 
-bool CityDebtPlan::restore(const json& data, int64_t debt, double now) {
-    if (!data.is_object() || debt < 0 || !std::isfinite(now)) return false;
-    int64_t values[3] = {};
-    const char* keys[3] = {"next_due", "prepaid", "arrears"};
-    for (int i = 0; i < 3; ++i) {
-        auto v = jsonr::whole_at(data, keys[i], 0, RECORD_LIMIT, jsonr::Fraction::refuse);
-        if (!v) return false;
-        values[i] = *v;
+record::Verdict CityDebtPlan::restore(const json& data, int64_t debt, double now) {
+    using record::Verdict;
+    const record::Where top;
+    if (debt < 0 || !std::isfinite(now))
+        return Verdict::refuse(top, "no debt or moment to check it against");
+    CityDebtPlan next;
+    if (Verdict verdict = record::read(FIELDS, data, next); !verdict) return verdict;
+    auto refuse = [&top](const char* key, const std::string& what) {
+        return Verdict::refuse(record::Where(top, key), what);
+    };
+    if (next.arrears > debt)
+        return refuse("arrears", jsonr::number_text(next.arrears) + " is above the debt of " +
+                                     jsonr::number_text(debt));
+    if (debt > 0 && next.next_due == 0) return refuse("next_due", "0 while a debt is owed");
+    if (debt > 0 && static_cast<double>(next.next_due) > now + PERIOD + 60)
+        return refuse("next_due", jsonr::number_text(next.next_due) +
+                                      " is more than two days and an hour after the moment " +
+                                      jsonr::number_text(now));
+    if (debt == 0) {
+        const std::pair<const char*, int64_t> held[] = {
+            {"next_due", next.next_due}, {"prepaid", next.prepaid}, {"arrears", next.arrears}};
+        for (auto [key, value] : held)
+            if (value != 0)
+                return refuse(key, jsonr::number_text(value) + " while no debt is owed");
     }
-    auto [due, credit, overdue] = values;
-    if (overdue > debt) return false;
-    if (debt > 0 && (due == 0 || static_cast<double>(due) > now + PERIOD + 60)) return false;
-    if (debt == 0 && (due != 0 || credit != 0 || overdue != 0)) return false;
-    next_due = due;
-    prepaid = credit;
-    arrears = overdue;
-    return true;
+    next_due = next.next_due;
+    prepaid = next.prepaid;
+    arrears = next.arrears;
+    return {};
 }

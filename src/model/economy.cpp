@@ -18,204 +18,93 @@ using jsonr::MAX_COUNT;
 using jsonr::MAX_DAY;
 using jsonr::MAX_DAY_AHEAD;
 using jsonr::MAX_MONEY;
+using jsonr::MAX_PRICE;
+using jsonr::MAX_SHARES;
+using record::Verdict;
+using record::Where;
+using E = CityEconomy;
 constexpr int64_t PRICE_FLOOR = CityEconomy::PRICE_FLOOR;
 
-// A saved whole number within [lo, hi], its fraction dropped; nothing when it is missing,
-// not numeric or out of bounds.
-std::optional<int64_t> int_in(const json* v, int64_t lo, int64_t hi) {
-    if (!v) return std::nullopt;
-    return jsonr::whole(*v, lo, hi);
-}
+// ---- the saved record ----
 
-std::optional<int64_t> int_in(const json& obj, const char* key, int64_t lo, int64_t hi) {
-    return int_in(jsonr::get(obj, key), lo, hi);
-}
+constexpr record::Whole PRICE{PRICE_FLOOR, MAX_PRICE};
+constexpr record::Whole MONEY{-MAX_MONEY, MAX_MONEY};
 
-// A saved real; false when it is missing or not numeric.
-bool real_at(const json& obj, const char* key, double& out) {
-    const json* v = jsonr::get(obj, key);
-    if (!v || !numeric(*v)) return false;
-    out = v->get<double>();
-    return true;
-}
+constexpr auto LEDGER_ENTRY = record::nested<LedgerEntry>(std::tuple{
+    record::whole("day", &LedgerEntry::day, 0, MAX_DAY),
+    record::text("time", &LedgerEntry::time),
+    record::text("label", &LedgerEntry::label),
+    record::field("amount", &LedgerEntry::amount, MONEY),
+});
 
-bool string_list(const json* v, size_t max, std::vector<std::string>& out) {
-    if (!v || !v->is_array() || v->size() > max) return false;
-    std::vector<std::string> list;
-    for (const json& s : *v) {
-        if (!s.is_string()) return false;
-        list.push_back(s.get<std::string>());
-    }
-    out = std::move(list);
-    return true;
-}
+constexpr auto CANDLE = record::nested<Candle>(std::tuple{
+    record::field("o", &Candle::o, PRICE),
+    record::field("h", &Candle::h, PRICE),
+    record::field("l", &Candle::l, PRICE),
+    record::field("c", &Candle::c, PRICE),
+});
 
-// Everything the market keys of a record give, read before anything is changed.
-struct MarketRecord {
-    using Prices = CityEconomy::Prices;
-    Prices prices = CityEconomy::BASE;
-    Prices holdings{};
-    Prices costs{};
-    std::array<bool, N> legacy_basis{};
-    std::array<std::vector<int64_t>, N> history;
-    std::array<std::vector<Candle>, N> candles;
-    Prices day_open = CityEconomy::BASE;
-    int64_t realized = 0;
-    int64_t dividends = 0;
-    double sentiment = 0.0;
-    std::vector<StockOrder> orders;
-    int64_t next_order_id = 1;
-    int64_t last_quote_day = 0;
-    int64_t last_quote_minute = 0;
-    int64_t quote_revision = 0;
+constexpr std::array<std::string_view, 3> ORDER_KINDS{"buy", "sell", "stop"};
+
+// The same limits as placing an order, so the cash an order reserves stays small.
+constexpr auto ORDER = record::nested<StockOrder>(std::tuple{
+    record::whole("id", &StockOrder::id, 0, MAX_COUNT),
+    record::whole("stock", &StockOrder::stock, 0, N - 1),
+    record::whole("qty", &StockOrder::qty, 1, CityEconomy::MAX_QTY),
+    record::whole("price", &StockOrder::price, PRICE_FLOOR, CityEconomy::MAX_TRIGGER),
+    record::text("kind", &StockOrder::kind, record::Text::one_of(ORDER_KINDS)),
+    record::whole("expires", &StockOrder::expires, 0, MAX_DAY_AHEAD),
+});
+
+// Money, the clock, the ledger, the counters and the quote keys: records of every version.
+constexpr auto CORE = std::tuple{
+    record::whole("cash", &E::cash, 0, MAX_MONEY),
+    record::whole("debt", &E::debt, 0, MAX_MONEY),
+    record::whole("day", &E::day, 1, MAX_DAY),
+    record::real_below("minute", &E::minute, 0.0, 1440.0),
+    record::real("energy", &E::energy, 0.0, 100.0),
+    record::whole("wages", &E::wages, 0, MAX_MONEY),
+    record::whole("expenses", &E::expenses, 0, MAX_MONEY),
+    record::field("ledger", &E::ledger, record::list(LEDGER_ENTRY, 0, CityEconomy::MAX_LEDGER)),
+    record::whole("deliveries", &E::deliveries, 0, MAX_COUNT),
+    record::whole("dishes", &E::dishes, 0, MAX_COUNT),
+    record::whole("rides", &E::rides, 0, MAX_COUNT),
+    record::whole("quote_bucket", &E::quote_bucket, 0, 96).written(),
+    record::whole("last_quote_day", &E::last_quote_day, 0, MAX_DAY).optional(),
+    record::whole("last_quote_minute", &E::last_quote_minute, 0, 1439).optional(),
+    record::whole("quote_revision", &E::quote_revision, 0, MAX_COUNT).optional(),
 };
 
-// Lists and checks of every version: prices, holdings and histories of 4 or 6 companies.
-bool read_companies(const json& d, MarketRecord& m) {
-    const json* prices = jsonr::get(d, "prices");
-    if (!prices || !prices->is_array() || (prices->size() != 4 && prices->size() != 6))
-        return false;
-    size_t n = prices->size();
-    const json* holdings = jsonr::get(d, "holdings");
-    const json* history = jsonr::get(d, "history");
-    if (!holdings || !holdings->is_array() || holdings->size() != n) return false;
-    if (!history || !history->is_array() || history->size() != n) return false;
-    for (size_t i = 0; i < N; ++i) {
-        m.history[i] = {CityEconomy::BASE[i]};
-        int64_t b = CityEconomy::BASE[i];
-        m.candles[i] = {Candle{b, b, b, b}};
-    }
-    for (size_t i = 0; i < n; ++i) {
-        auto price = int_in(&(*prices)[i], PRICE_FLOOR, MAX_MONEY);
-        auto held = int_in(&(*holdings)[i], 0, MAX_MONEY);
-        const json& h = (*history)[i];
-        if (!price || !held || !h.is_array() || h.empty() || h.size() > CityEconomy::MAX_QUOTES)
-            return false;
-        std::vector<int64_t> closes;
-        for (const json& c : h) {
-            auto close = int_in(&c, PRICE_FLOOR, MAX_MONEY);
-            if (!close) return false;
-            closes.push_back(*close);
-        }
-        // A position's value stays within the money bound, so the sums of the market's
-        // values (net worth, floating gains) cannot overflow.
-        int64_t value = 0;
-        if (__builtin_mul_overflow(*price, *held, &value) || value > MAX_MONEY) return false;
-        m.prices[i] = *price;
-        m.holdings[i] = *held;
-        // An older record knows no cost basis: the market value stands in for it.
-        m.costs[i] = value;
-        m.legacy_basis[i] = *held > 0;
-        m.candles[i].clear();
-        for (int64_t c : closes) m.candles[i].push_back(Candle{c, c, c, c});
-        m.history[i] = std::move(closes);
-    }
-    m.day_open = m.prices;
-    return true;
-}
+// The companies' lists of every version: six companies, or the first four in records of
+// before the last two.
+constexpr auto COMPANIES = std::tuple{
+    record::field("prices", &E::prices, record::companies(PRICE)),
+    record::field("holdings", &E::holdings, record::companies(record::Whole{0, MAX_SHARES})),
+    record::field("history", &E::history,
+                  record::companies(record::list(PRICE, 1, CityEconomy::MAX_QUOTES))),
+};
 
-bool read_candle(const json& v, Candle& out) {
-    if (!v.is_object()) return false;
-    auto o = int_in(v, "o", PRICE_FLOOR, MAX_MONEY);
-    auto h = int_in(v, "h", PRICE_FLOOR, MAX_MONEY);
-    auto l = int_in(v, "l", PRICE_FLOOR, MAX_MONEY);
-    auto c = int_in(v, "c", PRICE_FLOOR, MAX_MONEY);
-    if (!o || !h || !l || !c) return false;
-    out = Candle{*o, *h, *l, *c};
-    return true;
-}
-
-bool read_order(const json& v, StockOrder& out) {
-    if (!v.is_object()) return false;
-    const json* kind = jsonr::get(v, "kind");
-    if (!kind || !kind->is_string()) return false;
-    std::string k = kind->get<std::string>();
-    if (k != "buy" && k != "sell" && k != "stop") return false;
-    // The same limits as placing an order, so the cash an order reserves stays small.
-    auto id = int_in(v, "id", 0, MAX_COUNT);
-    auto stock = int_in(v, "stock", 0, N - 1);
-    auto qty = int_in(v, "qty", 1, CityEconomy::MAX_QTY);
-    auto price = int_in(v, "price", PRICE_FLOOR, CityEconomy::MAX_TRIGGER);
-    auto expires = int_in(v, "expires", 0, MAX_DAY_AHEAD);
-    if (!id || !stock || !qty || !price || !expires) return false;
-    out = StockOrder{*id, *stock, *qty, *price, k, *expires};
-    return true;
-}
-
-// The keys only a current record carries.
-bool read_current_market(const json& d, MarketRecord& m) {
-    const json* costs = jsonr::get(d, "costs");
-    const json* legacy = jsonr::get(d, "legacy_basis");
-    const json* candles = jsonr::get(d, "candles");
-    const json* day_open = jsonr::get(d, "day_open");
-    for (const json* list : {costs, legacy, candles, day_open})
-        if (!list || !list->is_array() || list->size() != static_cast<size_t>(N)) return false;
-    for (size_t i = 0; i < N; ++i) {
-        auto cost = int_in(&(*costs)[i], 0, MAX_MONEY);
-        auto open = int_in(&(*day_open)[i], PRICE_FLOOR, MAX_MONEY);
-        const json& flag = (*legacy)[i];
-        const json& list = (*candles)[i];
-        if (!cost || !open || !flag.is_boolean() || !list.is_array() || list.empty() ||
-            list.size() > CityEconomy::MAX_QUOTES)
-            return false;
-        std::vector<Candle> read;
-        for (const json& c : list) {
-            Candle candle;
-            if (!read_candle(c, candle)) return false;
-            read.push_back(candle);
-        }
-        m.costs[i] = *cost;
-        m.day_open[i] = *open;
-        m.legacy_basis[i] = flag.get<bool>();
-        m.candles[i] = std::move(read);
-    }
-    auto realized = int_in(d, "realized", -MAX_MONEY, MAX_MONEY);
-    auto dividends = int_in(d, "dividends", -MAX_MONEY, MAX_MONEY);
-    const json* sentiment = jsonr::get(d, "sentiment");
-    auto mood = sentiment ? jsonr::number(*sentiment) : std::nullopt;
-    auto next_id = int_in(d, "next_order_id", 0, MAX_COUNT);
-    if (!realized || !dividends || !mood || !next_id) return false;
-    const json* orders = jsonr::get(d, "orders");
-    if (!orders || !orders->is_array() || orders->size() > CityEconomy::MAX_ORDERS) return false;
-    std::vector<StockOrder> read;
-    for (const json& o : *orders) {
-        StockOrder order;
-        if (!read_order(o, order)) return false;
-        read.push_back(order);
-    }
-    m.realized = *realized;
-    m.dividends = *dividends;
-    m.sentiment = *mood;
-    m.next_order_id = *next_id;
-    m.orders = std::move(read);
-    return true;
-}
-
-// Optional quote keys, 0 when absent.
-bool read_quote_keys(const json& d, int64_t day, MarketRecord& m) {
-    struct Key {
-        const char* name;
-        int64_t* target;
-        int64_t hi;
-    };
-    for (const Key& k : {Key{"last_quote_day", &m.last_quote_day, day},
-                         Key{"last_quote_minute", &m.last_quote_minute, 1439},
-                         Key{"quote_revision", &m.quote_revision, MAX_COUNT}}) {
-        const json* v = jsonr::get(d, k.name);
-        if (!v) {
-            *k.target = 0;
-            continue;
-        }
-        auto read = int_in(v, 0, k.hi);
-        if (!read) return false;
-        *k.target = *read;
-    }
-    return true;
-}
-
-json candle_json(const Candle& c) {
-    return {{"o", c.o}, {"h", c.h}, {"l", c.l}, {"c", c.c}};
-}
+// What only a record of the current market version holds: the cost basis, the candles and
+// the day's band, the orders, the news and the clues.
+constexpr auto MARKET = std::tuple{
+    record::field("costs", &E::costs, record::list(record::Whole{0, MAX_MONEY})),
+    record::field("legacy_basis", &E::legacy_basis, record::list(record::Flag{})),
+    record::field("candles", &E::candles,
+                  record::list(record::list(CANDLE, 1, CityEconomy::MAX_QUOTES))),
+    record::field("day_open", &E::day_open, record::list(PRICE)),
+    record::field("realized", &E::realized, MONEY),
+    record::field("dividends", &E::dividends, MONEY),
+    record::real("sentiment", &E::sentiment, -CityEconomy::MAX_SENTIMENT,
+                 CityEconomy::MAX_SENTIMENT),
+    record::field("orders", &E::orders, record::list(ORDER, 0, CityEconomy::MAX_ORDERS)),
+    record::whole("next_order_id", &E::next_order_id, 0, MAX_COUNT),
+    record::whole("news_id", &E::news_id, 0, MarketData::EVENT_COUNT - 1),
+    record::whole("next_news_id", &E::next_news_id, 0, MarketData::EVENT_COUNT - 1).optional(),
+    record::field("street_notes", &E::street_notes,
+                  record::list(record::Text{}, 0, CityEconomy::MAX_NOTES)),
+    record::field("visited_sources", &E::visited_sources,
+                  record::list(record::Text{}, 0, CityEconomy::MAX_NOTES)),
+};
 
 }  // namespace
 
@@ -388,183 +277,87 @@ json CityEconomy::dump() {
     d["progress"] = progress.dump();
     d["research"] = research.dump();
     d["market_version"] = MARKET_VERSION;
-    d["cash"] = cash;
-    d["debt"] = debt;
-    d["day"] = day;
-    d["minute"] = minute;
-    d["energy"] = energy;
-    d["prices"] = prices;
-    d["holdings"] = holdings;
-    d["costs"] = costs;
-    d["legacy_basis"] = legacy_basis;
-    d["history"] = history;
-    json all_candles = json::array();
-    for (const auto& list : candles) {
-        json one = json::array();
-        for (const Candle& c : list) one.push_back(candle_json(c));
-        all_candles.push_back(std::move(one));
-    }
-    d["candles"] = std::move(all_candles);
-    d["day_open"] = day_open;
-    d["wages"] = wages;
-    d["expenses"] = expenses;
-    d["realized"] = realized;
-    d["dividends"] = dividends;
-    json entries = json::array();
-    for (const LedgerEntry& e : ledger)
-        entries.push_back(
-            {{"day", e.day}, {"time", e.time}, {"label", e.label}, {"amount", e.amount}});
-    d["ledger"] = std::move(entries);
-    d["deliveries"] = deliveries;
-    d["dishes"] = dishes;
-    d["rides"] = rides;
-    d["quote_bucket"] = quote_bucket;
-    d["last_quote_day"] = last_quote_day;
-    d["last_quote_minute"] = last_quote_minute;
-    d["quote_revision"] = quote_revision;
+    record::write(CORE, *this, d);
+    record::write(COMPANIES, *this, d);
+    record::write(MARKET, *this, d);
     d["seed"] = rng.seed_text();
     d["rng_state"] = rng.state_text();
-    d["news_id"] = news_id;
-    d["next_news_id"] = next_news_id;
-    d["sentiment"] = sentiment;
-    json order_list = json::array();
-    for (const StockOrder& o : orders)
-        order_list.push_back({{"id", o.id},
-                              {"stock", o.stock},
-                              {"qty", o.qty},
-                              {"price", o.price},
-                              {"kind", o.kind},
-                              {"expires", o.expires}});
-    d["orders"] = std::move(order_list);
-    d["next_order_id"] = next_order_id;
-    d["street_notes"] = street_notes;
-    d["visited_sources"] = visited_sources;
     return d;
 }
 
-bool CityEconomy::restore(const json& d) {
-    if (!d.is_object()) return false;
+Verdict CityEconomy::restore(const json& d) {
+    const Where top;
+    if (!d.is_object()) return Verdict::refuse(top, "not a map");
     static const json empty = json::object();
+    auto sub = [&d](const char* key) -> const json& {
+        const json* v = jsonr::get(d, key);
+        return v ? *v : empty;
+    };
 
-    // Progress and research; a record without them means fresh ones.
-    const json* progress_record = jsonr::get(d, "progress");
-    CityProgress new_progress;
-    if (!new_progress.restore(progress_record ? *progress_record : empty)) return false;
-    const json* research_record = jsonr::get(d, "research");
-    MarketResearch new_research;
-    if (!new_research.restore(research_record ? *research_record : empty)) return false;
-
-    // The money, the clock and the counters.
-    double new_minute = 0.0;
-    double new_energy = 0.0;
-    bool have_reals = real_at(d, "minute", new_minute) && real_at(d, "energy", new_energy);
-    auto new_cash = int_in(d, "cash", 0, MAX_MONEY);
-    auto new_debt = int_in(d, "debt", 0, MAX_MONEY);
-    auto new_day = int_in(d, "day", 1, MAX_DAY);
-    auto new_wages = int_in(d, "wages", 0, MAX_MONEY);
-    auto new_expenses = int_in(d, "expenses", 0, MAX_MONEY);
-    auto new_deliveries = int_in(d, "deliveries", 0, MAX_COUNT);
-    auto new_dishes = int_in(d, "dishes", 0, MAX_COUNT);
-    auto new_rides = int_in(d, "rides", 0, MAX_COUNT);
-    if (!have_reals || !new_cash || !new_debt || !new_day || !new_wages || !new_expenses ||
-        !new_deliveries || !new_dishes || !new_rides)
-        return false;
-    if (new_minute < 0.0 || new_energy < 0.0) return false;
-    if (new_energy > 100.0 || new_minute >= 1440.0) return false;
-
-    // Supplies and the debt plan.
-    CitySupplies new_supplies;
-    if (const json* s = jsonr::get(d, "supplies")) {
-        if (!s->is_object() || !new_supplies.restore(*s)) return false;
-    }
-    double moment = static_cast<double>(*new_day - 1) * 1440.0 + new_minute;
-    CityDebtPlan new_plan;
+    // Read into a fresh economy; only a record that passes whole replaces this one. Its
+    // fixed seed costs no draw from the system: the live generator carries over.
+    CityEconomy next(0);
+    if (Verdict v = next.progress.restore(sub("progress")); !v) return v.within("progress");
+    if (Verdict v = next.research.restore(sub("research")); !v) return v.within("research");
+    if (Verdict v = record::read(CORE, d, next); !v) return v;
+    if (next.last_quote_day > next.day)
+        return Verdict::refuse(Where(top, "last_quote_day"),
+                               jsonr::number_text(next.last_quote_day) + " is after the day " +
+                                   jsonr::number_text(next.day));
+    if (const json* s = jsonr::get(d, "supplies"))
+        if (Verdict v = next.supplies.restore(*s); !v) return v.within("supplies");
+    double moment = next.total_minutes();
     if (const json* p = jsonr::get(d, "debt_plan")) {
-        if (!p->is_object() || !new_plan.restore(*p, *new_debt, moment)) return false;
+        if (Verdict v = next.debt_plan.restore(*p, next.debt, moment); !v)
+            return v.within("debt_plan");
     } else {
-        new_plan.next_due = *new_debt > 0 ? static_cast<int64_t>(std::ceil(moment)) + 2880 : 0;
-        new_plan.prepaid = 0;
-        new_plan.arrears = 0;
+        next.debt_plan.next_due =
+            next.debt > 0 ? static_cast<int64_t>(std::ceil(moment)) + 2880 : 0;
+        next.debt_plan.prepaid = 0;
+        next.debt_plan.arrears = 0;
     }
 
-    // The market lists, the ledger, the current-version keys and the quote keys.
-    MarketRecord m;
-    if (!read_companies(d, m)) return false;
-    const json* ledger_v = jsonr::get(d, "ledger");
-    if (!ledger_v || !ledger_v->is_array() || ledger_v->size() > MAX_LEDGER) return false;
-    std::vector<LedgerEntry> new_ledger;
-    for (const json& e : *ledger_v) {
-        if (!e.is_object()) return false;
-        const json* label = jsonr::get(e, "label");
-        const json* time = jsonr::get(e, "time");
-        auto amount = int_in(e, "amount", -MAX_MONEY, MAX_MONEY);
-        auto entry_day = int_in(e, "day", 0, MAX_DAY);
-        if (!label || !label->is_string() || !time || !time->is_string() || !amount || !entry_day)
-            return false;
-        new_ledger.push_back(
-            LedgerEntry{*entry_day, time->get<std::string>(), label->get<std::string>(), *amount});
-    }
+    // The companies' lists: all three of one length.
+    if (Verdict v = record::read(COMPANIES, d, next); !v) return v;
+    const size_t n = d["prices"].size();
+    for (const char* key : {"holdings", "history"})
+        if (d[key].size() != n)
+            return Verdict::refuse(Where(top, key), "has " + record::entries(d[key].size()) +
+                                                        ", while prices has " + std::to_string(n));
+
     const json* version = jsonr::get(d, "market_version");
     bool current = version && numeric(*version) && version->get<double>() == MARKET_VERSION;
-    int64_t new_news_id = 0;
-    int64_t new_next_news_id = next_news_id;
-    std::vector<std::string> new_notes;
-    std::vector<std::string> new_visited;
     if (current) {
-        if (!read_current_market(d, m)) return false;
-        auto news = int_in(d, "news_id", 0, MarketData::EVENT_COUNT - 1);
-        if (!news) return false;
-        new_news_id = *news;
-        new_next_news_id = 1;
-        if (const json* next = jsonr::get(d, "next_news_id")) {
-            auto n = int_in(next, 0, MarketData::EVENT_COUNT - 1);
-            if (!n) return false;
-            new_next_news_id = *n;
+        next.next_news_id = 1;
+        if (Verdict v = record::read(MARKET, d, next); !v) return v;
+    } else {
+        // An older record knows no cost basis: the market value stands in for it, and each
+        // close it kept becomes a flat candle.
+        for (size_t i = 0; i < n; ++i) {
+            int64_t value = next.prices[i] * next.holdings[i];
+            if (value > MAX_MONEY)
+                return Verdict::refuse(Where(Where(top, "holdings"), i),
+                                       "a position worth " + jsonr::number_text(value) +
+                                           " fen, above " + jsonr::number_text(MAX_MONEY));
+            next.costs[i] = value;
+            next.legacy_basis[i] = next.holdings[i] > 0;
+            next.candles[i].clear();
+            for (int64_t c : next.history[i]) next.candles[i].push_back(Candle{c, c, c, c});
         }
-        if (!string_list(jsonr::get(d, "street_notes"), MAX_NOTES, new_notes)) return false;
-        if (!string_list(jsonr::get(d, "visited_sources"), MAX_NOTES, new_visited)) return false;
+        next.day_open = next.prices;
+        next.next_news_id = next_news_id;
     }
-    if (!read_quote_keys(d, *new_day, m)) return false;
 
-    // Every check has passed: only now is anything changed.
-    cash = *new_cash;
-    debt = *new_debt;
-    day = *new_day;
-    minute = new_minute;
-    energy = new_energy;
-    wages = *new_wages;
-    expenses = *new_expenses;
-    ledger = std::move(new_ledger);
-    deliveries = *new_deliveries;
-    dishes = *new_dishes;
-    rides = *new_rides;
-    prices = m.prices;
-    holdings = m.holdings;
-    costs = m.costs;
-    legacy_basis = m.legacy_basis;
-    history = std::move(m.history);
-    candles = std::move(m.candles);
-    day_open = m.day_open;
-    realized = m.realized;
-    dividends = m.dividends;
-    sentiment = m.sentiment;
-    orders = std::move(m.orders);
-    next_order_id = m.next_order_id;
-    last_quote_day = m.last_quote_day;
-    last_quote_minute = m.last_quote_minute;
-    quote_revision = m.quote_revision;
-    news_id = new_news_id;
-    next_news_id = new_next_news_id;
-    street_notes = std::move(new_notes);
-    visited_sources = std::move(new_visited);
-    quote_bucket = arith::trunc(minute / 15.0);
-    progress = new_progress;
-    research = std::move(new_research);
-    supplies = std::move(new_supplies);
-    debt_plan = new_plan;
+    // Every check has passed: only now is anything changed. What the record does not hold
+    // stays: the generator (unless the record carries its own) and the unseen notices.
+    next.quote_bucket = arith::trunc(next.minute / 15.0);
+    next.rng = rng;
+    next.day_notice = std::move(day_notice);
+    next.market_notice = std::move(market_notice);
+    *this = std::move(next);
 
     // Older records knew no progress; infer the first steps from what they hold.
-    if (!progress_record) {
+    if (!jsonr::get(d, "progress")) {
         bool bought =
             std::any_of(holdings.begin(), holdings.end(), [](int64_t h) { return h > 0; }) ||
             std::any_of(ledger.begin(), ledger.end(),
@@ -585,5 +378,5 @@ bool CityEconomy::restore(const json& d) {
             rng.set_state(*state);
         }
     }
-    return true;
+    return {};
 }

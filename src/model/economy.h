@@ -12,6 +12,7 @@
 #include "model/debt_plan.h"
 #include "model/market_data.h"
 #include "model/market_research.h"
+#include "model/record.h"
 #include "model/supplies.h"
 
 struct LedgerEntry {
@@ -58,6 +59,7 @@ class CityEconomy {
     static constexpr int64_t PRICE_FLOOR = 100;
     static constexpr int64_t MAX_QTY = 100000;
     static constexpr int64_t MAX_TRIGGER = 10000000;
+    static constexpr double MAX_SENTIMENT = 0.01;   // the mood of the market, either way
     static constexpr int64_t CASH_RESERVE = 50000;  // free cash left after buying
     static constexpr int MARKET_VERSION = 3;
 
@@ -126,7 +128,7 @@ class CityEconomy {
     void add_entry(const std::string& label, int64_t amount);
     // Syncs the debt plan first, hence not const.
     json dump();
-    bool restore(const json& d);
+    record::Verdict restore(const json& d);
     static bool numeric(const json& v) { return ::numeric(v); }
 
     // --- market ---

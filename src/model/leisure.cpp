@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <initializer_list>
 #include <utility>
 
 #include "core/arith.h"
@@ -43,53 +42,72 @@ bool is_species(std::string_view name) {
     return false;
 }
 
-// A whole-valued number within [lo, hi]: the file gives whole numbers back as reals, and
-// a fraction is no value the record ever held.
-bool read_int(const json* v, int64_t lo, int64_t hi, int64_t& out) {
-    if (v == nullptr) return false;
-    auto n = jsonr::whole(*v, lo, hi, jsonr::Fraction::refuse);
-    if (!n) return false;
-    out = *n;
-    return true;
+// ---- the saved record ----
+
+using record::Verdict;
+using record::Where;
+
+constexpr auto strict = jsonr::Fraction::refuse;
+
+bool species_name(std::string_view name) {
+    return is_species(name);
 }
 
-bool read_real(const json* v, double lo, double hi, double& out) {
-    if (v == nullptr) return false;
-    auto n = jsonr::number(*v);
-    if (!n || *n < lo || *n > hi) return false;
-    out = *n;
-    return true;
-}
+constexpr std::array<std::string_view, 4> MODES{"", "fish", "cargo", "race"};
+constexpr std::array<std::string_view, 5> PHASES{"", "wait", "bite", "reel", "active"};
 
-bool read_indexes(const json* v, int hi, std::vector<int>& out) {
-    if (v == nullptr || !v->is_array() || v->size() > LIST_MAX) return false;
-    out.clear();
-    for (const json& m : *v) {
-        int64_t k = 0;
-        if (!read_int(&m, 0, hi, k) || has(out, static_cast<int>(k))) return false;
-        out.push_back(static_cast<int>(k));
-    }
-    return true;
-}
+constexpr auto ATTEMPTS = record::nested<LeisureAttempts>(std::tuple{
+    record::whole("fish", &LeisureAttempts::fish, 0, CityLeisure::limit("fish"), strict),
+    record::whole("cargo", &LeisureAttempts::cargo, 0, CityLeisure::limit("cargo"), strict),
+    record::whole("race", &LeisureAttempts::race, 0, CityLeisure::limit("race"), strict),
+});
 
-bool read_names(const json* v, bool (*allowed)(std::string_view), std::vector<std::string>& out) {
-    if (v == nullptr || !v->is_array() || v->size() > LIST_MAX) return false;
-    out.clear();
-    for (const json& m : *v) {
-        if (!m.is_string()) return false;
-        const std::string& s = m.get_ref<const std::string&>();
-        if (!allowed(s) || has(out, s)) return false;
-        out.push_back(s);
-    }
-    return true;
-}
+// Whole-valued numbers: the file gives them back as reals, and a fraction is no value the
+// record ever held. Every key is required.
+constexpr auto FIELDS = std::tuple{
+    record::whole("day", &CityLeisure::day, 1, CityLeisure::DAY_MAX, strict),
+    record::field("picked", &CityLeisure::picked,
+                  record::unique_list(record::Whole{0, SALVAGE.size() - 1, strict}, LIST_MAX)),
+    record::whole("scrap", &CityLeisure::scrap, 0, CityLeisure::SCRAP_MAX, strict),
+    record::field("stamps", &CityLeisure::stamps,
+                  record::unique_list(record::Text::one_of(STAMPS), LIST_MAX)),
+    record::flag("passport_paid", &CityLeisure::passport_paid),
+    record::field(
+        "fish_album", &CityLeisure::fish_album,
+        record::unique_list(record::Text::that(species_name, "no fish of the album"), LIST_MAX)),
+    record::field("attempts", &CityLeisure::attempts, ATTEMPTS),
+    record::whole("race_paid", &CityLeisure::race_paid, 0, CityLeisure::RACE_TOP_TIER, strict),
+    // A finished course is faster than its limit; a bumped one a little slower.
+    record::real("best_race", &CityLeisure::best_race, 0.0, 65.0),
+    record::text("mode", &CityLeisure::mode, record::Text::one_of(MODES)),
+    record::real("clock", &CityLeisure::clock, 0.0, CityLeisure::CLOCK_MAX),
+    record::text("phase", &CityLeisure::phase, record::Text::one_of(PHASES)),
+    record::whole("step", &CityLeisure::step, 0, 6, strict),
+    record::whole("hits", &CityLeisure::hits, 0, 2, strict),
+    record::whole("mistakes", &CityLeisure::mistakes, 0, CityLeisure::MISTAKES_MAX, strict),
+    record::whole("carrying", &CityLeisure::carrying, -1, BOXES.size() - 1, strict),
+    record::field("delivered", &CityLeisure::delivered,
+                  record::unique_list(record::Whole{0, BOXES.size() - 1, strict}, LIST_MAX)),
+    // 2.5 and up to 2.4 more.
+    record::real("wait_time", &CityLeisure::wait_time, 2.0, 5.0),
+    record::whole("cargo_seed", &CityLeisure::cargo_seed, 0, 2, strict),
+};
 
-bool read_string(const json* v, std::initializer_list<std::string_view> allowed, std::string& out) {
-    if (v == nullptr || !v->is_string()) return false;
-    const std::string& s = v->get_ref<const std::string&>();
-    if (!has(allowed, std::string_view(s))) return false;
-    out = s;
-    return true;
+// What the fields mean together: the running activity's phase and step, and a box in hand.
+Verdict consistent(const CityLeisure& l) {
+    const Where top;
+    const std::string running = std::string(" while ") + CityLeisure::describe(l.mode) + " runs";
+    if (l.mode == "race" && l.step >= 6) return Verdict::refuse(Where(top, "step"), "6" + running);
+    bool fishing_phase = l.phase == "wait" || l.phase == "bite" || l.phase == "reel";
+    if ((l.mode == "fish" && !fishing_phase) ||
+        ((l.mode == "cargo" || l.mode == "race") && l.phase != "active"))
+        return Verdict::refuse(Where(top, "phase"), json(l.phase).dump() + running);
+    if (l.carrying >= 0 && l.mode != "cargo")
+        return Verdict::refuse(Where(top, "carrying"), "a box outside the cargo shift");
+    if (l.carrying >= 0 && has(l.delivered, l.carrying))
+        return Verdict::refuse(Where(top, "carrying"),
+                               std::to_string(l.carrying) + " is a box already delivered");
+    return {};
 }
 
 }  // namespace
@@ -166,11 +184,11 @@ LeisureResult CityLeisure::sell_scrap() {
     return r;
 }
 
-int64_t CityLeisure::limit(std::string_view kind) {
-    if (kind == "fish") return 6;
-    if (kind == "cargo") return 2;
-    if (kind == "race") return 3;
-    return 0;
+const char* CityLeisure::describe(std::string_view mode) {
+    if (mode == "fish") return "the fishing";
+    if (mode == "cargo") return "the cargo shift";
+    if (mode == "race") return "the cone course";
+    return "no activity";
 }
 
 std::string CityLeisure::start(std::string_view kind) {
@@ -363,86 +381,20 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
 }
 
 json CityLeisure::dump() const {
-    json d = json::object();
-    d["day"] = day;
-    d["picked"] = picked;
-    d["scrap"] = scrap;
-    d["stamps"] = stamps;
-    d["passport_paid"] = passport_paid;
-    d["fish_album"] = fish_album;
-    d["attempts"] = {{"fish", attempts.fish}, {"cargo", attempts.cargo}, {"race", attempts.race}};
-    d["race_paid"] = race_paid;
-    d["best_race"] = best_race;
-    d["mode"] = mode;
-    d["clock"] = clock;
-    d["phase"] = phase;
-    d["step"] = step;
-    d["hits"] = hits;
-    d["mistakes"] = mistakes;
-    d["carrying"] = carrying;
-    d["delivered"] = delivered;
-    d["wait_time"] = wait_time;
-    d["cargo_seed"] = cargo_seed;
-    return d;
+    return record::write(FIELDS, *this);
 }
 
-bool CityLeisure::restore(const json& data) {
-    if (!data.is_object()) return false;
+Verdict CityLeisure::restore(const json& data) {
+    if (!data.is_object()) return Verdict::refuse({}, "not a map");
     // A save without exploration data starts fresh.
     if (data.empty()) {
         *this = CityLeisure{};
-        return true;
+        return {};
     }
-    auto at = [&data](const char* key) { return jsonr::get(data, key); };
-    for (const char* key : {"day", "picked", "scrap", "stamps", "passport_paid", "fish_album",
-                            "attempts", "race_paid", "best_race", "mode", "clock", "phase", "step",
-                            "hits", "mistakes", "carrying", "delivered", "wait_time", "cargo_seed"})
-        if (at(key) == nullptr) return false;
-
     // Everything is read into a fresh copy; only a record that passes whole replaces this one.
     CityLeisure next;
-    int64_t step_v = 0, hits_v = 0, carrying_v = 0, seed_v = 0;
-    if (!read_int(at("day"), 1, DAY_MAX, next.day)) return false;
-    if (!read_int(at("scrap"), 0, SCRAP_MAX, next.scrap)) return false;
-    if (!read_int(at("race_paid"), 0, RACE_TOP_TIER, next.race_paid)) return false;
-    if (!read_real(at("best_race"), 0, 65, next.best_race)) return false;
-    if (!read_real(at("clock"), 0, CLOCK_MAX, next.clock)) return false;
-    if (!read_int(at("step"), 0, 6, step_v)) return false;
-    if (!read_int(at("hits"), 0, 2, hits_v)) return false;
-    if (!read_int(at("mistakes"), 0, MISTAKES_MAX, next.mistakes)) return false;
-    if (!read_int(at("carrying"), -1, 5, carrying_v)) return false;
-    if (!read_real(at("wait_time"), 2, 5, next.wait_time)) return false;
-    if (!read_int(at("cargo_seed"), 0, 2, seed_v)) return false;
-    next.step = static_cast<int>(step_v);
-    next.hits = static_cast<int>(hits_v);
-    next.carrying = static_cast<int>(carrying_v);
-    next.cargo_seed = static_cast<int>(seed_v);
-
-    if (!read_string(at("mode"), {"", "fish", "cargo", "race"}, next.mode)) return false;
-    if (!read_string(at("phase"), {"", "wait", "bite", "reel", "active"}, next.phase)) return false;
-    if (!at("passport_paid")->is_boolean()) return false;
-    next.passport_paid = at("passport_paid")->get<bool>();
-
-    const json& tries = *at("attempts");
-    if (!tries.is_object()) return false;
-    for (const char* kind : {"fish", "cargo", "race"})
-        if (!read_int(jsonr::get(tries, kind), 0, limit(kind), *next.attempts.find(kind)))
-            return false;
-
-    if (!read_indexes(at("picked"), static_cast<int>(SALVAGE.size()) - 1, next.picked))
-        return false;
-    if (!read_indexes(at("delivered"), static_cast<int>(BOXES.size()) - 1, next.delivered))
-        return false;
-    if (!read_names(at("stamps"), is_stamp, next.stamps)) return false;
-    if (!read_names(at("fish_album"), is_species, next.fish_album)) return false;
-
-    if (next.mode == "race" && next.step >= 6) return false;
-    if (next.mode == "fish" && next.phase != "wait" && next.phase != "bite" && next.phase != "reel")
-        return false;
-    if ((next.mode == "cargo" || next.mode == "race") && next.phase != "active") return false;
-    if (next.carrying >= 0 && (next.mode != "cargo" || has(next.delivered, next.carrying)))
-        return false;
-
+    if (Verdict verdict = record::read(FIELDS, data, next); !verdict) return verdict;
+    if (Verdict verdict = consistent(next); !verdict) return verdict;
     *this = std::move(next);
-    return true;
+    return {};
 }

@@ -10,6 +10,7 @@
 
 #include "core/geometry.h"
 #include "core/json_util.h"
+#include "model/record.h"
 
 // What a step of an activity gave. Empty when nothing happened.
 struct LeisureResult {
@@ -108,7 +109,14 @@ class CityLeisure {
     LeisureResult collect(Vec2 pos);
     LeisureResult sell_scrap();
 
-    static int64_t limit(std::string_view kind);
+    static constexpr int64_t limit(std::string_view kind) {
+        if (kind == "fish") return 6;
+        if (kind == "cargo") return 2;
+        if (kind == "race") return 3;
+        return 0;
+    }
+    // The running activity as a refusal names it: "the cone course".
+    static const char* describe(std::string_view mode);
     // "" when started, otherwise the refusal.
     std::string start(std::string_view kind);
 
@@ -122,8 +130,8 @@ class CityLeisure {
     LeisureResult finish(bool success, const std::string& reason);
 
     json dump() const;
-    // All or nothing: false leaves every field as it was.
-    bool restore(const json& data);
+    // All or nothing: a refusal leaves every field as it was.
+    record::Verdict restore(const json& data);
 
   private:
     LeisureResult _fish_action();

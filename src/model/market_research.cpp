@@ -19,54 +19,41 @@ std::string title_of(int64_t index) {
     return ev ? ev->title : "";
 }
 
-// A list of exactly six saved prices, each at least the floor.
-bool read_prices(const json& v, std::vector<int64_t>& out) {
-    if (!v.is_array() || v.size() != static_cast<size_t>(N)) return false;
-    std::vector<int64_t> list;
-    for (const json& p : v) {
-        auto i = jsonr::whole(p, 100, jsonr::MAX_MONEY);
-        if (!i) return false;
-        list.push_back(*i);
-    }
-    out = std::move(list);
-    return true;
+constexpr record::Whole PRICE{100, jsonr::MAX_PRICE};
+
+// A lead's `after` holds the prices of its opening quote once it has one, and nothing
+// before.
+record::Verdict lead_prices(MarketLead& lead, const record::Where& at) {
+    size_t want = lead.quote_day > 0 ? N : 0;
+    if (lead.after.size() == want) return {};
+    return record::Verdict::refuse(record::Where(at, "after"),
+                                   "has " + record::entries(lead.after.size()) + ", not " +
+                                       std::to_string(want) + " with quote_day " +
+                                       std::to_string(lead.quote_day));
 }
 
-bool read_lead(const json& v, MarketLead& out) {
-    if (!v.is_object()) return false;
-    const json* source = jsonr::get(v, "source");
-    if (!source || !source->is_string()) return false;
-    MarketLead lead;
-    lead.source = source->get<std::string>();
-    struct Field {
-        const char* key;
-        int64_t* target;
-        int64_t lo, hi;
-    };
-    const Field fields[] = {
-        {"day", &lead.day, 0, jsonr::MAX_DAY},
-        {"expected_day", &lead.expected_day, 0, jsonr::MAX_DAY_AHEAD},
-        {"event", &lead.event, 0, MarketData::EVENT_COUNT - 1},
-        {"verified_day", &lead.verified_day, 0, jsonr::MAX_DAY},
-        {"actual", &lead.actual, -1, MarketData::EVENT_COUNT - 1},
-        {"quote_day", &lead.quote_day, 0, jsonr::MAX_DAY},
-    };
-    for (const Field& f : fields) {
-        auto i = jsonr::whole_at(v, f.key, f.lo, f.hi);
-        if (!i) return false;
-        *f.target = *i;
-    }
-    const json* before = jsonr::get(v, "before");
-    const json* after = jsonr::get(v, "after");
-    if (!before || !after || !read_prices(*before, lead.before)) return false;
-    if (lead.quote_day > 0) {
-        if (!read_prices(*after, lead.after)) return false;
-    } else if (!after->is_array() || !after->empty()) {
-        return false;
-    }
-    out = std::move(lead);
-    return true;
-}
+constexpr auto LEAD = record::nested<MarketLead>(
+    std::tuple{
+        record::text("source", &MarketLead::source),
+        record::whole("day", &MarketLead::day, 0, jsonr::MAX_DAY),
+        record::whole("expected_day", &MarketLead::expected_day, 0, jsonr::MAX_DAY_AHEAD),
+        record::whole("event", &MarketLead::event, 0, MarketData::EVENT_COUNT - 1),
+        record::field("before", &MarketLead::before, record::list(PRICE, N, N)),
+        record::whole("verified_day", &MarketLead::verified_day, 0, jsonr::MAX_DAY),
+        record::whole("actual", &MarketLead::actual, -1, MarketData::EVENT_COUNT - 1),
+        record::whole("quote_day", &MarketLead::quote_day, 0, jsonr::MAX_DAY),
+        record::field("after", &MarketLead::after, record::list(PRICE, 0, N)),
+    },
+    lead_prices);
+
+constexpr auto FIELDS = std::tuple{
+    record::field("earnings", &MarketResearch::earnings, record::list(record::Real{0.4, 3.0})),
+    record::field(
+        "growth", &MarketResearch::growth,
+        record::list(record::Real{MarketResearch::GROWTH_LOW, MarketResearch::GROWTH_HIGH})),
+    record::field("leads", &MarketResearch::leads,
+                  record::list(LEAD, 0, MarketResearch::MAX_LEADS)),
+};
 
 }  // namespace
 
@@ -179,56 +166,15 @@ std::vector<std::string> MarketResearch::review_lines() const {
 }
 
 json MarketResearch::dump() const {
-    json out = json::object();
-    out["earnings"] = earnings;
-    out["growth"] = growth;
-    json list = json::array();
-    for (const MarketLead& lead : leads) {
-        list.push_back({{"source", lead.source},
-                        {"day", lead.day},
-                        {"expected_day", lead.expected_day},
-                        {"event", lead.event},
-                        {"before", lead.before},
-                        {"verified_day", lead.verified_day},
-                        {"actual", lead.actual},
-                        {"quote_day", lead.quote_day},
-                        {"after", lead.after}});
-    }
-    out["leads"] = std::move(list);
-    return out;
+    return record::write(FIELDS, *this);
 }
 
-bool MarketResearch::restore(const json& data) {
-    if (!data.is_object()) return false;
-    if (data.empty()) return true;
-    std::array<double, N> new_earnings{};
-    std::array<double, N> new_growth{};
-    struct Column {
-        const char* key;
-        std::array<double, N>* target;
-        bool is_earnings;
-    };
-    for (const Column& col :
-         {Column{"earnings", &new_earnings, true}, Column{"growth", &new_growth, false}}) {
-        const json* list = jsonr::get(data, col.key);
-        if (!list || !list->is_array() || list->size() != static_cast<size_t>(N)) return false;
-        for (size_t i = 0; i < N; ++i) {
-            auto v = jsonr::number((*list)[i]);
-            if (!v) return false;
-            if (col.is_earnings && (*v < 0.4 || *v > 3.0)) return false;
-            (*col.target)[i] = *v;
-        }
-    }
-    const json* list = jsonr::get(data, "leads");
-    if (!list || !list->is_array() || list->size() > MAX_LEADS) return false;
-    std::vector<MarketLead> new_leads;
-    for (const json& item : *list) {
-        MarketLead lead;
-        if (!read_lead(item, lead)) return false;
-        new_leads.push_back(std::move(lead));
-    }
-    earnings = new_earnings;
-    growth = new_growth;
-    leads = std::move(new_leads);
-    return true;
+record::Verdict MarketResearch::restore(const json& data) {
+    if (!data.is_object()) return record::Verdict::refuse({}, "not a map");
+    // A record without research keeps the start state.
+    if (data.empty()) return {};
+    MarketResearch next;
+    if (auto verdict = record::read(FIELDS, data, next); !verdict) return verdict;
+    *this = std::move(next);
+    return {};
 }

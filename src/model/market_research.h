@@ -7,6 +7,7 @@
 
 #include "core/json_util.h"
 #include "model/market_data.h"
+#include "model/record.h"
 
 struct MarketLead {
     std::string source;
@@ -23,6 +24,10 @@ struct MarketLead {
 class MarketResearch {
   public:
     static constexpr size_t MAX_LEADS = 8;
+    // A growth rate, percent: the table's rates lie from 8 to 32 and a day's event moves
+    // them by at most 400 times its impact, 6.4.
+    static constexpr double GROWTH_LOW = 0.0;
+    static constexpr double GROWTH_HIGH = 40.0;
 
     MarketResearch();
 
@@ -40,5 +45,5 @@ class MarketResearch {
     std::vector<std::string> review_lines() const;
 
     json dump() const;
-    bool restore(const json& data);
+    record::Verdict restore(const json& data);
 };

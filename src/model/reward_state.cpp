@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <unordered_set>
 
 #include "core/secure_random.h"
 
@@ -17,106 +15,91 @@ bool known_next(const std::string& next) {
     return next == "continue" || next == "taxi_menu";
 }
 
-// Characters of UTF-8 text, or nothing when the bytes are not well-formed UTF-8 (which the
-// save writer could not store).
-std::optional<size_t> utf8_length(const std::string& text) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++count) {
-        auto b = static_cast<unsigned char>(text[i]);
-        size_t extra;
-        uint32_t cp;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            cp = b & 0x07;
-        } else {
-            return std::nullopt;
-        }
-        if (i + extra >= text.size()) return std::nullopt;
-        for (size_t k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return std::nullopt;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
-        i += extra + 1;
-    }
-    return count;
-}
-
 bool fits(const std::string& text, size_t max_chars) {
-    auto n = utf8_length(text);
+    auto n = record::utf8_length(text);
     return n && *n <= max_chars;
 }
 
-// A whole number from 0 to hi; whole-valued reals are taken as integers.
-std::optional<int64_t> count_of(const json& v, int64_t hi) {
-    return jsonr::whole(v, 0, hi, jsonr::Fraction::refuse);
+// ---- the saved record ----
+
+using record::Verdict;
+using record::Where;
+
+constexpr auto strict = jsonr::Fraction::refuse;
+constexpr std::array<std::string_view, 2> KINDS{"sponsor", "settlement"};
+constexpr std::array<std::string_view, 2> NEXT_ACTIONS{"continue", "taxi_menu"};
+
+bool request_id(std::string_view id) {
+    return CityRewardState::valid_id(std::string(id));
 }
 
-// Each reader leaves `out` alone when the key is absent and fails on a value of the wrong
-// kind.
-bool read_count(const json& data, const char* key, int64_t hi, int64_t& out) {
-    const json* v = jsonr::get(data, key);
-    if (!v) return true;
-    auto n = count_of(*v, hi);
-    if (!n) return false;
-    out = *n;
-    return true;
-}
+constexpr auto ID = record::Text::that(request_id, "no request id");
 
-bool read_bool(const json& data, const char* key, bool& out) {
-    const json* v = jsonr::get(data, key);
-    if (!v) return true;
-    if (!v->is_boolean()) return false;
-    out = v->get<bool>();
-    return true;
-}
+// A saved offer holds every key.
+constexpr auto OFFER = record::nested<SettlementOffer>(std::tuple{
+    record::text("id", &SettlementOffer::id, ID),
+    record::whole("amount", &SettlementOffer::amount, 1, CityRewardState::MAX_SETTLEMENT, strict),
+    record::text("title", &SettlementOffer::title, record::Text::up_to(CityRewardState::MAX_TITLE)),
+    record::text("detail", &SettlementOffer::detail,
+                 record::Text::up_to(CityRewardState::MAX_DETAIL)),
+    record::text("next_action", &SettlementOffer::next_action, record::Text::one_of(NEXT_ACTIONS)),
+    record::flag("claimed", &SettlementOffer::claimed),
+});
 
-bool read_string(const json& data, const char* key, std::string& out) {
-    const json* v = jsonr::get(data, key);
-    if (!v) return true;
-    if (!v->is_string()) return false;
-    out = v->get<std::string>();
-    return true;
-}
+// A missing key keeps its start value, so an empty map is a fresh state.
+constexpr auto FIELDS = std::tuple{
+    record::flag("consent", &CityRewardState::consent).optional(),
+    record::whole("day", &CityRewardState::day, 1, jsonr::MAX_DAY, strict).optional(),
+    record::whole("claimed", &CityRewardState::claimed, 0, CityRewardState::DAILY_LIMIT, strict)
+        .optional(),
+    record::whole("settlement_claimed", &CityRewardState::settlement_claimed, 0,
+                  CityRewardState::SETTLEMENT_LIMIT, strict)
+        .optional(),
+    record::text("pending", &CityRewardState::pending).optional(),
+    record::whole("pending_day", &CityRewardState::pending_day, 0, jsonr::MAX_DAY, strict)
+        .optional(),
+    record::text("pending_kind", &CityRewardState::pending_kind, record::Text::one_of(KINDS))
+        .optional(),
+    record::whole("pending_amount", &CityRewardState::pending_amount, 1,
+                  CityRewardState::MAX_SETTLEMENT, strict)
+        .optional(),
+    record::text("pending_offer", &CityRewardState::pending_offer).optional(),
+    record::field("offer", &CityRewardState::offer, record::blank(OFFER)).optional(),
+    record::field("receipts", &CityRewardState::receipts,
+                  record::unique_list(ID, CityRewardState::MAX_RECEIPTS))
+        .optional(),
+};
 
-// A saved offer; every key must be there.
-std::optional<SettlementOffer> offer_of(const json& o) {
-    SettlementOffer offer;
-    const json* id = jsonr::get(o, "id");
-    const json* amount = jsonr::get(o, "amount");
-    const json* claimed = jsonr::get(o, "claimed");
-    const json* title = jsonr::get(o, "title");
-    const json* detail = jsonr::get(o, "detail");
-    const json* next = jsonr::get(o, "next_action");
-    if (!id || !amount || !claimed || !title || !detail || !next) return std::nullopt;
-    if (!id->is_string() || !CityRewardState::valid_id(id->get<std::string>())) return std::nullopt;
-    auto fen = count_of(*amount, CityRewardState::MAX_SETTLEMENT);
-    if (!fen || *fen <= 0) return std::nullopt;
-    if (!claimed->is_boolean()) return std::nullopt;
-    if (!title->is_string() || !detail->is_string() || !next->is_string()) return std::nullopt;
-    offer.id = id->get<std::string>();
-    offer.amount = *fen;
-    offer.claimed = claimed->get<bool>();
-    offer.title = title->get<std::string>();
-    offer.detail = detail->get<std::string>();
-    offer.next_action = next->get<std::string>();
-    if (!fits(offer.title, CityRewardState::MAX_TITLE)) return std::nullopt;
-    if (!fits(offer.detail, CityRewardState::MAX_DETAIL)) return std::nullopt;
-    if (!known_next(offer.next_action)) return std::nullopt;
-    return offer;
+// The request under way must be one that may still be paid.
+Verdict pending_request(const CityRewardState& s) {
+    if (s.pending.empty()) return {};
+    const Where top;
+    const Where at(top, "pending");
+    if (!CityRewardState::valid_id(s.pending))
+        return Verdict::refuse(at, jsonr::value_text(s.pending) + " is no request id");
+    if (s.has_receipt(s.pending)) return Verdict::refuse(at, "already paid: it is a receipt");
+    if (s.pending_day < 1)
+        return Verdict::refuse(Where(top, "pending_day"), "0 while a request is under way");
+    if (s.pending_kind == "settlement") {
+        if (s.offer.empty())
+            return Verdict::refuse(Where(top, "offer"), "none for the settlement request");
+        if (s.offer.id != s.pending_offer)
+            return Verdict::refuse(Where(top, "pending_offer"), "not the offer's id");
+        if (s.offer.claimed)
+            return Verdict::refuse(Where(Where(top, "offer"), "claimed"),
+                                   "true while its doubling is under way");
+        if (s.offer.amount != s.pending_amount)
+            return Verdict::refuse(Where(top, "pending_amount"),
+                                   std::to_string(s.pending_amount) + " is not the offer's " +
+                                       std::to_string(s.offer.amount));
+    } else if (s.pending_amount != CityRewardState::CASH) {
+        return Verdict::refuse(Where(top, "pending_amount"),
+                               std::to_string(s.pending_amount) + " is not the sponsor reward " +
+                                   std::to_string(CityRewardState::CASH));
+    } else if (!s.pending_offer.empty()) {
+        return Verdict::refuse(Where(top, "pending_offer"), "set for a sponsor request");
+    }
+    return {};
 }
 
 }  // namespace
@@ -201,85 +184,15 @@ void CityRewardState::cancel(const std::string& id) {
 }
 
 json CityRewardState::dump() const {
-    json o = json::object();
-    if (!offer.empty()) {
-        o["id"] = offer.id;
-        o["amount"] = offer.amount;
-        o["title"] = offer.title;
-        o["detail"] = offer.detail;
-        o["next_action"] = offer.next_action;
-        o["claimed"] = offer.claimed;
-    }
-    return json{{"consent", consent},
-                {"day", day},
-                {"claimed", claimed},
-                {"settlement_claimed", settlement_claimed},
-                {"pending", pending},
-                {"pending_day", pending_day},
-                {"pending_kind", pending_kind},
-                {"pending_amount", pending_amount},
-                {"pending_offer", pending_offer},
-                {"offer", o},
-                {"receipts", receipts}};
+    return record::write(FIELDS, *this);
 }
 
-bool CityRewardState::restore(const json& data) {
-    if (!data.is_object()) return false;
-    CityRewardState next;  // missing keys keep the start values
-
-    if (!read_bool(data, "consent", next.consent)) return false;
-    const json* receipts_v = jsonr::get(data, "receipts");
-    if (receipts_v && !receipts_v->is_array()) return false;
-    const json* offer_v = jsonr::get(data, "offer");
-    if (offer_v && !offer_v->is_object()) return false;
-
-    if (!read_count(data, "day", jsonr::MAX_DAY, next.day) ||
-        !read_count(data, "claimed", DAILY_LIMIT, next.claimed) ||
-        !read_count(data, "pending_day", jsonr::MAX_DAY, next.pending_day) ||
-        !read_count(data, "settlement_claimed", SETTLEMENT_LIMIT, next.settlement_claimed) ||
-        !read_count(data, "pending_amount", MAX_SETTLEMENT, next.pending_amount))
-        return false;
-    if (next.day < 1) return false;
-    if (receipts_v && receipts_v->size() > MAX_RECEIPTS) return false;
-
-    if (!read_string(data, "pending", next.pending) ||
-        !read_string(data, "pending_kind", next.pending_kind) ||
-        !read_string(data, "pending_offer", next.pending_offer))
-        return false;
-
-    if (receipts_v) {
-        std::unordered_set<std::string> seen;
-        for (const json& r : *receipts_v) {
-            if (!r.is_string()) return false;
-            std::string id = r.get<std::string>();
-            if (!valid_id(id) || !seen.insert(id).second) return false;
-            next.receipts.push_back(std::move(id));
-        }
-    }
-
-    if (offer_v && !offer_v->empty()) {
-        auto o = offer_of(*offer_v);
-        if (!o) return false;
-        next.offer = std::move(*o);
-    }
-
-    if (!known_kind(next.pending_kind)) return false;
-    if (next.pending_amount <= 0 || next.pending_amount > MAX_SETTLEMENT) return false;
-
-    if (!next.pending.empty()) {
-        if (!valid_id(next.pending) || next.has_receipt(next.pending) || next.pending_day < 1)
-            return false;
-        if (next.pending_kind == "settlement") {
-            if (next.offer.empty() || next.offer.id != next.pending_offer || next.offer.claimed ||
-                next.offer.amount != next.pending_amount)
-                return false;
-        } else if (next.pending_amount != CASH || !next.pending_offer.empty()) {
-            return false;
-        }
-    }
-
+Verdict CityRewardState::restore(const json& data) {
+    CityRewardState next;
+    if (Verdict verdict = record::read(FIELDS, data, next); !verdict) return verdict;
+    if (Verdict verdict = pending_request(next); !verdict) return verdict;
     *this = std::move(next);
-    return true;
+    return {};
 }
 
 bool CityRewardState::whole(const json& value) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json_util.h"
+#include "model/record.h"
 
 // The pay of one finished job that a rewarded video may pay once more.
 struct SettlementOffer {
@@ -59,7 +60,7 @@ class CityRewardState {
 
     json dump() const;
     // All or nothing: a refused record leaves the state as it was.
-    bool restore(const json& data);
+    record::Verdict restore(const json& data);
 
     static bool whole(const json& value);
     static bool valid_id(const std::string& id);

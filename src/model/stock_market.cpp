@@ -20,6 +20,20 @@ int64_t tenths(int64_t v, int64_t num) {
     return (v / 10) * num + (v % 10) * num / 10;
 }
 
+__extension__ typedef __int128 wide;
+
+// round(total × part / whole), halves away from zero, for 0 ≤ part ≤ whole: the share of a
+// cost basis that goes with the shares sold. The product may pass 64 bits; the share is
+// never more than the basis.
+int64_t share_of(int64_t total, int64_t part, int64_t whole) {
+    if (whole <= 0) return 0;
+    wide num = static_cast<wide>(total) * part;
+    wide share = num / whole;
+    wide rest = num % whole;
+    if (2 * (rest < 0 ? -rest : rest) >= whole) share += num < 0 ? -1 : 1;
+    return static_cast<int64_t>(share);
+}
+
 }  // namespace
 
 int64_t CityEconomy::daily_low(int64_t index) const {
@@ -29,7 +43,8 @@ int64_t CityEconomy::daily_low(int64_t index) const {
 
 int64_t CityEconomy::daily_high(int64_t index) const {
     if (!valid_index(index)) return PRICE_FLOOR;
-    return tenths(day_open[index], 11);
+    // A price never passes what a saved record may hold, so every save loads.
+    return std::min(jsonr::MAX_PRICE, tenths(day_open[index], 11));
 }
 
 std::string CityEconomy::market_status() const {
@@ -50,7 +65,8 @@ std::string CityEconomy::market_status() const {
 
 void CityEconomy::advance_prices(bool opening) {
     // Draw order is part of the saved game: mood, then noise, high and low per company.
-    sentiment = arith::clamp(sentiment * 0.8 + rng.randf_range(-0.003, 0.003), -0.01, 0.01);
+    sentiment = arith::clamp(sentiment * 0.8 + rng.randf_range(-0.003, 0.003), -MAX_SENTIMENT,
+                             MAX_SENTIMENT);
     const MarketEvent& event = news();
     for (int i = 0; i < N; ++i) {
         const MarketCompany& co = MarketData::COMPANIES[i];
@@ -117,6 +133,8 @@ int64_t CityEconomy::floating(int64_t index) const {
 std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
     if (!open()) return "休市：工作日 09:00—15:00 可以交易。";
     if (!valid_index(index) || quantity < 1 || quantity > MAX_QTY) return "交易数量无效。";
+    // A holding never passes what a saved record may hold.
+    if (buying && holdings[index] > jsonr::MAX_SHARES - quantity) return "交易数量无效。";
     int64_t value = prices[index] * quantity;
     int64_t charge = fee(value);
     if (buying) {
@@ -133,10 +151,7 @@ std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
         if (holdings[index] - reserved_shares(index) < quantity)
             return "可卖持仓不足，部分股数可能已被委托冻结。";
         // The cost of the shares sold, in proportion, halves away from zero.
-        int64_t num = costs[index] * quantity;
-        int64_t allocated = num / holdings[index];
-        int64_t rest = num % holdings[index];
-        if (2 * (rest < 0 ? -rest : rest) >= holdings[index]) allocated += num < 0 ? -1 : 1;
+        int64_t allocated = share_of(costs[index], quantity, holdings[index]);
         cash += value - charge;
         holdings[index] -= quantity;
         costs[index] -= allocated;
@@ -158,7 +173,8 @@ int64_t CityEconomy::max_buy(int64_t index) const {
     int64_t price = prices[index];
     if (price <= 0) return 0;
     int64_t available = std::max<int64_t>(0, free_cash() - CASH_RESERVE);
-    int64_t count = std::min(MAX_QTY, available / price);
+    int64_t room = std::max<int64_t>(0, jsonr::MAX_SHARES - holdings[index]);
+    int64_t count = std::min({MAX_QTY, available / price, room});
     while (count > 0 && price * count + fee(price * count) > available) --count;
     return count;
 }

@@ -20,6 +20,17 @@ bool is_pack(std::string_view id) {
            CitySupplies::PACK_IDS.end();
 }
 
+constexpr std::array<std::string_view, 3> SAVED_GEAR{"shoes", "rack", "cushion"};
+
+// The saved record. The bag is not gear of its own here: progress keeps it.
+constexpr auto FIELDS = std::tuple{
+    record::real("satiety", &CitySupplies::satiety, 0.0, 100.0),
+    record::field("inventory", &CitySupplies::inventory,
+                  record::keys(CitySupplies::PACK_IDS,
+                               record::Whole{0, CitySupplies::MAX_STACK, jsonr::Fraction::refuse})),
+    record::field("equipment", &CitySupplies::equipment, record::keys(SAVED_GEAR, record::Flag{})),
+};
+
 // A stored real must stay finite; a broken value counts as `fallback`.
 double finite_or(double v, double fallback) {
     return std::isfinite(v) ? v : fallback;
@@ -129,33 +140,14 @@ std::string CitySupplies::eating(CityEconomy& e, const SupplyItem& food) {
 }
 
 json CitySupplies::dump() const {
-    return json{{"satiety", satiety}, {"inventory", inventory}, {"equipment", equipment}};
+    return record::write(FIELDS, *this);
 }
 
-bool CitySupplies::restore(const json& data) {
-    if (!data.is_object()) return false;
-    const json* full = jsonr::get(data, "satiety");
-    auto level = full ? jsonr::number(*full) : std::nullopt;
-    if (!level || *level < 0 || *level > 100) return false;
-    const json* pack = jsonr::get(data, "inventory");
-    const json* gear = jsonr::get(data, "equipment");
-    if (!pack || !gear || !pack->is_object() || !gear->is_object()) return false;
-    if (pack->size() != 3 || gear->size() != 3) return false;
-    std::map<std::string, int64_t> counts;
-    for (std::string_view id : PACK_IDS) {
-        auto count =
-            jsonr::whole_at(*pack, std::string(id).c_str(), 0, MAX_STACK, jsonr::Fraction::refuse);
-        if (!count) return false;
-        counts[std::string(id)] = *count;
-    }
-    std::map<std::string, bool> owned;
-    for (const char* id : {"shoes", "rack", "cushion"}) {
-        const json* v = jsonr::get(*gear, id);
-        if (!v || !v->is_boolean()) return false;
-        owned[id] = v->get<bool>();
-    }
-    satiety = *level;
-    inventory = std::move(counts);
-    equipment = std::move(owned);
-    return true;
+record::Verdict CitySupplies::restore(const json& data) {
+    CitySupplies next;
+    if (auto verdict = record::read(FIELDS, data, next); !verdict) return verdict;
+    satiety = next.satiety;
+    inventory = std::move(next.inventory);
+    equipment = std::move(next.equipment);
+    return {};
 }

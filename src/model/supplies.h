@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/json_util.h"
+#include "model/record.h"
 
 class CityEconomy;
 class CityJobs;
@@ -64,5 +65,5 @@ class CitySupplies {
     // Eats a meal, a ration or a drink; gives the line that names what it brought.
     std::string eating(CityEconomy& e, const SupplyItem& food);
     json dump() const;
-    bool restore(const json& data);
+    record::Verdict restore(const json& data);
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "game/game_harness.h"
 #include "game/save_envelope.h"
 #include "game/save_store.h"
 
@@ -18,7 +23,7 @@ json fresh_save() {
     CityJobs jobs;
     CityLeisure leisure;
     CityRewardState rewards;
-    save_envelope::RootFields root{{470, 605}, false, "", TaxiStage::none, true, false, "", false};
+    save_envelope::RootFields root{{470, 605}, false, "", "", true, false, "", false};
     return reals(save_envelope::build(e, jobs, leisure, rewards, root));
 }
 
@@ -132,4 +137,110 @@ TEST(SaveEnvelope, ADeliveryFollowsTheFoodOrdersStop) {
     auto r = save_envelope::check(with(fresh_save(), patch));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->delivery, j.food_target());
+}
+
+// A refused file says which record, which field and what is wrong with it, in plain words
+// for the log.
+TEST(SaveEnvelope, ARefusalNamesTheRecordTheFieldAndTheFault) {
+    json running_course = [] {
+        CityLeisure l;
+        l.start("race");
+        return reals(l.dump());
+    }();
+    json taxi_jobs = [] {
+        CityJobs j;
+        j.accept_taxi(0);
+        return reals(j.dump());
+    }();
+    struct Case {
+        std::function<void(json&)> edit;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[](json& s) { s["economy"]["energy"] = 100.5; }, "economy.energy: 100.5 is above 100"},
+        {[](json& s) { s["jobs"]["fuel"] = "full"; }, "jobs.fuel: not a number"},
+        {[](json& s) {
+             for (int i = 0; i < 4; ++i)
+                 s["economy"]["ledger"].push_back(
+                     {{"day", 1.0}, {"time", "08:00"}, {"label", "外卖收入"}, {"amount", 6500.0}});
+             s["economy"]["ledger"][3].erase("amount");
+         },
+         "economy.ledger[3].amount: missing"},
+        {[](json& s) { s["economy"]["research"]["growth"][3] = 1e300; },
+         "economy.research.growth[3]: 1e+300 is above 40"},
+        {[](json& s) { s["economy"]["debt_plan"]["arrears"] = 400000.0; },
+         "economy.debt_plan.arrears: 400000 is above the debt of 300000"},
+        {[](json& s) { s.erase("economy"); }, "economy: missing"},
+        {[](json& s) { s["economy"] = 3; }, "economy: not a map"},
+        {[](json& s) { s["jobs"] = json::array(); }, "jobs: not a map"},
+        {[](json& s) { s["position"] = {1.0}; }, "position: has 1 entry, not 2"},
+        {[](json& s) {
+             s["position"] = {1e300, 2.0};
+         },
+         "position[0]: 1e+300 is above 8400"},
+        {[](json& s) {
+             s["position"] = {5.0, -2600.5};
+         },
+         "position[1]: -2600.5 is below -2600"},
+        {[](json& s) { s["room"] = 1.0; }, "room: not true or false"},
+        {[](json& s) { s["taxi_stage"] = "flying"; },
+         "taxi_stage: \"flying\" is not one of \"\", \"pickup\", \"passenger\", \"return\""},
+        {[](json& s) { s["taxi_stage"] = "pickup"; },
+         "taxi_stage: \"pickup\" without a taxi ride in jobs"},
+        {[&](json& s) { s["jobs"] = taxi_jobs; },
+         "jobs.trip: a taxi ride while taxi_stage is \"\""},
+        {[&](json& s) {
+             s["exploration"] = running_course;
+             s["taxi_stage"] = "return";
+         },
+         "taxi_stage: \"return\" while the cone course runs"},
+        {[&](json& s) {
+             s["exploration"] = running_course;
+             s["room"] = true;
+         },
+         "room: inside the noodle shop while the cone course runs"},
+        {[&](json& s) {
+             s["exploration"] = running_course;
+             s["delivery"] = "office";
+         },
+         "delivery: \"office\" while the cone course runs"},
+        {[](json& s) { s["exploration"]["clock"] = 1e5; },
+         "exploration.clock: 100000 is above 10000"},
+        {[](json& s) { s["reward_ads"]["receipts"] = {"abc"}; },
+         "reward_ads.receipts[0]: \"abc\" is no request id"},
+    };
+    for (const Case& c : cases) {
+        json save = fresh_save();
+        c.edit(save);
+        auto checked = save_envelope::check(save);
+        EXPECT_FALSE(checked) << c.why;
+        EXPECT_EQ(checked.reason(), c.why);
+    }
+    EXPECT_EQ(save_envelope::check(fresh_save()).reason(), "");
+}
+
+// At start, a refused save is named on stderr with its reason; the player sees the toast.
+TEST(SaveEnvelope, ARefusedSaveIsNamedWithItsReasonAtStart) {
+    json save = fresh_save();
+    save["economy"]["energy"] = 100.5;
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {save.dump(), "economy.energy: 100.5 is above 100"},
+        {"{\"version\":2,", "it cannot be read as a save of this game"},
+    };
+    for (const Case& c : cases) {
+        TempFolder t;
+        std::ofstream(t.save_path()) << c.text;
+        testing::internal::CaptureStderr();
+        GameRun run(t.dir.string());
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(run.game.store().blocked);
+        EXPECT_EQ(said, "halfway: " + t.save_path() +
+                            " was refused at start and is kept: " + c.why + "\n");
+        run.app.step(1.0 / 60.0);
+        EXPECT_EQ(run.game.last_toast(), "原存档异常，已保留文件。本次临时游玩不会覆盖它。");
+    }
 }

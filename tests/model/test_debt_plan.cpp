@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/rng.h"
+#include "core/strf.h"
 #include "model/economy.h"
 
 namespace {
@@ -36,7 +37,115 @@ void expect_invariants(const CityEconomy& e) {
     EXPECT_GE(e.debt, 0);
 }
 
+// The rules as written, one installment per due time: what the plan's catch-up must equal.
+void settle_one_by_one(CityEconomy& e) {
+    CityDebtPlan& p = e.debt_plan;
+    p.sync(e);
+    while (p.next_due > 0 && e.total_minutes() + 0.000001 >= static_cast<double>(p.next_due)) {
+        int64_t scheduled = std::min(CityDebtPlan::INSTALLMENT, e.debt + p.prepaid - p.arrears);
+        int64_t credit = std::min(p.prepaid, scheduled);
+        p.prepaid -= credit;
+        p.arrears += scheduled - credit;
+        p.next_due += CityDebtPlan::PERIOD;
+        int64_t paid = p.collect(e);
+        if (e.debt <= 0)
+            p.notice = "欠款已全部还清！可以开始攒备用金。";
+        else if (p.arrears > 0)
+            p.notice = "到期已扣" + CityEconomy::money(paid) + "，逾期" +
+                       CityEconomy::money(p.arrears) + "；后续收入自动补还，留100元饭钱。";
+        else
+            p.notice =
+                strf("本期还款已完成%s，下期在第%lld天。", credit > 0 ? "（已抵扣提前还款）" : "",
+                     static_cast<long long>(p.next_due / 1440 + 1));
+    }
+    p.collect(e);
+}
+
 }  // namespace
+
+TEST(DebtPlan, AFarBehindScheduleCatchesUpExactlyAsOneByOne) {
+    struct Case {
+        const char* what;
+        int64_t cash, debt, prepaid, arrears;
+        int64_t behind;    // due times passed
+        int64_t buys;      // buy orders of 100 shares at ¥10
+        int64_t past_due;  // minutes since the last of them
+    };
+    const Case cases[] = {
+        {"cash pays every one", 10000000, 5000000, 0, 0, 30, 0, 90},
+        {"the debt is paid off on the way", 50000000, 1250000, 0, 0, 40, 1, 0},
+        {"more paid than the ledger keeps", 200000000, 200000000, 0, 0, 150, 0, 5},
+        {"the cash runs out, buy orders give way", 500000, 5000000, 0, 0, 20, 2, 30},
+        {"buy orders give way and the cash pays on", 600000, 5000000, 0, 0, 6, 3, 1},
+        {"an empty purse gathers arrears up to the debt", 5000, 3000000, 0, 0, 40, 1, 600},
+        {"the credit covers, then the cash", 3000000, 2000000, 1200000, 0, 25, 0, 10},
+        {"a part of an installment left in credit", 800000, 2000000, 150000, 0, 9, 1, 10},
+        {"old arrears first, then each one paid", 1000000, 3000000, 0, 250000, 10, 0, 7},
+        {"credit and arrears on an empty purse", 0, 2000000, 500000, 300000, 15, 1, 3},
+        {"credit and arrears with a little cash", 400000, 2000000, 500000, 300000, 15, 0, 3},
+        {"a due time reached to the minute", 5000000, 5000000, 0, 0, 12, 0, 0},
+        {"nothing due yet", 5000000, 5000000, 0, 0, 0, 1, -10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CityEconomy e(1);
+        e.day = 400;
+        e.minute = 600.0;
+        e.cash = c.cash;
+        e.debt = c.debt;
+        e.add_entry("送餐收入", 6500);
+        for (int64_t i = 0; i < c.buys; ++i)
+            e.orders.push_back(StockOrder{i + 1, i % 6, 100, 1000, "buy", e.day + 2});
+        e.orders.push_back(StockOrder{9, 2, 5, 5000, "sell", e.day + 1});
+        e.holdings[2] = 10;
+        CityDebtPlan& p = e.debt_plan;
+        p.prepaid = c.prepaid;
+        p.arrears = c.arrears;
+        // The last of `behind` due times passed `past_due` minutes ago.
+        const auto now = static_cast<int64_t>(e.total_minutes());
+        p.next_due = now - c.past_due - std::max<int64_t>(0, c.behind - 1) * CityDebtPlan::PERIOD;
+
+        CityEconomy one = e;
+        settle_one_by_one(one);
+        e.debt_plan.settle(e);
+        EXPECT_EQ(e.cash, one.cash);
+        EXPECT_EQ(e.debt, one.debt);
+        EXPECT_EQ(p.next_due, one.debt_plan.next_due);
+        EXPECT_EQ(p.prepaid, one.debt_plan.prepaid);
+        EXPECT_EQ(p.arrears, one.debt_plan.arrears);
+        EXPECT_EQ(p.notice, one.debt_plan.notice);
+        EXPECT_EQ(e.ledger, one.ledger);
+        EXPECT_EQ(e.orders, one.orders);
+        EXPECT_EQ(e.progress.repaid, one.progress.repaid);
+        EXPECT_EQ(e.progress.reserve_reached, one.progress.reserve_reached);
+        expect_invariants(e);
+    }
+}
+
+// The worst schedule a save may hold: not one installment charged since the first minute of
+// the game, on the last day of the calendar, with the cash to pay them all.
+TEST(DebtPlan, TheWorstScheduleIsCaughtUpWholeAtOnce) {
+    CityEconomy e(1);
+    e.day = jsonr::MAX_DAY;
+    e.minute = 1000.0;
+    e.cash = jsonr::MAX_MONEY;
+    e.debt = jsonr::MAX_MONEY;
+    e.debt_plan.next_due = 1;
+    const int64_t now = (jsonr::MAX_DAY - 1) * 1440 + 1000;
+    const int64_t due = (now - 1) / CityDebtPlan::PERIOD + 1;
+    e.debt_plan.settle(e);
+    EXPECT_EQ(e.debt_plan.next_due, 1 + due * CityDebtPlan::PERIOD);
+    EXPECT_EQ(e.cash, jsonr::MAX_MONEY - due * CityDebtPlan::INSTALLMENT);
+    EXPECT_EQ(e.debt, e.cash);
+    EXPECT_EQ(e.progress.repaid, due * CityDebtPlan::INSTALLMENT);
+    ASSERT_EQ(e.ledger.size(), CityEconomy::MAX_LEDGER);
+    for (const LedgerEntry& entry : e.ledger) {
+        EXPECT_EQ(entry.label, "到期欠款自动偿还");
+        EXPECT_EQ(entry.amount, -CityDebtPlan::INSTALLMENT);
+    }
+    EXPECT_EQ(e.debt_plan.notice, strf("本期还款已完成，下期在第%lld天。",
+                                       static_cast<long long>(e.debt_plan.next_due / 1440 + 1)));
+}
 
 TEST(DebtPlan, InstallmentsFallDueEveryTwoDaysAndTheLastTakesWhatIsLeft) {
     CityEconomy e(1);

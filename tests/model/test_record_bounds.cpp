@@ -15,6 +15,7 @@
 #include "model/economy.h"
 #include "model/leisure.h"
 #include "model/market_research.h"
+#include "model/record.h"
 #include "model/reward_state.h"
 #include "model/supplies.h"
 
@@ -25,6 +26,8 @@ using jsonr::MAX_COUNT;
 using jsonr::MAX_DAY;
 using jsonr::MAX_DAY_AHEAD;
 using jsonr::MAX_MONEY;
+using jsonr::MAX_PRICE;
+using jsonr::MAX_SHARES;
 
 // The dump of the model that accepted the record, or null when it refused.
 using Restore = std::function<json(const json&)>;
@@ -129,12 +132,12 @@ std::vector<Field> fields() {
          {"/deliveries", 0, MAX_COUNT, drop},
          {"/dishes", 0, MAX_COUNT, drop},
          {"/rides", 0, MAX_COUNT, drop},
-         {"/prices/1", 100, MAX_MONEY / 10, drop},   // 10 shares held: the position's value
-         {"/holdings/0", 0, MAX_MONEY / 100, drop},  // at a price of 100
-         {"/history/0/0", 100, MAX_MONEY, drop},
+         {"/prices/1", 100, MAX_PRICE, drop},
+         {"/holdings/0", 0, MAX_SHARES, drop},
+         {"/history/0/0", 100, MAX_PRICE, drop},
          {"/costs/0", 0, MAX_MONEY, drop},
-         {"/day_open/0", 100, MAX_MONEY, drop},
-         {"/candles/0/0/h", 100, MAX_MONEY, drop},
+         {"/day_open/0", 100, MAX_PRICE, drop},
+         {"/candles/0/0/h", 100, MAX_PRICE, drop},
          {"/realized", -MAX_MONEY, MAX_MONEY, drop},
          {"/dividends", -MAX_MONEY, MAX_MONEY, drop},
          {"/next_order_id", 0, MAX_COUNT, drop},
@@ -167,7 +170,7 @@ std::vector<Field> fields() {
          {"/leads/0/verified_day", 0, MAX_DAY, drop},
          {"/leads/0/actual", -1, 9, drop},
          {"/leads/0/quote_day", 1, MAX_DAY, drop},  // 0 would need an empty `after`
-         {"/leads/0/before/0", 100, MAX_MONEY, drop}});
+         {"/leads/0/before/0", 100, MAX_PRICE, drop}});
     add("jobs (food)", jobs_with_food, plain<CityJobs>(),
         {{"/food/id", 0, 7, drop},
          {"/food/step", 0, CityJobs::DELIVERY[2].stop_count - 1, drop},
@@ -271,4 +274,175 @@ TEST(RecordBounds, TheLastDaysDueTimesStayInsideTheirRecord) {
     r["debt"] = 100000;
     ASSERT_TRUE(back.restore(r));
     EXPECT_EQ(back.debt_plan.next_due, (MAX_DAY - 1) * 1440 + 1440 + 2880);
+}
+
+namespace {
+
+// A restore that says why it refused: the dump of the model that accepted the record, or
+// null with the reason.
+using Check = std::function<json(const json&, std::string&)>;
+
+template <class Model>
+Check checked() {
+    return [](const json& r, std::string& why) {
+        Model m;
+        record::Verdict v = m.restore(r);
+        why = v.reason();
+        return v ? json(m.dump()) : json();
+    };
+}
+
+json economy_checked(const json& r, std::string& why) {
+    CityEconomy e(5);
+    record::Verdict v = e.restore(r);
+    why = v.reason();
+    return v ? e.dump() : json();
+}
+
+json supplies_record() {
+    return CitySupplies{}.dump();
+}
+
+struct RealBound {
+    const char* pointer;
+    std::function<json()> base;
+    Check restore;
+    double low, high;    // the lowest and highest values that pass
+    double under, over;  // just past them
+    const char* under_why;
+    const char* over_why;
+};
+
+}  // namespace
+
+// Every real of every record against the range play can give it: the ends pass and read
+// back as they were, just past them is refused, and the refusal names the field and why.
+TEST(RecordBounds, EveryRealHoldsToWhatPlayCanGiveIt) {
+    const RealBound bounds[] = {
+        {"/minute", economy_record, economy_checked, 0, 1439.999, -0.001, 1440,
+         "minute: -0.001 is below 0", "minute: 1440 is not below 1440"},
+        {"/energy", economy_record, economy_checked, 0, 100, -0.001, 100.001,
+         "energy: -0.001 is below 0", "energy: 100.001 is above 100"},
+        {"/sentiment", economy_record, economy_checked, -0.01, 0.01, -0.0101, 0.0101,
+         "sentiment: -0.0101 is below -0.01", "sentiment: 0.0101 is above 0.01"},
+        {"/earnings/2", research_record, checked<MarketResearch>(), 0.4, 3, 0.399, 3.001,
+         "earnings[2]: 0.399 is below 0.4", "earnings[2]: 3.001 is above 3"},
+        {"/growth/3", research_record, checked<MarketResearch>(), 0, 40, -0.001, 1e308,
+         "growth[3]: -0.001 is below 0", "growth[3]: 1e+308 is above 40"},
+        {"/satiety", supplies_record, checked<CitySupplies>(), 0, 100, -0.001, 100.001,
+         "satiety: -0.001 is below 0", "satiety: 100.001 is above 100"},
+        {"/fuel", jobs_with_food, checked<CityJobs>(), 0, 100, -0.001, 100.001,
+         "fuel: -0.001 is below 0", "fuel: 100.001 is above 100"},
+        {"/food/elapsed", jobs_with_food, checked<CityJobs>(), 0, 1e7, -0.001, 1e7 + 0.5,
+         "food.elapsed: -0.001 is below 0", "food.elapsed: 10000000.5 is above 10000000"},
+        {"/food/integrity", jobs_with_food, checked<CityJobs>(), 0, 100, -0.001, 100.001,
+         "food.integrity: -0.001 is below 0", "food.integrity: 100.001 is above 100"},
+        {"/food/extra_seconds", jobs_with_food, checked<CityJobs>(), 0, 15, -0.001, 15.001,
+         "food.extra_seconds: -0.001 is below 0", "food.extra_seconds: 15.001 is above 15"},
+        {"/food/contact_wait", jobs_with_food, checked<CityJobs>(), 0, 3, -0.001, 3.001,
+         "food.contact_wait: -0.001 is below 0", "food.contact_wait: 3.001 is above 3"},
+        {"/trip/elapsed", jobs_with_trip, checked<CityJobs>(), 0, 1e7, -0.001, 1e7 + 0.5,
+         "trip.elapsed: -0.001 is below 0", "trip.elapsed: 10000000.5 is above 10000000"},
+        {"/trip/comfort", jobs_with_trip, checked<CityJobs>(), 0, 100.99, -0.001, 101,
+         "trip.comfort: -0.001 is below 0", "trip.comfort: 101 is not below 101"},
+        {"/trip/distance", jobs_with_trip, checked<CityJobs>(), 0, 1e10, -0.001, 1e10 + 1,
+         "trip.distance: -0.001 is below 0", "trip.distance: 10000000001 is above 10000000000"},
+        {"/best_race", leisure_record, checked<CityLeisure>(), 0, 65, -0.001, 65.001,
+         "best_race: -0.001 is below 0", "best_race: 65.001 is above 65"},
+        {"/clock", leisure_record, checked<CityLeisure>(), 0, 10000, -0.001, 10000.001,
+         "clock: -0.001 is below 0", "clock: 10000.001 is above 10000"},
+        {"/wait_time", leisure_record, checked<CityLeisure>(), 2, 5, 1.999, 5.001,
+         "wait_time: 1.999 is below 2", "wait_time: 5.001 is above 5"},
+    };
+    for (const RealBound& b : bounds) {
+        const json base = b.base();
+        const json::json_pointer at(b.pointer);
+        ASSERT_TRUE(base.contains(at)) << b.pointer;
+        auto with = [&](double v) {
+            json r = base;
+            r[at] = v;
+            return r;
+        };
+        std::string why;
+        for (double inside : {b.low, b.high}) {
+            json dumped = b.restore(with(inside), why);
+            ASSERT_FALSE(dumped.is_null()) << b.pointer << " = " << inside << ": " << why;
+            EXPECT_EQ(dumped[at].get<double>(), inside) << b.pointer;
+        }
+        EXPECT_TRUE(b.restore(with(b.under), why).is_null()) << b.pointer;
+        EXPECT_EQ(why, b.under_why);
+        EXPECT_TRUE(b.restore(with(b.over), why).is_null()) << b.pointer;
+        EXPECT_EQ(why, b.over_why);
+    }
+}
+
+// The bounds a refusal names for whole numbers and the shape of lists and records.
+TEST(RecordBounds, ARefusalNamesTheFieldAndWhatIsWrong) {
+    struct Case {
+        std::function<json()> base;
+        Check restore;
+        std::function<void(json&)> edit;
+        const char* why;
+    };
+    const Case cases[] = {
+        {economy_record, economy_checked, [](json& d) { d["cash"] = -1.0; }, "cash: -1 is below 0"},
+        {economy_record, economy_checked, [](json& d) { d["cash"] = "150000"; },
+         "cash: not a number"},
+        {economy_record, economy_checked, [](json& d) { d.erase("wages"); }, "wages: missing"},
+        {economy_record, economy_checked, [](json& d) { d["holdings"][0] = 1e10; },
+         "holdings[0]: 10000000000 is above 1000000000"},
+        {economy_record, economy_checked, [](json& d) { d["prices"].erase(0); },
+         "prices: has 5 entries, not 4 or 6"},
+        {economy_record, economy_checked, [](json& d) { d["history"][1] = json::array(); },
+         "history[1]: empty"},
+        {economy_record, economy_checked, [](json& d) { d["candles"][0][0]["l"] = 99; },
+         "candles[0][0].l: 99 is below 100"},
+        {economy_record, economy_checked, [](json& d) { d["ledger"][0].erase("amount"); },
+         "ledger[0].amount: missing"},
+        {economy_record, economy_checked, [](json& d) { d["orders"][0]["kind"] = "short"; },
+         "orders[0].kind: \"short\" is not one of \"buy\", \"sell\", \"stop\""},
+        {economy_record, economy_checked, [](json& d) { d["last_quote_day"] = 2; },
+         "last_quote_day: 2 is after the day 1"},
+        {economy_record, economy_checked, [](json& d) { d["progress"]["home_improved"] = 1; },
+         "progress.home_improved: not true or false"},
+        {economy_record, economy_checked, [](json& d) { d["supplies"]["inventory"]["fuel"] = 2.5; },
+         "supplies.inventory.fuel: 2.5 is not whole"},
+        {economy_record, economy_checked,
+         [](json& d) {
+             d["debt"] = 0;
+             d["debt_plan"] = {{"next_due", 0}, {"prepaid", 5}, {"arrears", 0}};
+         },
+         "debt_plan.prepaid: 5 while no debt is owed"},
+        {jobs_with_food, checked<CityJobs>(),
+         [](json& d) {
+             d["food"]["id"] = 3;
+             d["food"]["step"] = 1;
+         },
+         "food.step: 1 is past the last stop of order 3"},
+        {jobs_with_food, checked<CityJobs>(), [](json& d) { d["errand"]["stage"] = "done"; },
+         "errand.stage: \"done\" is not one of \"pickup\", \"deliver\""},
+        {leisure_record, checked<CityLeisure>(),
+         [](json& d) {
+             d["delivered"] = {1, 1};
+         },
+         "delivered[1]: listed twice"},
+        {leisure_record, checked<CityLeisure>(),
+         [](json& d) {
+             d["mode"] = "race";
+             d["phase"] = "wait";
+         },
+         "phase: \"wait\" while the cone course runs"},
+        {rewards_record, checked<CityRewardState>(),
+         [](json& d) { d["offer"]["title"] = std::string(81, 'x'); },
+         "offer.title: has 81 characters, at most 80"},
+        {rewards_record, checked<CityRewardState>(), [](json& d) { d["receipts"] = {"abc"}; },
+         "receipts[0]: \"abc\" is no request id"},
+    };
+    for (const Case& c : cases) {
+        json r = c.base();
+        c.edit(r);
+        std::string why;
+        EXPECT_TRUE(c.restore(r, why).is_null()) << c.why;
+        EXPECT_EQ(why, c.why);
+    }
 }

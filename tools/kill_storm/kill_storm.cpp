@@ -33,7 +33,7 @@ struct Game {
     CityJobs jobs;
     CityLeisure leisure;
     CityRewardState rewards;
-    save_envelope::RootFields root{{470, 605}, false, "", TaxiStage::none, true, false, "", false};
+    save_envelope::RootFields root{{470, 605}, false, "", "", true, false, "", false};
     Game() {
         economy.minute = 600;
         economy.trade(1, 10, true);
