@@ -23,7 +23,7 @@ void depot_frame(benchmark::State& state, bool shift) {
         if (shift) s->clock = 10.0;
         g.step();
     }
-    if (shift && s->mode != "cargo") state.SkipWithError("the shift ended");
+    if (shift && s->mode != Activity::cargo) state.SkipWithError("the shift ended");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ class CityExplore::ReelMeter : public engine::Control {
         const double w = rect().w, h = rect().h;
         c.rect({0, 0, w, h}, Color::hex("10271f"));
         const CityLeisure& s = owner_.state.leisure;
-        if (s.mode != "fish") return;
+        if (s.mode != Activity::fish) return;
         if (s.phase == "reel") {
             double from = CityLeisure::FISH_GREEN_LOW * w;
             double to = CityLeisure::FISH_GREEN_HIGH * w;
@@ -160,12 +160,12 @@ void CityExplore::tick(double delta, bool blocked) {
     }
 
     const CityLeisure& s = state.leisure;
-    if (s.mode == "cargo" && s.carrying >= 0)
+    if (s.mode == Activity::cargo && s.carrying >= 0)
         player_.walking_speed = std::min(player_.walking_speed, CARRY_WALK);
 
-    bool fishing = s.mode == "fish";
+    bool fishing = s.mode == Activity::fish;
     strip->set_visible(fishing && !blocked);
-    stop->set_visible(!s.mode.empty() && !blocked);
+    stop->set_visible((s.mode != Activity::none) && !blocked);
     if (fishing) {
         if (s.phase == "bite")
             strip_label->text = "浮漂下沉了 · 现在提竿！";
@@ -175,7 +175,7 @@ void CityExplore::tick(double delta, bool blocked) {
             strip_label->text = strf("指针在绿色区时收线 · %d/2次 · 失误%lld/2", s.hits,
                                      static_cast<long long>(s.mistakes));
     }
-    if (s.mode == "race") {
+    if (s.mode == Activity::race) {
         if (hud_.dispatch != nullptr) hud_.dispatch->set_visible(false);
         if (hud_.careful != nullptr) hud_.careful->set_visible(false);
     }
@@ -183,10 +183,10 @@ void CityExplore::tick(double delta, bool blocked) {
 
 std::string CityExplore::objective() const {
     const CityLeisure& s = state.leisure;
-    if (s.mode == "fish")
+    if (s.mode == Activity::fish)
         return strf("河边钓鱼 · 今日第%lld/6竿 · 可随时走开",
                     static_cast<long long>(s.attempts.fish));
-    if (s.mode == "cargo") {
+    if (s.mode == Activity::cargo) {
         long long left = std::max<long long>(
             0, static_cast<long long>(std::trunc(CityLeisure::CARGO_SHIFT - s.clock)));
         std::string hands =
@@ -196,7 +196,7 @@ std::string CityExplore::objective() const {
                       "，送往同名卸货区";
         return strf("搬货分拣 · %zu/6箱 · 余%lld秒\n%s", s.delivered.size(), left, hands.c_str());
     }
-    if (s.mode == "race")
+    if (s.mode == Activity::race)
         return strf("绕桩挑战 · 路标%d/6 · %.1f秒\n碰撞加3秒，12秒内拿最高档奖励",
                     std::min(s.step + 1, 6), s.clock);
     return "";
@@ -204,15 +204,15 @@ std::string CityExplore::objective() const {
 
 std::string CityExplore::context() const {
     const CityLeisure& s = state.leisure;
-    if (s.mode == "fish") {
+    if (s.mode == Activity::fish) {
         if (s.phase == "reel") return "收线";
         if (s.phase == "bite") return "提竿！";
         if (s.phase == "wait") return "等待咬钩";
         return "";
     }
-    if (s.mode == "cargo") return s.carrying < 0 ? "搬起货箱" : "卸下货箱";
-    if (s.mode == "race") return "按顺序穿过路标";
-    if (!s.mode.empty() || state.room || player_.driving()) return "";
+    if (s.mode == Activity::cargo) return s.carrying < 0 ? "搬起货箱" : "卸下货箱";
+    if (s.mode == Activity::race) return "按顺序穿过路标";
+    if ((s.mode != Activity::none) || state.room || player_.driving()) return "";
     if (s.nearby_scrap(player_.position()) >= 0) return "拾取旧物";
     const std::string& at = state.nearest;
     if (is_bus_stop(at)) return "乘坐跨区公交";
@@ -227,7 +227,7 @@ std::string CityExplore::context() const {
 
 bool CityExplore::interact() {
     Vec2 pos = player_.position();
-    if (!state.leisure.mode.empty()) {
+    if (state.leisure.mode != Activity::none) {
         _settle(state.leisure.action(pos));
         return true;
     }
@@ -322,7 +322,7 @@ bool CityExplore::handle(const GameCommand& command) {
             return true;
         }
         case Command::activity_cancel:
-            if (!state.leisure.mode.empty())
+            if (state.leisure.mode != Activity::none)
                 hud_.dialog("结束这次活动？",
                             "搬货会按已完成箱数结算；钓鱼和绕桩中途结束没有奖金。\n\n"
                             "本次次数已计入今天的活动。",
@@ -448,15 +448,15 @@ void CityExplore::_settle(const LeisureResult& r) {
     CityEconomy& e = state.economy;
     int64_t amount = r.pay;
     if (amount > 0) e.earn(amount, r.name.empty() ? std::string("街区活动") : r.name);
-    if (r.ended == "race") {
+    if (r.ended == Activity::race) {
         // The training car goes back to the yard; the player walks on from its gate.
         CityPlayer& body = player_;
         body.set_driving(false);
         body.jump_to(place_point("driving_school") + Vec2{0, DROP_SOUTH});
         body.snap_camera();
     }
-    if (r.ended == "cargo" && amount > 0) e.collect_clue("depot");  // to the phone's notes
-    bool offered = r.ended == "cargo" && r.success && amount > 0 &&
+    if (r.ended == Activity::cargo && amount > 0) e.collect_clue("depot");  // to the phone's notes
+    bool offered = r.ended == Activity::cargo && r.success && amount > 0 &&
                    settlements_.offer(amount, "搬货结算", r.message);
     saver_.queue_save();
     if (offered)

@@ -359,7 +359,7 @@ void CityGame::physics_process(double dt) {
 void CityGame::guide(const std::string& context) {
     // An activity's own target guides while it runs; the world's point for the destination
     // otherwise. Both are off the map when there is nothing to go to.
-    bool activity = !state.leisure.mode.empty();
+    bool activity = state.leisure.mode != Activity::none;
     Vec2 point = activity ? state.leisure.target() : world_->target_point(state.destination);
     if (point.x <= 0) {
         world_->navigation.path.clear();
@@ -448,7 +448,7 @@ void CityGame::back() {
         hud_->close_panel();
         return;
     }
-    if (!state.leisure.mode.empty()) {
+    if (state.leisure.mode != Activity::none) {
         explore_->handle({Command::activity_cancel});  // asks whether to end the activity
         return;
     }

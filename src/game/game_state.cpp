@@ -8,5 +8,5 @@ GameState GameState::fresh(std::optional<uint64_t> seed) {
 
 bool GameState::working() const {
     return !delivery.empty() || jobs.errand.has_value() || jobs.trip.has_value() ||
-           !leisure.mode.empty();
+           (leisure.mode != Activity::none);
 }

@@ -37,5 +37,5 @@ struct GameState {
     // A job or an activity is under way.
     bool working() const;
     // The course's training car is out; it has no dispatch, rescue or fuel.
-    bool training() const { return leisure.mode == "race"; }
+    bool training() const { return leisure.mode == Activity::race; }
 };

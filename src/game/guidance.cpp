@@ -37,7 +37,7 @@ constexpr Caption CAPTIONS[] = {
 namespace guidance {
 
 std::string destination(const GameState& state, const CityPlayer& player) {
-    if (!state.leisure.mode.empty()) return "";
+    if (state.leisure.mode != Activity::none) return "";
     if (player.driving()) {
         if (!state.jobs.trip) return "taxi";
         return state.taxi_stage == TaxiStage::passenger ? state.jobs.trip->to
@@ -60,7 +60,7 @@ std::string destination(const GameState& state, const CityPlayer& player) {
 
 std::string objective(const GameState& state, const CityPlayer& player,
                       const CityExplore& explore) {
-    if (!state.leisure.mode.empty()) return explore.objective();
+    if (state.leisure.mode != Activity::none) return explore.objective();
     if (player.driving()) {
         const auto& trip = state.jobs.trip;
         if (trip && state.taxi_stage == TaxiStage::pickup)
@@ -110,7 +110,7 @@ std::string objective(const GameState& state, const CityPlayer& player,
 std::string context(const GameState& state, const CityPlayer& player, const CityExplore& explore) {
     bool driving = player.driving();
     if (state.nearest == "sponsor" && !driving && !state.room) return "查看赞助广告";
-    if (!state.leisure.mode.empty() || state.nearest.empty()) return explore.context();
+    if ((state.leisure.mode != Activity::none) || state.nearest.empty()) return explore.context();
     if (driving) {
         const auto& trip = state.jobs.trip;
         if (player.velocity.length() > 30.0) return "先松手停稳";

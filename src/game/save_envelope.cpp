@@ -163,7 +163,7 @@ record::Outcome<Restored> check(const json& data) {
     const json* exploration = jsonr::get(data, "exploration");
     if (Verdict v = r.leisure->restore(exploration ? *exploration : empty); !v)
         return v.within("exploration");
-    if (const std::string& mode = r.leisure->mode; !mode.empty()) {
+    if (const Activity mode = r.leisure->mode; mode != Activity::none) {
         const std::string running = std::string(" while ") + CityLeisure::describe(mode) + " runs";
         if (saved.room)
             return Verdict::refuse(Where(top, "room"), "inside the noodle shop" + running);
@@ -189,7 +189,7 @@ record::Outcome<Restored> check(const json& data) {
     // A player who was driving is put outside.
     r.room = stage.empty() && saved.room;
     r.position = clamp_position(saved.position, r.room);
-    r.driving = !stage.empty() || r.leisure->mode == "race";
+    r.driving = !stage.empty() || r.leisure->mode == Activity::race;
     r.intro_seen = saved.intro_seen;
     r.reduced_motion = saved.reduced_motion;
     r.tracked_destination = saved.tracked_destination;

@@ -226,7 +226,7 @@ void CitySoundCues::watch_wash(double delta) {
 
 void CitySoundCues::watch_activity() {
     const CityLeisure& s = w_.state.leisure;
-    const std::string& phase = s.mode == "fish" ? s.phase : std::string();
+    const std::string& phase = s.mode == Activity::fish ? s.phase : std::string();
     if (phase == "bite" && phase_ == "wait") cue("bite");
     if (phase == "reel" && (phase_ == "bite" || (phase_ == "reel" && s.hits > hits_))) cue("reel");
     phase_ = phase;

@@ -53,6 +53,7 @@ bool species_name(std::string_view name) {
     return is_species(name);
 }
 
+// By Activity: the names the save and the day's counters use.
 constexpr std::array<std::string_view, 4> MODES{"", "fish", "cargo", "race"};
 constexpr std::array<std::string_view, 5> PHASES{"", "wait", "bite", "reel", "active"};
 
@@ -79,7 +80,7 @@ constexpr auto FIELDS = std::tuple{
     record::whole("race_paid", &CityLeisure::race_paid, 0, CityLeisure::RACE_TOP_TIER, strict),
     // A finished course is faster than its limit; a bumped one a little slower.
     record::real("best_race", &CityLeisure::best_race, 0.0, 65.0),
-    record::text("mode", &CityLeisure::mode, record::Text::one_of(MODES)),
+    record::named("mode", &CityLeisure::mode, MODES),
     record::real("clock", &CityLeisure::clock, 0.0, CityLeisure::CLOCK_MAX),
     record::text("phase", &CityLeisure::phase, record::Text::one_of(PHASES)),
     record::whole("step", &CityLeisure::step, 0, 6, strict),
@@ -97,12 +98,13 @@ constexpr auto FIELDS = std::tuple{
 Verdict consistent(const CityLeisure& l) {
     const Where top;
     const std::string running = std::string(" while ") + CityLeisure::describe(l.mode) + " runs";
-    if (l.mode == "race" && l.step >= 6) return Verdict::refuse(Where(top, "step"), "6" + running);
+    if (l.mode == Activity::race && l.step >= 6)
+        return Verdict::refuse(Where(top, "step"), "6" + running);
     bool fishing_phase = l.phase == "wait" || l.phase == "bite" || l.phase == "reel";
-    if ((l.mode == "fish" && !fishing_phase) ||
-        ((l.mode == "cargo" || l.mode == "race") && l.phase != "active"))
+    if ((l.mode == Activity::fish && !fishing_phase) ||
+        ((l.mode == Activity::cargo || l.mode == Activity::race) && l.phase != "active"))
         return Verdict::refuse(Where(top, "phase"), json(l.phase).dump() + running);
-    if (l.carrying >= 0 && l.mode != "cargo")
+    if (l.carrying >= 0 && l.mode != Activity::cargo)
         return Verdict::refuse(Where(top, "carrying"), "a box outside the cargo shift");
     if (l.carrying >= 0 && has(l.delivered, l.carrying))
         return Verdict::refuse(Where(top, "carrying"),
@@ -184,20 +186,36 @@ LeisureResult CityLeisure::sell_scrap() {
     return r;
 }
 
-const char* CityLeisure::describe(std::string_view mode) {
-    if (mode == "fish") return "the fishing";
-    if (mode == "cargo") return "the cargo shift";
-    if (mode == "race") return "the cone course";
-    return "no activity";
+std::string_view activity_name(Activity a) {
+    return MODES[static_cast<size_t>(a)];
+}
+
+std::optional<Activity> activity_named(std::string_view name) {
+    for (size_t i = 0; i < MODES.size(); ++i)
+        if (MODES[i] == name) return static_cast<Activity>(i);
+    return std::nullopt;
+}
+
+const char* CityLeisure::describe(Activity mode) {
+    switch (mode) {
+        case Activity::fish:
+            return "the fishing";
+        case Activity::cargo:
+            return "the cargo shift";
+        case Activity::race:
+            return "the cone course";
+        default:
+            return "no activity";
+    }
 }
 
 std::string CityLeisure::start(std::string_view kind) {
     int64_t* count = attempts.find(kind);
-    if (!mode.empty() || count == nullptr) return "先完成当前活动。";
+    if ((mode != Activity::none) || count == nullptr) return "先完成当前活动。";
     if (*count >= limit(kind)) return "今天的次数已用完，明天再来。";
     // The attempt counts from here, however the activity ends.
     *count += 1;
-    mode = std::string(kind);
+    mode = activity_named(kind).value_or(Activity::none);
     clock = 0.0;
     phase = kind == "fish" ? "wait" : "active";
     step = 0;
@@ -223,22 +241,22 @@ int CityLeisure::cargo_kind(int index) const {
 }
 
 Vec2 CityLeisure::target() const {
-    if (mode == "race") return COURSE[static_cast<size_t>(std::clamp(step, 0, 5))];
-    if (mode == "cargo") {
+    if (mode == Activity::race) return COURSE[static_cast<size_t>(std::clamp(step, 0, 5))];
+    if (mode == Activity::cargo) {
         if (carrying >= 0) return BINS[static_cast<size_t>(cargo_kind(carrying))];
         for (size_t i = 0; i < BOXES.size(); ++i)
             if (!has(delivered, static_cast<int>(i))) return BOXES[i];
         return NO_TARGET;
     }
-    if (mode == "fish") return pier_point();
+    if (mode == Activity::fish) return pier_point();
     return NO_TARGET;
 }
 
 LeisureResult CityLeisure::tick(double delta, Vec2 pos) {
-    if (mode.empty() || !(delta > 0.0) || !std::isfinite(delta)) return {};
+    if ((mode == Activity::none) || !(delta > 0.0) || !std::isfinite(delta)) return {};
     // Every limit is far below the cap; it only keeps one absurd frame from spoiling the save.
     clock = std::min(clock + delta, CLOCK_MAX);
-    if (mode == "fish") {
+    if (mode == Activity::fish) {
         if (pos.distance_to(pier_point()) > FISH_SPOT_RANGE)
             return finish(false, "离开了钓位，这一竿结束。");
         if (phase == "wait" && clock >= wait_time) {
@@ -251,11 +269,11 @@ LeisureResult CityLeisure::tick(double delta, Vec2 pos) {
         }
         return {};
     }
-    if (mode == "cargo") {
+    if (mode == Activity::cargo) {
         if (clock >= CARGO_SHIFT) return finish(true, "本班时间到了，已送货物照常结算。");
         return {};
     }
-    if (mode == "race") {
+    if (mode == Activity::race) {
         if (clock >= RACE_LIMIT) return finish(false, "挑战超时。转弯提前松手，重来更容易。");
         size_t gate = static_cast<size_t>(std::clamp(step, 0, 5));
         if (pos.distance_to(COURSE[gate]) < RACE_REACH) {
@@ -270,8 +288,8 @@ LeisureResult CityLeisure::tick(double delta, Vec2 pos) {
 }
 
 LeisureResult CityLeisure::action(Vec2 pos) {
-    if (mode == "fish") return _fish_action();
-    if (mode == "cargo") return _cargo_action(pos);
+    if (mode == Activity::fish) return _fish_action();
+    if (mode == Activity::cargo) return _cargo_action(pos);
     return {};
 }
 
@@ -334,18 +352,18 @@ LeisureResult CityLeisure::_cargo_action(Vec2 pos) {
 }
 
 void CityLeisure::bump() {
-    if (mode != "race") return;
+    if (mode != Activity::race) return;
     clock = std::min(clock + RACE_BUMP_PENALTY, CLOCK_MAX);
     mistakes = std::min(mistakes + 1, MISTAKES_MAX);
 }
 
 LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
-    if (mode.empty()) return {};
+    if (mode == Activity::none) return {};
     LeisureResult r;
     r.ended = mode;
     r.success = success;
     r.message = reason;
-    if (mode == "cargo") {
+    if (mode == Activity::cargo) {
         // A shift is paid per box sorted, however it ends.
         int64_t n = static_cast<int64_t>(delivered.size());
         bool all = delivered.size() >= BOXES.size();
@@ -354,7 +372,7 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         if (all && clock <= CARGO_QUICK_TIME) r.pay += CARGO_QUICK_BONUS;
         r.name = "货站搬货分拣";
         r.message += strf(" 完成%d/6箱。", static_cast<int>(n));
-    } else if (mode == "fish" && success) {
+    } else if (mode == Activity::fish && success) {
         const FishSpecies& fish = mistakes > 0             ? SPECIES[2]
                                   : attempts.fish % 3 == 0 ? SPECIES[0]
                                                            : SPECIES[1];
@@ -363,7 +381,7 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         r.pay = fish.price;
         r.name = "河滨钓鱼 · " + species;
         r.message += strf(" 钓到%s，鱼铺已收购。", species.c_str());
-    } else if (mode == "race" && success) {
+    } else if (mode == Activity::race && success) {
         if (best_race == 0.0 || clock < best_race) best_race = clock;
         int64_t tier = clock <= 12.0 ? RACE_TOP_TIER : clock <= 20.0 ? 8000 : 4000;
         // Only a better tier than today's is paid, and only the difference.
@@ -373,7 +391,7 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         r.message += strf(" 用时%.1f秒 · 碰撞%lld次。当天只补发更高档奖励。", clock,
                           static_cast<long long>(mistakes));
     }
-    mode.clear();
+    mode = Activity::none;
     phase.clear();
     carrying = -1;
     if (r.pay > 0) r.message += strf(" +%lld元", static_cast<long long>(r.pay / 100));

@@ -4,6 +4,7 @@
 // feeds it positions, the game day and taps, and turns its results into money and toasts.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,16 +13,24 @@
 #include "core/json_util.h"
 #include "model/record.h"
 
+// The activity under way; none when the player is free.
+enum class Activity { none, fish, cargo, race };
+// The name the save, the commands and the day's counters use: "", "fish", "cargo" or "race".
+std::string_view activity_name(Activity a);
+std::optional<Activity> activity_named(std::string_view name);
+
 // What a step of an activity gave. Empty when nothing happened.
 struct LeisureResult {
-    std::string message;   // toast text
-    int64_t pay = 0;       // fen to pay when above 0
-    std::string name;      // ledger label of that payment
-    std::string ended;     // the mode that just ended; set only when an activity finished
-    bool success = false;  // meaningful only when `ended` is set
+    std::string message;              // toast text
+    int64_t pay = 0;                  // fen to pay when above 0
+    std::string name;                 // ledger label of that payment
+    Activity ended = Activity::none;  // the activity that just ended, if one did
+    bool success = false;             // meaningful only when `ended` is set
 
-    bool empty() const { return message.empty() && pay == 0 && name.empty() && ended.empty(); }
-    bool finished() const { return !ended.empty(); }
+    bool empty() const {
+        return message.empty() && pay == 0 && name.empty() && ended == Activity::none;
+    }
+    bool finished() const { return ended != Activity::none; }
 };
 
 // Activities started on the current day, by kind.
@@ -90,7 +99,7 @@ class CityLeisure {
     LeisureAttempts attempts;
     int64_t race_paid = 0;   // highest course tier paid on `day`
     double best_race = 0.0;  // 0 means no finished course yet
-    std::string mode;        // "", "fish", "cargo" or "race"
+    Activity mode = Activity::none;
     double clock = 0.0;
     std::string phase;  // "wait", "bite", "reel" fishing; "active" otherwise; "" idle
     int step = 0;       // course: next gate
@@ -116,7 +125,7 @@ class CityLeisure {
         return 0;
     }
     // The running activity as a refusal names it: "the cone course".
-    static const char* describe(std::string_view mode);
+    static const char* describe(Activity mode);
     // "" when started, otherwise the refusal.
     std::string start(std::string_view kind);
 

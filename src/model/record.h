@@ -155,6 +155,21 @@ struct Text {
     static constexpr Text up_to(size_t chars) { return {{}, nullptr, "", chars}; }
 };
 
+// An enum saved by name: `names[i]` names the value i.
+template <class E>
+struct Named {
+    std::span<const std::string_view> names;
+
+    Verdict read(const json& v, E& out, const Where& at) const {
+        std::string name;
+        if (Verdict bad = Text::one_of(names).read(v, name, at); !bad) return bad;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) out = static_cast<E>(i);
+        return {};
+    }
+    json write(E v) const { return std::string(names[static_cast<size_t>(v)]); }
+};
+
 // A list of values of one kind, from `min` to `max` entries; into a std::array it must have
 // the array's size. With `unique` no value may be listed twice.
 template <class Kind>
@@ -415,6 +430,11 @@ constexpr auto flag(const char* key, bool T::*member) {
 template <class T>
 constexpr auto text(const char* key, std::string T::*member, Text kind = {}) {
     return field(key, member, kind);
+}
+
+template <class T, class E>
+constexpr auto named(const char* key, E T::*member, std::span<const std::string_view> names) {
+    return field(key, member, Named<E>{names});
 }
 
 // Saved as it is, never read back: the game rebuilds it from its own tables.

@@ -92,11 +92,11 @@ void CityExploreView::draw(Canvas& c) const {
     if (inside || state == nullptr || actor == nullptr) return;
     const Vec2 me = actor->position();
     _draw_scrap(c, me);
-    if (state->mode == "cargo") _draw_cargo(c, me);
-    if (state->mode == "race") _draw_course(c);
-    if (state->mode == "fish") _draw_fishing(c, me);
+    if (state->mode == Activity::cargo) _draw_cargo(c, me);
+    if (state->mode == Activity::race) _draw_course(c);
+    if (state->mode == Activity::fish) _draw_fishing(c, me);
     const Vec2 target = state->target();
-    if (target.x > 0 && state->mode != "fish") ring_line(c, target, 55, 3, TARGET);
+    if (target.x > 0 && state->mode != Activity::fish) ring_line(c, target, 55, 3, TARGET);
 }
 
 void CityExploreView::_draw_scrap(Canvas& c, Vec2 me) const {

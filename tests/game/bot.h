@@ -210,7 +210,7 @@ class Bot {
     // ended within the time.
     bool fish(std::vector<int> misses = {}, double seconds = 40.0) {
         CityGame& g = game();
-        auto fishing = [&] { return g.state.leisure.mode == "fish"; };
+        auto fishing = [&] { return g.state.leisure.mode == Activity::fish; };
         auto label = [&] { return g.explore().strip_label->text; };
         if (!wait_for([&] { return !fishing() || label() == "浮漂下沉了 · 现在提竿！"; }, 10.0))
             return false;

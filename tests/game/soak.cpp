@@ -273,7 +273,7 @@ void Player::restart(bool mid_job, bool kill, bool close) {
     CityGame& g = game();
     std::string what = under_way();
     bool idle_now = !g.hud().panel_open && g.transition() == nullptr && g.wash() == nullptr &&
-                    g.state.leisure.mode.empty();
+                    (g.state.leisure.mode == Activity::none);
     // Through the game's own dialog, the window's close button, or ended from outside once
     // the queued saves are written (the system killing a paused app).
     const char* how = "killed";
@@ -337,8 +337,8 @@ std::string Player::under_way() {
     if (g.transition() != nullptr) return "scene " + g.transition()->kind;
     if (g.wash() != nullptr) return "wash";
     const CityJobs& jobs = g.state.jobs;
-    const std::string& mode = g.state.leisure.mode;
-    if (!mode.empty()) return "activity " + mode;
+    const Activity mode = g.state.leisure.mode;
+    if (mode != Activity::none) return "activity " + std::string(activity_name(mode));
     if (jobs.food)
         return g.state.room ? "delivery, in the kitchen"
                : jobs.food->stops.size() > 1 && jobs.food->step == 0
@@ -427,14 +427,14 @@ void Player::close_panel() {
 void Player::turn() {
     settle_screen();
     CityGame& g = game();
-    bool busy = !g.state.leisure.mode.empty() || g.state.jobs.food || !g.state.delivery.empty() ||
-                g.state.jobs.trip || g.state.jobs.errand;
+    bool busy = (g.state.leisure.mode != Activity::none) || g.state.jobs.food ||
+                !g.state.delivery.empty() || g.state.jobs.trip || g.state.jobs.errand;
     if (maybe_restart_under_way(0.03)) return;
     if ((busy || g.state.taxi_stage != TaxiStage::none) && chance(0.1)) {
         side_trip();
         return;
     }
-    if (!g.state.leisure.mode.empty()) {
+    if (g.state.leisure.mode != Activity::none) {
         activity_turn();
     } else if (g.state.jobs.food || !g.state.delivery.empty()) {
         food_turn();
@@ -533,7 +533,7 @@ void Player::side_trip() {
     std::vector<std::function<void()>> options;
     if (economy().open()) options.push_back([&] { trade(); });
     options.push_back([&] { order(); });
-    bool activity = !g.state.leisure.mode.empty();
+    bool activity = g.state.leisure.mode != Activity::none;
     if (g.player().driving()) {
         if (!activity) options.push_back([&] { toggle_careful(); });
         if (g.state.economy.supplies.inventory["fuel"] > 0 && !activity)
@@ -717,21 +717,24 @@ void Player::activity_turn() {
         if (bot().press("结束活动") && bot().press("结束并返回")) ++report_.moves["activity ended"];
         return;
     }
-    std::string mode = s.mode;
+    const Activity mode = s.mode;
     int64_t cash = economy().cash;
-    if (mode == "fish") {
+    if (mode == Activity::fish) {
         std::vector<std::vector<int>> plans = {{}, {}, {0}, {1}, {0, 1}};
         bot().fish(plans[pick(plans.size())]);
-    } else if (mode == "cargo") {
-        for (int trip = 0; trip < 14 && s.mode == "cargo"; ++trip) {
+    } else if (mode == Activity::cargo) {
+        for (int trip = 0; trip < 14 && s.mode == Activity::cargo; ++trip) {
             bool loaded = s.carrying >= 0;
             if (!bot().go_to_point(s.target(), loaded ? 50 : 30, 25)) break;
             bot().interact();
         }
-    } else if (mode == "race") {
-        bot().drive_toward([&] { return s.target(); }, [&] { return s.mode.empty(); }, 40);
+    } else if (mode == Activity::race) {
+        bot().drive_toward([&] { return s.target(); }, [&] { return (s.mode == Activity::none); },
+                           40);
     }
-    if (s.mode.empty()) ++report_.jobs[mode + (economy().cash > cash ? "" : " (unpaid)")];
+    if (s.mode == Activity::none)
+        ++report_
+              .jobs[std::string(activity_name(mode)) + (economy().cash > cash ? "" : " (unpaid)")];
 }
 
 int Player::open_company(const char* tab) {
@@ -863,7 +866,7 @@ void Player::home(bool overnight) {
 void Player::start_activity(const char* place, const char* button) {
     if (!travel(place)) return;
     bot().interact();
-    if (bot().press(button) && !game().state.leisure.mode.empty())
+    if (bot().press(button) && (game().state.leisure.mode != Activity::none))
         ++report_.moves[std::string("start ") + place];
     close_panel();
 }
@@ -1065,7 +1068,7 @@ void Player::check_turn() {
 
     // One job at a time.
     int under_way = (jobs.food ? 1 : 0) + (jobs.trip ? 1 : 0) + (jobs.errand ? 1 : 0) +
-                    (s.mode.empty() ? 0 : 1);
+                    ((s.mode == Activity::none) ? 0 : 1);
     bool stage_ok = (g.state.taxi_stage == TaxiStage::pickup ||
                      g.state.taxi_stage == TaxiStage::passenger) == jobs.trip.has_value() &&
                     (!jobs.food || g.state.delivery == jobs.food_target()) &&
@@ -1073,12 +1076,12 @@ void Player::check_turn() {
     expect(
         under_way <= 1 && stage_ok, ONE_JOB,
         strf("food %d trip %d errand %d activity '%s' stage '%s' delivery '%s'", jobs.food ? 1 : 0,
-             jobs.trip ? 1 : 0, jobs.errand ? 1 : 0, s.mode.c_str(),
+             jobs.trip ? 1 : 0, jobs.errand ? 1 : 0, std::string(activity_name(s.mode)).c_str(),
              std::string(taxi_stage_name(g.state.taxi_stage)).c_str(), g.state.delivery.c_str()));
-    if (!s.mode.empty())
+    if (s.mode != Activity::none)
         expect(!g.state.room && g.state.taxi_stage == TaxiStage::none && g.state.delivery.empty() &&
-                   !jobs.errand && !jobs.food && g.player().driving() == (s.mode == "race"),
-               ACTIVITY_ALONE, s.mode);
+                   !jobs.errand && !jobs.food && g.player().driving() == (s.mode == Activity::race),
+               ACTIVITY_ALONE, std::string(activity_name(s.mode)));
 
     // The ledger.
     bool shape = e.ledger.size() <= CityEconomy::MAX_LEDGER;

@@ -223,7 +223,7 @@ TEST(Explore, AFishCaughtOnTheStripIsSoldAndEntersTheAlbum) {
     EXPECT_TRUE(f.panel_has("今天还能钓6竿"));
     double energy = f.g->state.economy.energy;
     ASSERT_TRUE(f.bot->press("借竿开始"));
-    EXPECT_EQ(f.s().mode, "fish");
+    EXPECT_EQ(f.s().mode, Activity::fish);
     EXPECT_DOUBLE_EQ(f.g->state.economy.energy, energy - 8);
     EXPECT_EQ(f.g->last_toast(), "活动开始，按左上方提示操作。");
     f.bot->step();
@@ -255,7 +255,7 @@ TEST(Explore, TheStripTellsThePhaseAndTheMeterShowsIt) {
     Fresh f;
     f.stand_at("pier");
     f.g->on_action("fun_fish");
-    ASSERT_EQ(f.s().mode, "fish");
+    ASSERT_EQ(f.s().mode, Activity::fish);
     auto& rec = f.run->backend.recording();
     // The meter in canvas units: the strip's place plus the meter's within it.
     const Rect strip = f.g->explore().strip->rect();
@@ -320,7 +320,7 @@ TEST(Explore, LeavingThePierEndsTheCastAndTheStripAndStopGoInTheSameFrame) {
     ASSERT_TRUE(f.g->explore().strip->visible());
     f.g->player().jump_to(point("pier") + Vec2{-160.5, 0});
     f.bot->step();
-    EXPECT_EQ(f.s().mode, "");
+    EXPECT_EQ(f.s().mode, Activity::none);
     EXPECT_EQ(f.g->last_toast(), "离开了钓位，这一竿结束。");
     EXPECT_FALSE(f.g->explore().strip->visible());
     EXPECT_FALSE(f.g->explore().stop->visible());
@@ -334,14 +334,14 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     open_dialog(f, "depot", {0, -200});
     EXPECT_TRUE(f.panel_has("货站临时工"));
     ASSERT_TRUE(f.bot->press("开工搬货"));
-    ASSERT_EQ(f.s().mode, "cargo");
+    ASSERT_EQ(f.s().mode, Activity::cargo);
     f.bot->step();
     EXPECT_GT(f.g->player().walking_speed, 170);  // the shoes, hands empty
     EXPECT_EQ(f.g->hud().interact->caption, "搬起货箱");
     int64_t cash = f.g->state.economy.cash;
     size_t notes = f.g->state.economy.street_notes.size();
     double fastest_loaded = 0;
-    for (int trip = 0; trip < 12 && f.s().mode == "cargo"; ++trip) {
+    for (int trip = 0; trip < 12 && f.s().mode == Activity::cargo; ++trip) {
         bool loaded = f.s().carrying >= 0;
         Vec2 ring = f.s().target();  // the gold ring the guidance points at
         ASSERT_TRUE(f.bot->go_to_point(ring, loaded ? 50 : 30, 30)) << trip;
@@ -361,7 +361,7 @@ TEST(Explore, ACargoShiftSortedByHandPaysTheWholeShiftAndLeavesTheDepotClue) {
     }
     EXPECT_LE(fastest_loaded, 170.001);
     EXPECT_GT(fastest_loaded, 150);
-    ASSERT_EQ(f.s().mode, "");
+    ASSERT_EQ(f.s().mode, Activity::none);
     ASSERT_EQ(f.s().delivered.size(), 6u);
     ASSERT_LE(f.s().clock, 50);
     EXPECT_EQ(f.g->state.economy.cash - cash, 6 * 1800 + 6000 + 3000);
@@ -385,7 +385,7 @@ TEST(Explore, EndingACargoShiftWithFourBoxesPaysPerBoxWithAToast) {
     ASSERT_TRUE(f.bot->press("结束活动"));
     EXPECT_TRUE(f.panel_has("结束这次活动？"));
     ASSERT_TRUE(f.bot->press("结束并返回"));
-    EXPECT_EQ(f.s().mode, "");
+    EXPECT_EQ(f.s().mode, Activity::none);
     EXPECT_EQ(f.g->state.economy.cash - cash, 4 * 1800);
     EXPECT_EQ(f.g->last_toast(), "本次活动已结束。 完成4/6箱。 +72元");
     EXPECT_FALSE(f.g->hud().panel_open);
@@ -400,7 +400,7 @@ TEST(Explore, TheConeCourseInTheTrainingCarWithABumpCostingThreeSeconds) {
     EXPECT_TRUE(f.panel_has("老马的绕桩挑战"));
     double energy = f.g->state.economy.energy;
     ASSERT_TRUE(f.bot->press("借车挑战"));
-    ASSERT_EQ(f.s().mode, "race");
+    ASSERT_EQ(f.s().mode, Activity::race);
     EXPECT_TRUE(f.g->player().driving());
     EXPECT_EQ(f.g->player().position(), (COURSE[0] + Vec2{0, -150}));
     EXPECT_DOUBLE_EQ(f.g->player().heading, std::numbers::pi / 2);
@@ -428,7 +428,7 @@ TEST(Explore, TheConeCourseInTheTrainingCarWithABumpCostingThreeSeconds) {
 
     // Round the rest of the gates by the guidance.
     ASSERT_TRUE(f.bot->drive_toward([&] { return f.s().target(); },
-                                    [&] { return f.s().mode.empty(); }, 30));
+                                    [&] { return (f.s().mode == Activity::none); }, 30));
     double clock = f.s().clock;
     int64_t pay = course_tier(clock);
     EXPECT_EQ(f.last_entry().label, "绕桩挑战奖励");
@@ -459,7 +459,7 @@ TEST(Explore, HoweverTheCourseEndsThePlayerWalksOnSouthOfTheYard) {
             ASSERT_TRUE(f.bot->press("结束活动"));
             ASSERT_TRUE(f.bot->press("结束并返回"));
         }
-        EXPECT_EQ(f.s().mode, "") << static_cast<int>(end);
+        EXPECT_EQ(f.s().mode, Activity::none) << static_cast<int>(end);
         EXPECT_FALSE(f.g->player().driving());
         EXPECT_EQ(f.g->player().position(), (point("driving_school") + Vec2{0, 65}));
         EXPECT_LT(f.run->app.world_layer().camera.position.distance_to(f.g->player().position()),
@@ -653,7 +653,7 @@ TEST(Explore, StartingAnActivityIsRefusedWithoutChangingAnything) {
         f.stand_at(c.at);
         f.g->toast("");
         f.g->on_action(c.id);
-        EXPECT_EQ(f.s().mode, "") << c.about;
+        EXPECT_EQ(f.s().mode, Activity::none) << c.about;
         EXPECT_DOUBLE_EQ(f.g->state.economy.energy, c.energy) << c.about;
         EXPECT_EQ(f.s().attempts.cargo, c.cargo_attempts) << c.about;
         EXPECT_EQ(f.g->last_toast(), c.toast) << c.about;
@@ -680,7 +680,7 @@ TEST(Explore, TheBusMenuAndTheEndDialogFitTheirTexts) {
     ASSERT_TRUE(f.panel_has("结束这次活动？"));
     EXPECT_EQ(f.overflows(), std::vector<std::string>{});
     ASSERT_TRUE(f.bot->press("继续活动"));
-    EXPECT_EQ(f.s().mode, "fish");
+    EXPECT_EQ(f.s().mode, Activity::fish);
     // The back key asks the same while an activity runs.
     f.bot->key(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(f.panel_has("结束这次活动？"));
@@ -706,11 +706,11 @@ TEST(Explore, AnActivityUnderWaySurvivesQuittingAndComingBack) {
                    : kind == std::string("cargo") ? "depot"
                                                   : "driving_school");
         f.g->on_action(id);
-        ASSERT_EQ(f.s().mode, kind);
-        if (f.s().mode == "fish") {
+        ASSERT_EQ(activity_name(f.s().mode), kind);
+        if (f.s().mode == Activity::fish) {
             f.s().phase = "reel";
             f.s().hits = 1;
-        } else if (f.s().mode == "cargo") {
+        } else if (f.s().mode == Activity::cargo) {
             f.s().delivered = {0, 2};
             f.s().carrying = 4;
         } else {
@@ -719,7 +719,7 @@ TEST(Explore, AnActivityUnderWaySurvivesQuittingAndComingBack) {
         f.bot->step();
         json before = f.s().dump();
         f.restart();
-        EXPECT_EQ(f.s().mode, kind);
+        EXPECT_EQ(activity_name(f.s().mode), kind);
         json after = f.s().dump();
         for (const char* key : {"phase", "hits", "delivered", "carrying", "step", "mode"})
             EXPECT_EQ(after[key], before[key]) << kind << " " << key;

@@ -200,7 +200,7 @@ TEST(LayoutWalk, TheFishingStripIsSolidAndNoCaptionLiesUnderIt) {
     CityGame& g = game.run.game;
     game.stand(place("pier"));
     g.on_action("fun_fish");
-    ASSERT_EQ(g.state.leisure.mode, "fish");
+    ASSERT_EQ(g.state.leisure.mode, Activity::fish);
     for (const char* phase : {"wait", "bite", "reel"}) {
         g.state.leisure.phase = phase;
         game.run.play(2.0 / 60.0);

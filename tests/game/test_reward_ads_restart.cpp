@@ -214,13 +214,13 @@ TEST(RewardAdsRestart, ATaxiPageReopenedDuringTheConeCourseLeadsToNoTaxiFlow) {
         ASSERT_FALSE(run.game.player().driving());
         walk_up_and_press(run, "driving_school");
         ASSERT_TRUE(run.press("借车挑战"));
-        ASSERT_EQ(run.game.state.leisure.mode, "race");
+        ASSERT_EQ(run.game.state.leisure.mode, Activity::race);
     }  // closed in the middle of the course
     GameRun run(android(dir, scenario(RESTART)));
     CityGame& g = run.game;
     ASSERT_TRUE(play_until(run, [&] { return gate(run) == nullptr; }));
     run.app.step(1.0 / 60.0);
-    ASSERT_EQ(g.state.leisure.mode, "race");
+    ASSERT_EQ(g.state.leisure.mode, Activity::race);
     EXPECT_EQ(panel_title(run), "载客结算");
     EXPECT_EQ(run.visible_button("继续接客"), nullptr);
     int64_t cash = g.state.economy.cash;

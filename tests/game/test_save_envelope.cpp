@@ -126,7 +126,7 @@ TEST(SaveEnvelope, ClampsAndFallsBackAsAPlayerExpects) {
     ASSERT_TRUE(older);
     EXPECT_TRUE(older->intro_seen);
     EXPECT_TRUE(older->tracked_destination.empty());
-    EXPECT_TRUE(older->leisure->mode.empty());
+    EXPECT_TRUE(older->leisure->mode == Activity::none);
 }
 
 TEST(SaveEnvelope, ADeliveryFollowsTheFoodOrdersStop) {

@@ -73,7 +73,8 @@ TEST(SaveGame, AFailedAutoSaveIsToldAndTheNextOneGoesThrough) {
 TEST(SaveGame, AStateANewStartWouldRefuseIsNeverWritten) {
     SavedGame g;
     const std::string before = slurp(g.t.save_path());
-    g.run.game.state.leisure.mode = "race";  // a course beside a taxi stage: no start takes that
+    g.run.game.state.leisure.mode =
+        Activity::race;  // a course beside a taxi stage: no start takes that
     g.run.game.state.taxi_stage = TaxiStage::returning;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(g.run.game.saving().save_now());
@@ -85,7 +86,7 @@ TEST(SaveGame, AStateANewStartWouldRefuseIsNeverWritten) {
     EXPECT_EQ(g.run.game.last_toast(), SAVE_FAILED);
     EXPECT_EQ(slurp(g.t.save_path()), before);
 
-    g.run.game.state.leisure.mode.clear();
+    g.run.game.state.leisure.mode = Activity::none;
     EXPECT_TRUE(g.run.game.saving().save_now());
 }
 

@@ -123,7 +123,7 @@ TEST(LeisureLimits, SeventhCastRefusedUntilTheDayChanges) {
     EXPECT_EQ(l.attempts.count("fish"), 6);
     EXPECT_EQ(l.start("swim"), "先完成当前活动。");
     EXPECT_EQ(l.attempts.count("swim"), 0);
-    EXPECT_EQ(l.mode, "");
+    EXPECT_EQ(l.mode, Activity::none);
     l.sync_day(2);
     EXPECT_EQ(l.attempts.fish, 0);
     EXPECT_EQ(l.start("fish"), "");
@@ -169,11 +169,11 @@ TEST(LeisureFishing, ReelsDecideTheCatch) {
         hook_fish(l);
         LeisureResult r;
         for (bool good : c.reels) {
-            ASSERT_TRUE(r.ended.empty());
+            ASSERT_TRUE(r.ended == Activity::none);
             reel(l, good);
             r = l.action(PIER);
         }
-        EXPECT_EQ(r.ended, "fish");
+        EXPECT_EQ(r.ended, Activity::fish);
         EXPECT_EQ(r.success, c.landed);
         EXPECT_EQ(r.pay, c.pay);
         if (c.landed) {
@@ -185,7 +185,7 @@ TEST(LeisureFishing, ReelsDecideTheCatch) {
             EXPECT_EQ(r.message, "拉得太急，鱼跑掉了。绿色区再收线。");
             EXPECT_TRUE(l.fish_album.empty());
         }
-        EXPECT_EQ(l.mode, "");
+        EXPECT_EQ(l.mode, Activity::none);
     }
 }
 
@@ -261,10 +261,10 @@ TEST(LeisureCargo, PayPerBoxWithBonuses) {
             r = sort_box(l, i);
         }
         if (c.boxes < 6) {
-            ASSERT_TRUE(r.ended.empty());
+            ASSERT_TRUE(r.ended == Activity::none);
             r = c.player_ends ? l.finish(false, "收工。") : l.tick(75.0 - l.clock, NOWHERE);
         }
-        EXPECT_EQ(r.ended, "cargo") << c.message_start;
+        EXPECT_EQ(r.ended, Activity::cargo) << c.message_start;
         EXPECT_EQ(r.pay, c.pay) << c.message_start;
         EXPECT_EQ(r.success, c.success) << c.message_start;
         EXPECT_EQ(r.name, "货站搬货分拣");
@@ -311,7 +311,7 @@ TEST(LeisureCourse, TiersPayOnlyTheDifferenceOncePerDay) {
         l.sync_day(c.day);
         ASSERT_EQ(l.start("race"), "");
         LeisureResult r = drive_lap(l, c.seconds);
-        EXPECT_EQ(r.ended, "race");
+        EXPECT_EQ(r.ended, Activity::race);
         EXPECT_TRUE(r.success);
         EXPECT_EQ(r.pay, c.pay) << c.seconds;
         EXPECT_EQ(r.name, "绕桩挑战奖励");
@@ -386,7 +386,7 @@ CityLeisure played() {
 
 TEST(LeisureSave, PlayedStateSurvivesJsonTextWithRealNumbers) {
     CityLeisure original = played();
-    ASSERT_EQ(original.mode, "cargo");
+    ASSERT_EQ(original.mode, Activity::cargo);
     ASSERT_EQ(original.carrying, 4);
     json record = original.dump();
     EXPECT_EQ(record.size(), 19u);
