@@ -3,10 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/sdl/sdl_canvas.h"
@@ -115,10 +119,13 @@ std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, in
         return nullptr;
     }
     b->canvas_ = std::make_unique<SdlCanvas>(b->renderer_);
+    if (const char* log = std::getenv("HALFWAY_PRESENT_LOG"); log && *log)
+        b->present_log_ = std::fopen(log, "w");
     return b;
 }
 
 SdlBackend::~SdlBackend() {
+    if (present_log_) std::fclose(present_log_);
     canvas_.reset();  // its textures belong to the renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -130,7 +137,23 @@ Canvas& SdlBackend::canvas() {
 }
 
 void SdlBackend::present() {
+    if (present_log_) log_present();
     SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::log_present() {
+    PixelSize s = pixel_size();
+    std::vector<uint32_t> px(size_t(std::max(0, s.w)) * size_t(std::max(0, s.h)));
+    uint64_t hash = 1469598103934665603ull;
+    if (!px.empty() &&
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), s.w * 4) == 0)
+        for (uint32_t v : px) hash = (hash ^ (v & 0xffffffu)) * 1099511628211ull;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    std::fprintf(present_log_, "%lld %016llx\n", static_cast<long long>(ns),
+                 static_cast<unsigned long long>(hash));
+    std::fflush(present_log_);
 }
 
 PixelSize SdlBackend::pixel_size() const {

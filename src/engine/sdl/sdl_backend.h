@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -46,12 +47,16 @@ class SdlBackend : public Backend {
     SdlBackend() = default;
     bool translate(const SDL_Event& ev, BackendEvent& out);
     Vec2 window_to_pixels(double x, double y) const;
+    void log_present();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
     FingerSlots fingers_;
     bool sdl_started_ = false;
+    // HALFWAY_PRESENT_LOG names a file that gets a line per present: the steady clock in
+    // nanoseconds and a hash of the frame's pixels, for measuring start-up and latency.
+    std::FILE* present_log_ = nullptr;
 };
 
 }  // namespace engine
