@@ -247,16 +247,27 @@ const TextLayout& Font::layout(std::string_view s, double size, double wrap_widt
 
 // ---- TextCache ----
 
+namespace {
+void let_go(SDL_Texture* texture, TextureRetirer* retirer) {
+    if (!texture) return;
+    if (retirer)
+        retirer->retire(texture);
+    else
+        SDL_DestroyTexture(texture);
+}
+}  // namespace
+
 TextCache::Block::~Block() {
-    if (texture) SDL_DestroyTexture(texture);
+    let_go(texture, retirer);
 }
 
 TextCache::Block& TextCache::Block::operator=(Block&& o) noexcept {
     if (this != &o) {
-        if (texture) SDL_DestroyTexture(texture);
+        let_go(texture, retirer);
         texture = o.texture;
         width = o.width;
         height = o.height;
+        retirer = o.retirer;
         o.texture = nullptr;
     }
     return *this;
@@ -288,6 +299,7 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
         if (s) width = std::max(width, s->w);
     }
     Block block;
+    block.retirer = retirer_;
     const int height = skip * int(layout.lines.size());
     if (width > 0 && height > 0 && renderer_) {
         SDL_Surface* sheet =

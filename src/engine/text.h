@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/canvas.h"
+#include "engine/texture.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -115,6 +116,7 @@ class TextCache {
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        TextureRetirer* retirer = nullptr;  // destroys the texture when set
         ~Block();
         Block() = default;
         Block(Block&& o) noexcept { *this = std::move(o); }
@@ -122,6 +124,8 @@ class TextCache {
     };
 
     TextCache(SDL_Renderer* renderer, size_t capacity = 384);
+    // Blocks let go from now on are destroyed through `retirer`, which must outlive them.
+    void set_retirer(TextureRetirer* retirer) { retirer_ = retirer; }
     // The block for these lines; null when nothing could be rendered.
     const Block* get(Font& font, const TextLayout& layout, int pixel_size, Align align);
     size_t size() const { return blocks_.size(); }
@@ -130,6 +134,7 @@ class TextCache {
 
   private:
     SDL_Renderer* renderer_;
+    TextureRetirer* retirer_ = nullptr;
     LruMap<Block> blocks_;
     size_t renders_ = 0;
     std::string key_;

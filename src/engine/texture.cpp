@@ -25,7 +25,25 @@ Texture::Texture(std::string path, int width, int height, SDL_Texture* native)
     : path_(std::move(path)), width_(width), height_(height), native_(native) {}
 
 Texture::~Texture() {
-    if (native_ && (!guarded_ || !renderer_.expired())) SDL_DestroyTexture(native_);
+    if (!native_) return;
+    if (auto retirer = renderer_.lock())
+        retirer->retire(native_);
+    else if (!guarded_)
+        SDL_DestroyTexture(native_);
+}
+
+void TextureRetirer::retire(SDL_Texture* texture) {
+    if (!texture) return;
+    if (holding_)
+        dead_.push_back(texture);
+    else
+        SDL_DestroyTexture(texture);
+}
+
+void TextureRetirer::release() {
+    holding_ = false;
+    for (SDL_Texture* t : dead_) SDL_DestroyTexture(t);
+    dead_.clear();
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -72,7 +90,8 @@ std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const 
             SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
         }
     }
-    auto tex = std::make_shared<const Texture>(key, surface->w, surface->h, native);
+    auto tex = std::make_shared<Texture>(key, surface->w, surface->h, native);
+    if (native && !retirer_.expired()) tex->guard(retirer_);
     SDL_FreeSurface(surface);
     if (renderer_ && !native) return nullptr;
     textures_[key] = tex;
@@ -104,7 +123,9 @@ std::shared_ptr<const Texture> TextureCache::from_pixels(const std::string& name
     }
     SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
-    return std::make_shared<const Texture>(name, width, height, native);
+    auto tex = std::make_shared<Texture>(name, width, height, native);
+    if (!retirer_.expired()) tex->guard(retirer_);
+    return tex;
 }
 
 Vec2 SpriteSheet::cell_size() const {

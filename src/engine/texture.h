@@ -12,6 +12,25 @@ struct SDL_Texture;
 
 namespace engine {
 
+// Where native textures go when their owners let them go. A canvas that sends its drawing
+// to the renderer at the end of the frame holds them until then, so that a picture dropped
+// after it was drawn is still there when the frame is rasterised.
+class TextureRetirer {
+  public:
+    TextureRetirer() = default;
+    TextureRetirer(const TextureRetirer&) = delete;
+    TextureRetirer& operator=(const TextureRetirer&) = delete;
+    ~TextureRetirer() { release(); }
+    // Destroyed now, or when released if held.
+    void retire(SDL_Texture* texture);
+    void hold() { holding_ = true; }
+    void release();
+
+  private:
+    bool holding_ = false;
+    std::vector<SDL_Texture*> dead_;
+};
+
 // An image ready to draw. Without a renderer (headless) it only knows its size.
 class Texture {
   public:
@@ -25,10 +44,11 @@ class Texture {
     Vec2 size() const { return {double(width_), double(height_)}; }
     const std::string& path() const { return path_; }
     SDL_Texture* native() const { return native_; }
-    // `renderer` stands for the life of the renderer that made it: once that has expired the
-    // native texture went with the renderer and is not destroyed a second time.
-    void guard(std::weak_ptr<const void> renderer) {
-        renderer_ = std::move(renderer);
+    // `retirer` lives as long as the renderer that made it and destroys the native texture;
+    // once it has expired the native texture went with the renderer and is not destroyed a
+    // second time.
+    void guard(std::weak_ptr<TextureRetirer> retirer) {
+        renderer_ = std::move(retirer);
         guarded_ = true;
     }
 
@@ -37,7 +57,7 @@ class Texture {
     int width_;
     int height_;
     SDL_Texture* native_;
-    std::weak_ptr<const void> renderer_;
+    std::weak_ptr<TextureRetirer> renderer_;
     bool guarded_ = false;
 };
 
@@ -52,6 +72,8 @@ class TextureCache {
     explicit TextureCache(SDL_Renderer* renderer = nullptr);
     ~TextureCache();
 
+    // The textures made from now on are destroyed through `retirer` (see Texture::guard).
+    void set_retirer(std::weak_ptr<TextureRetirer> retirer) { retirer_ = std::move(retirer); }
     // A relative path that does not exist as given is looked for under these folders.
     void set_search_dirs(std::vector<std::string> dirs) { dirs_ = std::move(dirs); }
 
@@ -71,6 +93,7 @@ class TextureCache {
                                         int height);
 
     SDL_Renderer* renderer_;
+    std::weak_ptr<TextureRetirer> retirer_;
     std::vector<std::string> dirs_;
     std::map<std::string, std::shared_ptr<const Texture>> textures_;
     int file_reads_ = 0;

@@ -121,6 +121,9 @@ std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, in
     b->canvas_ = std::make_unique<SdlCanvas>(b->renderer_);
     if (const char* log = std::getenv("HALFWAY_PRESENT_LOG"); log && *log)
         b->present_log_ = std::fopen(log, "w");
+    // HALFWAY_FULL_FRAMES=1 rasterises and presents every frame in full, for measuring.
+    if (const char* full = std::getenv("HALFWAY_FULL_FRAMES"); full && std::strcmp(full, "1") == 0)
+        b->canvas_->set_resting(false);
     return b;
 }
 
@@ -190,6 +193,17 @@ double SdlBackend::now() {
 void SdlBackend::sleep(double seconds) {
     // Finer than SDL_Delay's whole milliseconds, which would cut every wait short.
     if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void SdlBackend::wait_for_event(double seconds) {
+    if (!(seconds > 0.0)) return;
+    const double until = now() + seconds;
+    // SDL waits in whole milliseconds; the part left over is slept.
+    const int ms = static_cast<int>(seconds * 1000.0);
+    if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return;  // the event stays queued
+    const double left = until - now();
+    if (left > 0.0 && SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 1)
+        sleep(left);
 }
 
 bool SdlBackend::vsync() const {
@@ -273,8 +287,15 @@ bool SdlBackend::translate(const SDL_Event& ev, BackendEvent& out) {
                     return true;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
+                    canvas_->redraw_all();
                     out.type = BackendEvent::Type::Resume;
                     return true;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    // What was on screen may be gone: the next frame is drawn and shown.
+                    canvas_->redraw_all();
+                    return false;
                 default:
                     return false;
             }

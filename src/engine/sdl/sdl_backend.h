@@ -31,6 +31,7 @@ class SdlBackend : public Backend {
     bool screenshot(const std::string& png_path) override;
     double now() override;
     void sleep(double seconds) override;
+    void wait_for_event(double seconds) override;
     bool vsync() const override;
     double refresh_rate() const override;
     bool visible() const override;
