@@ -285,19 +285,27 @@ void SdlCanvas::run(const Op& op) {
 }
 
 bool SdlCanvas::damage(std::vector<SDL_Rect>& out) const {
-    const size_t n = ops_.size(), m = last_ops_.size();
-    size_t head = 0;
-    while (head < n && head < m && ops_[head].hash == last_ops_[head].hash) ++head;
-    size_t tail = 0;
-    while (tail < n - head && tail < m - head &&
-           ops_[n - 1 - tail].hash == last_ops_[m - 1 - tail].hash)
-        ++tail;
     out.clear();
     const SDL_Rect window{0, 0, frame_w_, frame_h_};
-    double total = 0;
-    auto add = [&](const Op& op) {
+    // Both frames cut at their clips: the same clips in the same order, or all of it anew.
+    auto cuts = [](const std::vector<Op>& list, std::vector<size_t>& at) {
+        at.clear();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].kind != Op::Kind::Fill && list[i].kind != Op::Kind::Copy &&
+                list[i].kind != Op::Kind::Geometry)
+                at.push_back(i);
+        at.push_back(list.size());
+    };
+    cuts(ops_, cuts_now_);
+    cuts(last_ops_, cuts_before_);
+    if (cuts_now_.size() != cuts_before_.size()) return false;
+    for (size_t k = 0; k + 1 < cuts_now_.size(); ++k) {
+        const size_t a0 = cuts_now_[k], b0 = cuts_before_[k];
+        if (ops_[a0].hash != last_ops_[b0].hash) return false;
+    }
+    auto add = [&](const Op& op, const SDL_Rect& clip) {
         SDL_Rect r;
-        if (!SDL_IntersectRect(&op.box, &window, &r)) return;
+        if (!SDL_IntersectRect(&op.box, &clip, &r)) return;
         // Joined to a part it touches; the parts stay few.
         for (SDL_Rect& d : out)
             if (SDL_HasIntersection(&d, &r)) {
@@ -306,18 +314,30 @@ bool SdlCanvas::damage(std::vector<SDL_Rect>& out) const {
             }
         out.push_back(r);
     };
-    // In lists of the same length the steps are paired one to one: only those that differ
-    // count. Otherwise every step between the equal ends does.
-    const bool paired = n == m;
-    for (const auto* list : {&ops_, &last_ops_}) {
-        const size_t end = list->size() - tail;
-        for (size_t i = head; i < end; ++i) {
-            const Op& op = (*list)[i];
-            if (paired && op.hash == (list == &ops_ ? last_ops_ : ops_)[i].hash) continue;
-            // A clip that changed changes what every later step shows.
-            if (op.kind == Op::Kind::Clip || op.kind == Op::Kind::Clear) return false;
-            add(op);
-        }
+    for (size_t k = 0; k + 1 < cuts_now_.size(); ++k) {
+        // The steps between two clips, compared from both ends; in runs of the same length
+        // the steps are paired one to one and only those that differ count.
+        const size_t a0 = cuts_now_[k] + 1, a1 = cuts_now_[k + 1];
+        const size_t b0 = cuts_before_[k] + 1, b1 = cuts_before_[k + 1];
+        const Op& cut = ops_[cuts_now_[k]];
+        SDL_Rect clip = window;
+        if (cut.kind == Op::Kind::Clip && cut.clipped &&
+            !SDL_IntersectRect(&cut.rect, &window, &clip))
+            continue;
+        size_t head = 0;
+        while (a0 + head < a1 && b0 + head < b1 &&
+               ops_[a0 + head].hash == last_ops_[b0 + head].hash)
+            ++head;
+        size_t tail = 0;
+        while (a0 + head + tail < a1 && b0 + head + tail < b1 &&
+               ops_[a1 - 1 - tail].hash == last_ops_[b1 - 1 - tail].hash)
+            ++tail;
+        const bool paired = a1 - a0 == b1 - b0;
+        for (size_t i = head; a0 + i + tail < a1; ++i)
+            if (!paired || ops_[a0 + i].hash != last_ops_[b0 + i].hash) add(ops_[a0 + i], clip);
+        for (size_t i = head; b0 + i + tail < b1; ++i)
+            if (!paired || ops_[a0 + i].hash != last_ops_[b0 + i].hash)
+                add(last_ops_[b0 + i], clip);
     }
     // Parts that came to overlap as they grew are joined, and many are made one.
     for (bool joined = true; joined;) {
@@ -330,6 +350,7 @@ bool SdlCanvas::damage(std::vector<SDL_Rect>& out) const {
                     joined = true;
                 }
     }
+    double total = 0;
     for (const SDL_Rect& d : out) total += double(d.w) * double(d.h);
     // Past half the window, the whole frame (from a picture of its beginning) is cheaper.
     return !out.empty() && 2.0 * total <= double(frame_w_) * double(frame_h_);

@@ -165,6 +165,7 @@ class SdlCanvas : public Canvas {
     std::vector<uint64_t> prefix_, last_prefix_;
     std::vector<Op> last_ops_;  // the frame on screen
     std::vector<SDL_Rect> parts_;
+    mutable std::vector<size_t> cuts_now_, cuts_before_;
     bool window_holds_last_ = false;
     std::vector<double> cost_;
     const Texture* bound_ = nullptr;  // the offscreen picture drawn into, if any
