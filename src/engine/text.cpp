@@ -161,8 +161,11 @@ double fixed_line_height(double size) {
 
 // ---- Font ----
 
+// One face for every size: opening the game font costs tens of milliseconds and megabytes of
+// tables each time, while moving an open face to another size costs next to nothing.
 struct Font::Face {
     TTF_Font* font = nullptr;
+    int size = 0;
     ~Face() {
         if (font) TTF_CloseFont(font);
     }
@@ -171,7 +174,7 @@ struct Font::Face {
 Font::Font() = default;
 
 Font::~Font() {
-    faces_.clear();
+    face_.reset();
     if (ttf_started_) TTF_Quit();
 }
 
@@ -190,14 +193,22 @@ std::shared_ptr<Font> Font::load(const std::string& path, int face_index) {
 }
 
 Font::Face* Font::face(int pixel_size) {
-    auto it = faces_.find(pixel_size);
-    if (it != faces_.end()) return it->second.get();
-    TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), pixel_size, index_);
-    if (!f) return nullptr;
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    auto face = std::make_unique<Face>();
-    face->font = f;
-    return faces_.emplace(pixel_size, std::move(face)).first->second.get();
+    if (!face_) {
+        TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), pixel_size, index_);
+        if (!f) return nullptr;
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        face_ = std::make_unique<Face>();
+        face_->font = f;
+        face_->size = pixel_size;
+        sizes_.insert(pixel_size);
+        return face_.get();
+    }
+    if (face_->size != pixel_size) {
+        if (TTF_SetFontSize(face_->font, pixel_size) != 0) return nullptr;
+        face_->size = pixel_size;
+        sizes_.insert(pixel_size);
+    }
+    return face_.get();
 }
 
 double Font::width(std::string_view s, int pixel_size) {

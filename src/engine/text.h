@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,7 +94,8 @@ class Font {
     const TextLayout& layout(std::string_view s, double size, double wrap_width);
 
     static int pixel_size_for(double size);
-    size_t open_sizes() const { return faces_.size(); }
+    // The pixel sizes it has been used at.
+    size_t open_sizes() const { return sizes_.size(); }
 
   private:
     struct Face;
@@ -102,7 +104,8 @@ class Font {
     std::string path_;
     int index_ = 0;
     bool ttf_started_ = false;
-    std::map<int, std::unique_ptr<Face>> faces_;
+    std::unique_ptr<Face> face_;
+    std::set<int> sizes_;
     LruMap<TextLayout> layouts_{512};
     std::string layout_key_;
 };

@@ -48,7 +48,11 @@ void TextureRetirer::release() {
 
 TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
 
-TextureCache::~TextureCache() = default;
+TextureCache::~TextureCache() {
+    // Readers still at work are waited for, and what they read is let go.
+    for (auto& [path, surface] : pending_)
+        if (SDL_Surface* s = surface.get()) SDL_FreeSurface(s);
+}
 
 std::string TextureCache::resolve(const std::string& path) const {
     std::error_code ec;
@@ -60,9 +64,11 @@ std::string TextureCache::resolve(const std::string& path) const {
     return path;
 }
 
-std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const std::string& file,
-                                                  int width, int height) {
-    ++file_reads_;
+namespace {
+
+// An image file read into pixels in the window's own layout (blits between equal layouts
+// take SDL's fast paths); null when it cannot be read.
+SDL_Surface* decode(const std::string& file, int width, int height) {
     SDL_Surface* surface = nullptr;
     if (is_svg(file) && (width > 0 || height > 0)) {
         SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
@@ -74,13 +80,25 @@ std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const 
         surface = IMG_Load(file.c_str());
     }
     if (!surface) return nullptr;
-    // The window's own pixel layout: blits between equal layouts take SDL's fast paths.
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
         if (SDL_Surface* same = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
             SDL_FreeSurface(surface);
             surface = same;
         }
     }
+    return surface;
+}
+
+}  // namespace
+
+std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const std::string& file,
+                                                  int width, int height) {
+    ++file_reads_;
+    return upload(key, decode(file, width, height));
+}
+
+std::shared_ptr<const Texture> TextureCache::upload(const std::string& key, SDL_Surface* surface) {
+    if (!surface) return nullptr;
     SDL_Texture* native = nullptr;
     if (renderer_) {
         native = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -98,8 +116,24 @@ std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const 
     return tex;
 }
 
+void TextureCache::prefetch(const std::vector<std::string>& paths) {
+    // The image library starts once, here, rather than racing in every reader.
+    IMG_Init(IMG_INIT_PNG);
+    for (const std::string& path : paths) {
+        if (textures_.count(path) || pending_.count(path) || is_svg(path)) continue;
+        pending_[path] =
+            std::async(std::launch::async, [file = resolve(path)] { return decode(file, 0, 0); });
+    }
+}
+
 std::shared_ptr<const Texture> TextureCache::load(const std::string& path) {
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    if (auto it = pending_.find(path); it != pending_.end()) {
+        SDL_Surface* surface = it->second.get();
+        pending_.erase(it);
+        ++file_reads_;
+        return upload(path, surface);
+    }
     return make(path, resolve(path), 0, 0);
 }
 

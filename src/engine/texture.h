@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/geometry.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
@@ -79,6 +81,9 @@ class TextureCache {
 
     // Null when the file is missing or unreadable.
     std::shared_ptr<const Texture> load(const std::string& path);
+    // Starts reading these images (not SVG) side by side in the background; load() then
+    // waits only for the one it asks for. Pictures a frame needs together are ready sooner.
+    void prefetch(const std::vector<std::string>& paths);
     // An SVG rasterised at width x height pixels (0 for one side keeps the aspect).
     std::shared_ptr<const Texture> load_svg(const std::string& path, int width, int height);
 
@@ -91,9 +96,12 @@ class TextureCache {
     std::string resolve(const std::string& path) const;
     std::shared_ptr<const Texture> make(const std::string& key, const std::string& file, int width,
                                         int height);
+    std::shared_ptr<const Texture> upload(const std::string& key, SDL_Surface* surface);
 
     SDL_Renderer* renderer_;
     std::weak_ptr<TextureRetirer> retirer_;
+    // Images being read in the background, by path: the decoded pixels, or null.
+    std::map<std::string, std::future<SDL_Surface*>> pending_;
     std::vector<std::string> dirs_;
     std::map<std::string, std::shared_ptr<const Texture>> textures_;
     int file_reads_ = 0;

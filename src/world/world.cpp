@@ -362,6 +362,14 @@ engine::TextureCache& CityWorld::_textures(engine::Canvas& c) {
         glows_.clear();
         tree_shadow_.reset();
         textures_from_ = &cache;
+        // The sheets the street is drawn from, read side by side before the first frame
+        // asks for them one after another.
+        auto file = [&](const char* path) {
+            return resource_dir_.empty() ? std::string(path) : resource_dir_ + "/" + path;
+        };
+        cache.prefetch({file(BUILDINGS_SHEET), file(STREET_SHEET), file(DISTRICT_SHEET),
+                        file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET),
+                        file(CityStreetLife::PROPS_SHEET)});
     }
     return cache;
 }
