@@ -284,8 +284,8 @@ TextCache::Block& TextCache::Block::operator=(Block&& o) noexcept {
     return *this;
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, size_t capacity)
-    : renderer_(renderer), blocks_(capacity) {}
+TextCache::TextCache(SDL_Renderer* renderer, size_t capacity, size_t budget)
+    : renderer_(renderer), blocks_(capacity), budget_(budget) {}
 
 const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int pixel_size,
                                        Align align) {
@@ -336,7 +336,15 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
     }
     for (SDL_Surface* s : lines)
         if (s) SDL_FreeSurface(s);
+    // Counted by their pixels: the oldest go when there are too many or they weigh too much.
+    auto weight = [](const Block& b) { return size_t(b.width) * size_t(b.height) * 4; };
+    Block oldest;
+    while (blocks_.size() >= blocks_.capacity() && blocks_.pop_oldest(oldest))
+        bytes_ -= std::min(bytes_, weight(oldest));
+    bytes_ += weight(block);
     Block& stored = blocks_.put(key, std::move(block));
+    while (bytes_ > budget_ && blocks_.size() > 1 && blocks_.pop_oldest(oldest))
+        bytes_ -= std::min(bytes_, weight(oldest));
     return stored.texture ? &stored : nullptr;
 }
 

@@ -61,6 +61,15 @@ class LruMap {
         return order_.front().second;
     }
     size_t size() const { return order_.size(); }
+    size_t capacity() const { return capacity_; }
+    // The least recently used value, taken out; false when empty.
+    bool pop_oldest(V& out) {
+        if (order_.empty()) return false;
+        out = std::move(order_.back().second);
+        index_.erase(order_.back().first);
+        order_.pop_back();
+        return true;
+    }
     void clear() {
         index_.clear();
         order_.clear();
@@ -126,19 +135,27 @@ class TextCache {
         Block& operator=(Block&& o) noexcept;
     };
 
-    TextCache(SDL_Renderer* renderer, size_t capacity = 384);
+    // At most `capacity` blocks of at most `budget` bytes of pixels in all (the most recent
+    // block stays whatever its size).
+    TextCache(SDL_Renderer* renderer, size_t capacity = 384, size_t budget = size_t(6) << 20);
     // Blocks let go from now on are destroyed through `retirer`, which must outlive them.
     void set_retirer(TextureRetirer* retirer) { retirer_ = retirer; }
     // The block for these lines; null when nothing could be rendered.
     const Block* get(Font& font, const TextLayout& layout, int pixel_size, Align align);
     size_t size() const { return blocks_.size(); }
     size_t renders() const { return renders_; }
-    void clear() { blocks_.clear(); }
+    size_t bytes() const { return bytes_; }
+    void clear() {
+        blocks_.clear();
+        bytes_ = 0;
+    }
 
   private:
     SDL_Renderer* renderer_;
     TextureRetirer* retirer_ = nullptr;
     LruMap<Block> blocks_;
+    size_t budget_;
+    size_t bytes_ = 0;
     size_t renders_ = 0;
     std::string key_;
 };

@@ -368,8 +368,7 @@ engine::TextureCache& CityWorld::_textures(engine::Canvas& c) {
             return resource_dir_.empty() ? std::string(path) : resource_dir_ + "/" + path;
         };
         cache.prefetch({file(BUILDINGS_SHEET), file(STREET_SHEET), file(DISTRICT_SHEET),
-                        file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET),
-                        file(CityStreetLife::PROPS_SHEET)});
+                        file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET)});
     }
     return cache;
 }
@@ -499,7 +498,8 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
             }
     }
     // Those long out of sight go, the oldest first.
-    const size_t keep = size_t(std::max(48, 3 * (i1 - i0 + 3) * (j1 - j0 + 3)));
+    // The view and the ring round it: each tile is a quarter of a megabyte at least.
+    const size_t keep = size_t(std::max(48, (i1 - i0 + 3) * (j1 - j0 + 3)));
     while (tiles_.tiles.size() > keep) {
         auto oldest = tiles_.tiles.begin();
         for (auto it = tiles_.tiles.begin(); it != tiles_.tiles.end(); ++it)

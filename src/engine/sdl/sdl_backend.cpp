@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +82,13 @@ bool encode_png(SDL_Surface* shot, std::string& out) {
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, int height) {
+#ifdef __GLIBC__
+    // Pictures are megabytes each and come and go (sheets read, converted and handed to the
+    // renderer, pictures of the screen's size): they get pages of their own that go back to
+    // the system when freed, rather than stay in the heap. glibc would otherwise raise this
+    // bound after the first such free.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Our own SIGTERM/SIGINT handlers turn those into the close notification.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Touches come as touches; the synthetic mouse copies are dropped, and a mouse never

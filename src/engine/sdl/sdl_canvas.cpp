@@ -10,13 +10,13 @@ namespace engine {
 namespace {
 
 // Prepared pictures kept at most (bytes); past it those not drawn lately go first.
-constexpr size_t PREPARED_BUDGET = size_t(96) << 20;
+constexpr size_t PREPARED_BUDGET = size_t(24) << 20;
 // Pixels prepared in one frame while an earlier colour of the same picture can stand in.
 constexpr size_t PREPARE_PER_FRAME = 400000;
 // How far (in shades of 255) the colour of a stand-in may be from the one asked for.
 constexpr int NEAR_SHADES = 6;
 // Kept shapes at most (bytes).
-constexpr size_t SHAPE_BUDGET = size_t(32) << 20;
+constexpr size_t SHAPE_BUDGET = size_t(16) << 20;
 // Smaller shapes cost little drawn directly; larger ones would not pay for their picture.
 constexpr int SHAPE_MIN_AREA = 400;
 constexpr int SHAPE_MAX_SIDE = 2048;
