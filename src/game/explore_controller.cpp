@@ -140,7 +140,8 @@ void CityExplore::tick(double delta, bool blocked) {
     view->state = state.get();
     view->actor = game->player.get();
     view->inside = game->room;
-    view->advance(delta);
+    // Its sparkles hold still under a panel, as the street does.
+    view->advance(blocked ? 0.0 : delta);
 
     if (!blocked) {
         _settle(state->tick(delta, game->player->position()));

@@ -221,7 +221,9 @@ void CityGame::process(double delta) {
     world->home_improved = economy->progress.home_improved;
     world->update_life(economy->minute, jobs->trip, taxi_stage, reduced_motion);
     daylight = world->light_color(economy->minute);
-    world->process(delta);
+    // Under a panel or a scene the street holds still as the clock does: the screen then
+    // does not change, and the game rests instead of drawing passers-by behind the veil.
+    world->process(is_blocked ? 0.0 : delta);
     player->process(delta);
     objective = _objective();
     std::string context = _context();
