@@ -10,7 +10,8 @@
 BUILD is a build folder holding `halfway`. cpu, latency and bigmemory need an X display
 (run under xvfb-run, with `-screen 0 2400x1080x24` for bigmemory) and use xdotool; the game
 runs on SDL's software renderer. The game logs its presents (HALFWAY_PRESENT_LOG) with the
-steady clock, which is Python's time.monotonic_ns().
+steady clock, which is Python's time.monotonic_ns(); for latency also a hash of each frame's
+pixels (HALFWAY_PRESENT_HASH=1), which costs a read-back per present.
 """
 import os
 import signal
@@ -26,6 +27,7 @@ TICKS = os.sysconf("SC_CLK_TCK")
 def launch(build, log, headless, extra_env=None):
     env = dict(os.environ)
     env["HALFWAY_PRESENT_LOG"] = log
+    env.pop("HALFWAY_PRESENT_HASH", None)
     env["SDL_AUDIODRIVER"] = "dummy"
     env["SDL_RENDER_DRIVER"] = "software"
     if headless:
@@ -187,7 +189,7 @@ def latency(builds, presses=20):
     for build in builds:
         with tempfile.TemporaryDirectory() as d:
             log = os.path.join(d, "presents")
-            p = started_game(build, log)
+            p = started_game(build, log, extra_env={"HALFWAY_PRESENT_HASH": "1"})
             time.sleep(2)
             xdo_in = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True)
             got = []

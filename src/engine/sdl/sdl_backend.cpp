@@ -156,7 +156,12 @@ void SdlBackend::present() {
 
 void SdlBackend::log_present() {
     PixelSize s = pixel_size();
-    std::vector<uint32_t> px(size_t(std::max(0, s.w)) * size_t(std::max(0, s.h)));
+    // The pixels are read back only when asked for (HALFWAY_PRESENT_HASH=1): it costs.
+    static const bool hashing = [] {
+        const char* v = std::getenv("HALFWAY_PRESENT_HASH");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    std::vector<uint32_t> px(hashing ? size_t(std::max(0, s.w)) * size_t(std::max(0, s.h)) : 0);
     uint64_t hash = 1469598103934665603ull;
     if (!px.empty() &&
         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), s.w * 4) == 0)

@@ -56,7 +56,8 @@ class SdlBackend : public Backend {
     FingerSlots fingers_;
     bool sdl_started_ = false;
     // HALFWAY_PRESENT_LOG names a file that gets a line per present: the steady clock in
-    // nanoseconds and a hash of the frame's pixels, for measuring start-up and latency.
+    // nanoseconds and (with HALFWAY_PRESENT_HASH=1) a hash of the frame's pixels, for
+    // measuring start-up and latency.
     std::FILE* present_log_ = nullptr;
 };
 
