@@ -307,9 +307,10 @@ TEST_F(Window, RestingFramesLookAsFramesDrawnInFull) {
     }
 }
 
-// A picture and shapes fading in are kept once at full strength and copied at each opacity,
-// and look as drawn directly, within four shades on their soft edges (the kept coverage and
-// the opacity are each rounded down once).
+// A picture and shapes fading in while their colour changes (a room brightening with the
+// morning) are kept once, in white at full strength, and copied in each frame's colour and
+// opacity; they look as drawn directly, within four shades on their soft edges (the kept
+// coverage and the opacity are each rounded down once).
 TEST_F(Window, FadingPicturesAndShapesLookAsDrawnDirectly) {
     std::vector<std::vector<Uint32>> direct;
     for (bool keep : {false, true}) {
@@ -320,7 +321,9 @@ TEST_F(Window, FadingPicturesAndShapesLookAsDrawnDirectly) {
         auto picture = checker(c);
         ASSERT_NE(picture, nullptr);
         for (int f = 0; f < 10; ++f) {
-            draw_screen(c, *picture, Color(1, 1, 1, 0.1f + 0.09f * float(f)));
+            const float k = float(f);
+            draw_screen(c, *picture,
+                        Color(1, 0.6f + 0.04f * k, 0.9f - 0.05f * k, 0.1f + 0.09f * k));
             if (!keep) {
                 direct.push_back(frame_pixels(renderer_));
                 continue;

@@ -183,24 +183,23 @@ def cpu(builds, seconds=20):
 
 
 def latency(builds, presses=20):
-    """On the phone (a still screen) the phone key is pressed again and again: each press
-    opens or closes it. Timed from the key sent to the first presented frame that differs
-    from the one presented before the key."""
+    """The phone key opens the phone (over the street) and the back key closes it again, by
+    turns: the phone is a still screen. Timed from the key sent to the first presented frame
+    that differs from the one presented before the key."""
     for build in builds:
         with tempfile.TemporaryDirectory() as d:
             log = os.path.join(d, "presents")
             p = started_game(build, log, extra_env={"HALFWAY_PRESENT_HASH": "1"})
             time.sleep(2)
-            xdo_in = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True)
             got = []
             for i in range(presses):
                 # The phone is still (when open) or the street settled for a moment.
                 time.sleep(0.6 if i % 2 == 0 else 1.0)
                 before = presents(log)
                 last_hash = before[-1][1] if before else None
+                # Timed from just before xdotool starts: its own start-up counts against us.
                 sent = time.monotonic_ns()
-                xdo_in.stdin.write("key Tab\n")
-                xdo_in.stdin.flush()
+                key("Tab" if i % 2 == 0 else "Escape")
                 end = time.monotonic() + 1.0
                 found = None
                 while found is None and time.monotonic() < end:
@@ -211,8 +210,6 @@ def latency(builds, presses=20):
                     time.sleep(0.001)
                 if found is not None:
                     got.append((found - sent) / 1e6)
-            xdo_in.stdin.close()
-            xdo_in.wait()
             stop(p)
         got.sort()
         print(f"latency {build}: median {statistics.median(got):.1f} ms, worst {max(got):.1f} ms "

@@ -1,9 +1,9 @@
-// screen_times [--frames N] [--size WxH] [--list] [NAME...]: times the frames of the game's
+// screen_times [--frames N] [--size WxH] [--each] [--list] [NAME...]: times the frames of the game's
 // screens (bench/screens.h) in a real window, beside a bare loop that only clears and
 // presents the same window on the same renderer. Each frame is one step of the loop on the
 // game's clock (1/60 s), paced to 60 a second as the game is; a line per screen gives the
 // median, the 90th percentile and the worst frame in milliseconds. Run it under Xvfb with
-// SDL_RENDER_DRIVER=software for the software renderer.
+// SDL_RENDER_DRIVER=software for the software renderer. --each prints every frame's time too.
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -63,6 +63,8 @@ Figures bare(SDL_Renderer* r, int frames) {
     return figures(ms);
 }
 
+bool dump_frames = false;
+
 Figures screen(engine::SdlBackend& backend, const Screen& s, int frames) {
     char tmpl[] = "/tmp/halfway-times-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
@@ -85,6 +87,7 @@ Figures screen(engine::SdlBackend& backend, const Screen& s, int frames) {
             const auto t0 = Clock::now();
             app.step(1.0 / 60.0);
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (dump_frames) std::printf("  %s frame %d: %.2f\n", s.name.c_str(), i, ms.back());
             pace(next);
         }
         game.store.flush();
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
         if (a == "--list") {
             for (const Screen& s : screens::all()) std::printf("%s\n", s.name.c_str());
             return 0;
+        } else if (a == "--each") {
+            dump_frames = true;
         } else if (a == "--frames" && i + 1 < argc) {
             frames = std::max(10, std::atoi(argv[++i]));
         } else if (a == "--size" && i + 1 < argc) {

@@ -881,9 +881,11 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     const int x0 = int(std::floor(b.x0)), y0 = int(std::floor(b.y0));
     const int w = int(std::floor(b.x1)) - x0 + 1, h = int(std::floor(b.y1)) - y0 + 1;
     if (w * h < SHAPE_MIN_AREA || w > SHAPE_MAX_SIDE || h > SHAPE_MAX_SIDE) return false;
-    auto key_of = [&](bool opaque_top) {
+    // `any` leaves the colour and a fade's opacity out: the shape's coverage alone.
+    auto key_of = [&](bool any) {
+        const bool opaque_top = any && fades;
         uint64_t key = mix(mix(mix(uint64_t(w), uint64_t(h)), mesh.vertices.size()),
-                           uint64_t(r) << 16 | uint64_t(g) << 8 | bl);
+                           any ? uint64_t(1) << 24 : uint64_t(r) << 16 | uint64_t(g) << 8 | bl);
         for (const Vertex& v : mesh.vertices) {
             const uint64_t at = uint64_t(uint32_t(int(std::floor(v.x)) - x0)) << 32 |
                                 uint32_t(int(std::floor(v.y)) - y0);
@@ -891,21 +893,25 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
             key = mix(mix(key, at), opaque_top && a ? 255 : a);
         }
         for (int i : mesh.indices) key = mix(key, uint64_t(i));
-        return opaque_top ? mix(key, 0x0fade) : key;
+        return any ? mix(key, 0x0fade) : key;
     };
-    // A shape that stays as it is keeps its opacity in its picture (a plain blend, the
-    // fastest); only one that was not there as it is the frame before is taken for a fade.
+    // A shape that stays as it is keeps its colour and opacity in its picture (a plain copy
+    // and blend, the fastest). One that was not there as it is the frame before may be
+    // changing colour or fading (a room brightening with the morning): its coverage is kept
+    // in white and copied in the colour and at the opacity of the frame.
     const uint64_t exact = key_of(false);
     seen_now_.insert(exact);
     uint64_t key = exact;
-    bool opaque_top = false;
+    bool any = false;
     auto it = shapes_.find(exact);
-    if (it == shapes_.end() && !seen_before_.count(exact) && fades) {
+    if (it == shapes_.end() && !seen_before_.count(exact)) {
         key = key_of(true);
         seen_now_.insert(key);
-        opaque_top = true;
+        any = true;
         it = shapes_.find(key);
     }
+    const bool opaque_top = any && fades;
+    const Uint8 pr = any ? 255 : r, pg = any ? 255 : g, pb = any ? 255 : bl;
     if (it == shapes_.end()) {
         // Drawn once, it may be moving: only a shape seen in the frame before is kept.
         if (!seen_before_.count(key)) return false;
@@ -917,7 +923,7 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
             const Uint8 a = channel(v.color.a);
             shape_vertices_.push_back(SDL_Vertex{
                 SDL_FPoint{float(int(std::floor(v.x)) - x0), float(int(std::floor(v.y)) - y0)},
-                SDL_Color{r, g, bl, opaque_top && a ? Uint8(255) : a}, SDL_FPoint{0, 0}});
+                SDL_Color{pr, pg, pb, opaque_top && a ? Uint8(255) : a}, SDL_FPoint{0, 0}});
         }
         render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
                          mesh.indices.data(), mesh.indices.size());
@@ -925,7 +931,7 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
         // is what was wanted, and the colour is known.
         SDL_Texture* tex = nullptr;
         if (read_scratch(w, h)) {
-            const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | bl;
+            const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
             for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
             tex = upload_pixels(w, h);
         }
@@ -942,7 +948,8 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     kept.picture.used = frame_;
     flush();
     SDL_Texture* tex = kept.picture.texture;
-    const SDL_Color mod{255, 255, 255, opaque_top ? top : Uint8(255)};
+    const SDL_Color mod =
+        any ? SDL_Color{r, g, bl, opaque_top ? top : Uint8(255)} : SDL_Color{255, 255, 255, 255};
     auto put_part = [&](const SDL_Rect& src, SDL_BlendMode blend) {
         copy(tex, src, SDL_FRect{float(x0 + src.x), float(y0 + src.y), float(src.w), float(src.h)},
              mod, blend);
@@ -952,8 +959,13 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
         put_part(SDL_Rect{0, 0, kept.w, kept.h}, SDL_BLENDMODE_BLEND);
         return true;
     }
-    // The opaque core copied as it is; only the strips round it are blended.
-    put_part(c, SDL_BLENDMODE_NONE);
+    // The opaque core copied as it is (or filled with the colour); only the strips round it
+    // are blended.
+    if (any)
+        fill(SDL_FRect{float(x0 + c.x), float(y0 + c.y), float(c.w), float(c.h)},
+             SDL_Color{r, g, bl, 255}, SDL_BLENDMODE_NONE);
+    else
+        put_part(c, SDL_BLENDMODE_NONE);
     const SDL_Rect strips[4] = {
         {0, 0, kept.w, c.y},                         // above
         {0, c.y + c.h, kept.w, kept.h - c.y - c.h},  // below
