@@ -132,6 +132,7 @@ void draw_screen(SdlCanvas& c, const Texture& picture, Color tint) {
     c.ring({700, 400}, 43, 45, Color::hex("f5e4bd").with_alpha(0.85f));
     c.ellipse({900, 500}, {80, 30}, Color::hex("5f9fb8"));
     c.texture(picture, {}, Rect{1000, 200, 150, 90});
+    c.rect({0, 360, 1280, 360}, Color::hex("0c1d16").with_alpha(0.5f));  // a veil over half
     c.pop_tint();
     c.end_frame();
 }

@@ -1,5 +1,5 @@
-// screen_times [--frames N] [--size WxH] [--each] [--list] [NAME...]: times the frames of the game's
-// screens (bench/screens.h) in a real window, beside a bare loop that only clears and
+// screen_times [--frames N] [--size WxH] [--each] [--list] [NAME...]: times the frames of the
+// game's screens (bench/screens.h) in a real window, beside a bare loop that only clears and
 // presents the same window on the same renderer. Each frame is one step of the loop on the
 // game's clock (1/60 s), paced to 60 a second as the game is; a line per screen gives the
 // median, the 90th percentile and the worst frame in milliseconds. Run it under Xvfb with

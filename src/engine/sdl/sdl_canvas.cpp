@@ -20,6 +20,10 @@ constexpr size_t SHAPE_BUDGET = size_t(16) << 20;
 // Smaller shapes cost little drawn directly; larger ones would not pay for their picture.
 constexpr int SHAPE_MIN_AREA = 400;
 constexpr int SHAPE_MAX_SIDE = 2048;
+// Translucent fills at least this large are copied from a picture of their colour, kept while
+// drawn, within a budget (bytes).
+constexpr double SOLID_MIN_AREA = 65536;
+constexpr size_t SOLID_BUDGET = size_t(16) << 20;
 // A prepared picture or kept shape not drawn for this many frames is let go.
 constexpr uint64_t FORGET_AFTER = 180;
 // A picture of a frame's beginning is kept when rasterising that beginning costs at least
@@ -104,6 +108,7 @@ SdlCanvas::~SdlCanvas() {
     for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.texture);
     for (auto& [key, s] : shapes_) SDL_DestroyTexture(s.picture.texture);
     if (start_) SDL_DestroyTexture(start_);
+    for (auto& [key, p] : solids_) SDL_DestroyTexture(p.texture);
 }
 
 void SdlCanvas::forget_unused() {
@@ -116,6 +121,15 @@ void SdlCanvas::forget_unused() {
             SDL_DestroyTexture(it->second.texture);
             prepared_bytes_ -= it->second.bytes;
             it = prepared_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = solids_.begin(); it != solids_.end();) {
+        if (frame_ - it->second.used > 2) {
+            retirer_->retire(it->second.texture);
+            solid_bytes_ -= it->second.bytes;
+            it = solids_.erase(it);
         } else {
             ++it;
         }
@@ -135,7 +149,8 @@ void SdlCanvas::forget_unused() {
 
 void SdlCanvas::begin_frame(int pixel_width, int pixel_height) {
     ++frame_;
-    if (frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET || shape_bytes_ > SHAPE_BUDGET)
+    if (frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET || shape_bytes_ > SHAPE_BUDGET ||
+        solid_bytes_ > SOLID_BUDGET / 2)
         forget_unused();
     prepared_this_frame_ = 0;
     seen_before_.swap(seen_now_);
@@ -216,7 +231,45 @@ void SdlCanvas::do_copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRe
     }
 }
 
+SDL_Texture* SdlCanvas::solid(int w, int h, SDL_Color color) {
+    const uint64_t key = mix(uint64_t(w) << 32 | uint32_t(h), packed(color));
+    auto it = solids_.find(key);
+    if (it != solids_.end()) {
+        it->second.used = frame_;
+        return it->second.texture;
+    }
+    // As for shapes: only a fill that was there the frame before (a fade is left to SDL).
+    const uint64_t seen = mix(key, 0x5011d);
+    seen_now_.insert(seen);
+    if (!seen_before_.count(seen)) return nullptr;
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (solid_bytes_ + bytes > SOLID_BUDGET) return nullptr;
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    pixels_.assign(size_t(w) * size_t(h), uint32_t(color.a) << 24 | uint32_t(color.r) << 16 |
+                                              uint32_t(color.g) << 8 | color.b);
+    if (SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    solids_[key] = {tex, frame_, bytes};
+    solid_bytes_ += bytes;
+    return tex;
+}
+
 void SdlCanvas::fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend) {
+    // SDL's software renderer blends a rectangle of one colour pixel by pixel, and copies a
+    // picture with an alpha channel four times as fast: a large veil is such a picture.
+    if (software_ && keep_shapes_ && blend == SDL_BLENDMODE_BLEND && color.a < 255 &&
+        area(dst) >= SOLID_MIN_AREA && dst.w == std::floor(dst.w) && dst.h == std::floor(dst.h)) {
+        if (SDL_Texture* tex = solid(int(dst.w), int(dst.h), color)) {
+            copy(tex, SDL_Rect{0, 0, int(dst.w), int(dst.h)}, dst, SDL_Color{255, 255, 255, 255},
+                 SDL_BLENDMODE_BLEND);
+            return;
+        }
+    }
     if (!writing_down()) {
         do_fill(dst, color, blend);
         return;
@@ -955,15 +1008,16 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
              mod, blend);
     };
     const SDL_Rect& c = kept.core;
-    if (c.w <= 0 || c.h <= 0 || opaque_top) {
+    if (c.w <= 0 || c.h <= 0) {
         put_part(SDL_Rect{0, 0, kept.w, kept.h}, SDL_BLENDMODE_BLEND);
         return true;
     }
-    // The opaque core copied as it is (or filled with the colour); only the strips round it
-    // are blended.
+    // The opaque core copied as it is (or filled with the colour, at the opacity of a fade);
+    // only the strips round it are blended.
     if (any)
         fill(SDL_FRect{float(x0 + c.x), float(y0 + c.y), float(c.w), float(c.h)},
-             SDL_Color{r, g, bl, 255}, SDL_BLENDMODE_NONE);
+             SDL_Color{r, g, bl, opaque_top ? top : Uint8(255)},
+             opaque_top ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     else
         put_part(c, SDL_BLENDMODE_NONE);
     const SDL_Rect strips[4] = {

@@ -208,6 +208,10 @@ class SdlCanvas : public Canvas {
     };
     static SDL_Rect opaque_core(const std::vector<uint32_t>& argb, int w, int h);
     std::unordered_map<uint64_t, KeptShape> shapes_;
+    // Pictures of one colour (with its alpha) at a size, for large translucent fills.
+    SDL_Texture* solid(int w, int h, SDL_Color color);
+    std::unordered_map<uint64_t, Picture> solids_;
+    size_t solid_bytes_ = 0;
     size_t shape_bytes_ = 0;
     std::unordered_set<uint64_t> seen_now_, seen_before_;
     std::vector<SDL_Vertex> shape_vertices_;
