@@ -89,6 +89,8 @@ void CityGame::start() {
         if (!files::writable_dir(qa_dir)) qa_dir = files::join(data_dir(), "qa");
         store.path = files::join(qa_dir, strf("save-session-%d.json", app.platform().process_id()));
     }
+    // The street's pictures are read while the font opens and the world is built.
+    CityWorld::prefetch(app.canvas().textures(), app.platform().resource_dir());
     // The game font; without it the canvas falls back to boxes of the right size.
     if (!app.canvas().font()) {
         auto font = engine::Font::load(app.platform().resource_path("assets/fonts/game-font.ttc"));

@@ -362,15 +362,19 @@ engine::TextureCache& CityWorld::_textures(engine::Canvas& c) {
         glows_.clear();
         tree_shadow_.reset();
         textures_from_ = &cache;
-        // The sheets the street is drawn from, read side by side before the first frame
-        // asks for them one after another.
-        auto file = [&](const char* path) {
-            return resource_dir_.empty() ? std::string(path) : resource_dir_ + "/" + path;
-        };
-        cache.prefetch({file(BUILDINGS_SHEET), file(STREET_SHEET), file(DISTRICT_SHEET),
-                        file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET)});
+        prefetch(cache, resource_dir_);
     }
     return cache;
+}
+
+void CityWorld::prefetch(engine::TextureCache& cache, const std::string& resource_dir) {
+    // The sheets the street is drawn from, read side by side (and while the game starts)
+    // rather than one after another when the first frame asks for them.
+    auto file = [&](const char* path) {
+        return resource_dir.empty() ? std::string(path) : resource_dir + "/" + path;
+    };
+    cache.prefetch({file(BUILDINGS_SHEET), file(STREET_SHEET), file(DISTRICT_SHEET),
+                    file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET)});
 }
 
 std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
