@@ -5,7 +5,8 @@
     measure_game.py memory BUILD...          peak memory after 10 s of play, headless
     measure_game.py cpu BUILD...             CPU % of one core over 20 s: standing, phone, back dialog
     measure_game.py latency BUILD...         key sent to the first changed frame presented
-    measure_game.py bigmemory BUILD...       peak memory in a full-screen window, phone opened once
+    measure_game.py bigmemory BUILD...       peak memory in a window as large as the screen, phone
+                                             opened and closed once
 
 BUILD is a build folder holding `halfway`. cpu, latency and bigmemory need an X display
 (run under xvfb-run, with `-screen 0 2400x1080x24` for bigmemory) and use xdotool; the game
@@ -96,11 +97,15 @@ def xdo(*args):
 def game_window(timeout=10.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        ids = xdo("search", "--name", "半程重来").split()
+        ids = xdo("search", "--classname", "halfway").split()
         if ids:
             return ids[-1]
         time.sleep(0.05)
     return None
+
+
+def screen_size():
+    return xdo("getdisplaygeometry").split()
 
 
 def key(k):
@@ -148,7 +153,10 @@ def bigmemory(builds):
     for build in builds:
         with tempfile.TemporaryDirectory() as d:
             p = started_game(build, os.path.join(d, "presents"))
-            key("F11")
+            # The whole screen, as a phone's: there is no window manager to make it full.
+            w = game_window()
+            xdo("windowmove", w, "0", "0")
+            xdo("windowsize", w, *screen_size())
             time.sleep(2)
             key("Tab")
             time.sleep(2)
@@ -157,7 +165,7 @@ def bigmemory(builds):
             hwm = vm_hwm_mb(p.pid)
             size = xdo("getwindowgeometry", game_window() or "")
             stop(p)
-        size = " ".join(size.split()[-1:]) if size else "?"
+        size = size.split()[-1] if size else "?"
         print(f"bigmemory {build}: peak {hwm:.1f} MB after 10 s, window {size}, "
               "phone opened and closed")
 

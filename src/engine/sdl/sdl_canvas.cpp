@@ -21,9 +21,10 @@ constexpr size_t SHAPE_BUDGET = size_t(16) << 20;
 constexpr int SHAPE_MIN_AREA = 400;
 constexpr int SHAPE_MAX_SIDE = 2048;
 // Translucent fills at least this large are copied from a picture of their colour, kept while
-// drawn, within a budget (bytes).
+// drawn, within a budget (bytes): the veil of a 1280 x 720 window fits, a phone's larger
+// screen blends its veil as a fill rather than keep tens of megabytes for it.
 constexpr double SOLID_MIN_AREA = 65536;
-constexpr size_t SOLID_BUDGET = size_t(16) << 20;
+constexpr size_t SOLID_BUDGET = size_t(4) << 20;
 // A prepared picture or kept shape not drawn for this many frames is let go.
 constexpr uint64_t FORGET_AFTER = 180;
 // A picture of a frame's beginning is kept when rasterising that beginning costs at least

@@ -25,10 +25,11 @@ namespace engine {
 // (kept while they are drawn), and a shape of one colour that stays put from one frame to
 // the next is rasterised once into a picture of its own.
 //
-// What a frame sends to the window is written down first and rasterised when the frame ends,
-// so that a frame equal to the one on screen costs no rasterising and is not presented, and
-// a frame that begins as the one before it (a still world under a panel whose button lights
-// up) starts from a picture of that beginning.
+// What a frame sends to the window is written down first and rasterised when the frame ends:
+// a frame equal to the one on screen costs no rasterising and is not presented; on the
+// software renderer, whose window keeps its pixels, one that differs in a few places (a
+// button lit, a passer-by's step) is rasterised only there, and one that begins as the one
+// before it (a still world under a scene) starts from a picture of that beginning.
 class SdlCanvas : public Canvas {
   public:
     explicit SdlCanvas(SDL_Renderer* renderer);
