@@ -374,7 +374,8 @@ void CityWorld::prefetch(engine::TextureCache& cache, const std::string& resourc
         return resource_dir.empty() ? std::string(path) : resource_dir + "/" + path;
     };
     cache.prefetch({file(BUILDINGS_SHEET), file(STREET_SHEET), file(DISTRICT_SHEET),
-                    file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET)});
+                    file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET),
+                    file(CityStreetLife::PROPS_SHEET)});
 }
 
 std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
