@@ -12,7 +12,7 @@
 
 #include "engine/app.h"
 #include "engine/headless/headless_backend.h"
-#include "game/city_game.h"
+#include "game/game_parts.h"
 #include "game/save_envelope.h"
 #include "game/save_store.h"
 #include "model/economy.h"

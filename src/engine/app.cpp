@@ -210,10 +210,15 @@ void App::step(double delta) {
     for (Processor* p : active_processors())
         if (still_active(p)) p->process(delta);
 
-    // Nobody sees a minimised window: no drawing, no presenting.
+    // Nobody sees a minimised window: no drawing, no presenting. A frame equal to the one on
+    // screen is not presented either.
+    presented_ = false;
     if (backend_.visible()) {
         draw_layers();
-        backend_.present();
+        if (backend_.canvas().frame_changed()) {
+            backend_.present();
+            presented_ = true;
+        }
     }
     end_frame();
 }
@@ -327,8 +332,13 @@ void App::draw_layers() {
 }
 
 bool App::screenshot(const std::string& png_path) {
+    // Drawn in full, and so is the next frame: this one is not presented.
+    Canvas& c = backend_.canvas();
+    c.redraw_all();
     draw_layers();
-    return backend_.screenshot(png_path);
+    const bool ok = backend_.screenshot(png_path);
+    c.redraw_all();
+    return ok;
 }
 
 bool App::load_game_font() {
@@ -387,9 +397,12 @@ int App::run() {
         const double delta = std::clamp(start - last, 0.0, MAX_FRAME_DELTA);
         last = start;
         step(delta);
-        // A hidden window's present returns at once even with vsync: the timed wait paces it.
-        const double wait = pacer_.wait_after(start, backend_.now(), vsync && backend_.visible());
-        if (wait > 0.0 && !quit_requested_) backend_.sleep(wait);
+        // A hidden window's present returns at once even with vsync, and a frame not
+        // presented did not wait for the display: the timed wait paces those. It ends early
+        // when input comes, so that a still screen answers a key at once.
+        const double wait =
+            pacer_.wait_after(start, backend_.now(), vsync && presented_ && backend_.visible());
+        if (wait > 0.0 && !quit_requested_) backend_.wait_for_event(wait);
     }
     return exit_code_;
 }

@@ -223,6 +223,8 @@ class App {
     bool auto_quit() const { return auto_quit_; }
 
     uint64_t frame() const { return frame_; }
+    // Whether the last frame was presented (not when it equalled the one on screen).
+    bool presented() const { return presented_; }
     // Physics time not yet stepped, in seconds (always below PHYSICS_DT between frames).
     double physics_leftover() const { return accumulator_; }
     // Raised in tests that step long frames on purpose.
@@ -270,6 +272,7 @@ class App {
     bool auto_quit_ = true;
     bool terminating_ = false;
     bool paused_state_ = false;
+    bool presented_ = false;
 };
 
 }  // namespace engine

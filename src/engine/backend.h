@@ -45,6 +45,8 @@ class Backend {
     // A monotonic clock in seconds, and a way to wait on it.
     virtual double now() = 0;
     virtual void sleep(double seconds) = 0;
+    // Like sleep, but over as soon as an event is waiting.
+    virtual void wait_for_event(double seconds) { sleep(seconds); }
     // Whether present() waits for the display's refresh, and how often that comes (0 when
     // unknown).
     virtual bool vsync() const { return false; }

@@ -112,6 +112,11 @@ class Canvas {
     // Resets the transform, tint and clip stacks and fits the canvas into the window.
     virtual void begin_frame(int pixel_width, int pixel_height) = 0;
     virtual void end_frame() = 0;
+    // Whether the frame just ended differs from the one on screen; a canvas that cannot tell
+    // says it does.
+    virtual bool frame_changed() const { return true; }
+    // The next frame is drawn in full (the window lost its pixels, or a screenshot is due).
+    virtual void redraw_all() {}
     const Letterbox& letterbox() const { return letterbox_; }
     // Maps the current units into window pixels (or an offscreen picture's pixels).
     Transform2D pixel_transform() const { return base_ * transform_; }

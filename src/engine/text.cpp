@@ -241,8 +241,11 @@ double fixed_line_height(double size) {
 
 // ---- Font ----
 
+// One face for every size: opening the game font costs tens of milliseconds and megabytes of
+// tables each time, while moving an open face to another size costs next to nothing.
 struct Font::Face {
     TTF_Font* font = nullptr;
+    int size = 0;
     ~Face() {
         if (font) TTF_CloseFont(font);
     }
@@ -251,7 +254,7 @@ struct Font::Face {
 Font::Font() = default;
 
 Font::~Font() {
-    faces_.clear();
+    face_.reset();
     if (ttf_started_) TTF_Quit();
 }
 
@@ -270,17 +273,25 @@ std::shared_ptr<Font> Font::load(const std::string& path, int face_index) {
 }
 
 Font::Face* Font::face(int pixel_size) {
-    auto it = faces_.find(pixel_size);
-    if (it != faces_.end()) return it->second.get();
-    // Through SDL's reader, which finds a relative path among an APK's assets too.
-    SDL_RWops* rw = SDL_RWFromFile(path_.c_str(), "rb");
-    if (!rw) return nullptr;
-    TTF_Font* f = TTF_OpenFontIndexRW(rw, 1, pixel_size, index_);
-    if (!f) return nullptr;
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    auto face = std::make_unique<Face>();
-    face->font = f;
-    return faces_.emplace(pixel_size, std::move(face)).first->second.get();
+    if (!face_) {
+        // Through SDL's reader, which finds a relative path among an APK's assets too.
+        SDL_RWops* rw = SDL_RWFromFile(path_.c_str(), "rb");
+        if (!rw) return nullptr;
+        TTF_Font* f = TTF_OpenFontIndexRW(rw, 1, pixel_size, index_);
+        if (!f) return nullptr;
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        face_ = std::make_unique<Face>();
+        face_->font = f;
+        face_->size = pixel_size;
+        sizes_.insert(pixel_size);
+        return face_.get();
+    }
+    if (face_->size != pixel_size) {
+        if (TTF_SetFontSize(face_->font, pixel_size) != 0) return nullptr;
+        face_->size = pixel_size;
+        sizes_.insert(pixel_size);
+    }
+    return face_.get();
 }
 
 double Font::width(std::string_view s, int pixel_size) {
@@ -330,23 +341,34 @@ const TextLayout& Font::layout(std::string_view s, double size, double wrap_widt
 
 // ---- TextCache ----
 
+namespace {
+void let_go(SDL_Texture* texture, TextureRetirer* retirer) {
+    if (!texture) return;
+    if (retirer)
+        retirer->retire(texture);
+    else
+        SDL_DestroyTexture(texture);
+}
+}  // namespace
+
 TextCache::Block::~Block() {
-    if (texture) SDL_DestroyTexture(texture);
+    let_go(texture, retirer);
 }
 
 TextCache::Block& TextCache::Block::operator=(Block&& o) noexcept {
     if (this != &o) {
-        if (texture) SDL_DestroyTexture(texture);
+        let_go(texture, retirer);
         texture = o.texture;
         width = o.width;
         height = o.height;
+        retirer = o.retirer;
         o.texture = nullptr;
     }
     return *this;
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, size_t capacity)
-    : renderer_(renderer), blocks_(capacity) {}
+TextCache::TextCache(SDL_Renderer* renderer, size_t capacity, size_t budget)
+    : renderer_(renderer), blocks_(capacity), budget_(budget) {}
 
 const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int pixel_size,
                                        Align align) {
@@ -371,6 +393,7 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
         if (s) width = std::max(width, s->w);
     }
     Block block;
+    block.retirer = retirer_;
     const int height = skip * int(layout.lines.size());
     if (width > 0 && height > 0 && renderer_) {
         SDL_Surface* sheet =
@@ -396,7 +419,15 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
     }
     for (SDL_Surface* s : lines)
         if (s) SDL_FreeSurface(s);
+    // Counted by their pixels: the oldest go when there are too many or they weigh too much.
+    auto weight = [](const Block& b) { return size_t(b.width) * size_t(b.height) * 4; };
+    Block oldest;
+    while (blocks_.size() >= blocks_.capacity() && blocks_.pop_oldest(oldest))
+        bytes_ -= std::min(bytes_, weight(oldest));
+    bytes_ += weight(block);
     Block& stored = blocks_.put(key, std::move(block));
+    while (bytes_ > budget_ && blocks_.size() > 1 && blocks_.pop_oldest(oldest))
+        bytes_ -= std::min(bytes_, weight(oldest));
     return stored.texture ? &stored : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/canvas.h"
+#include "engine/texture.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -62,6 +64,15 @@ class LruMap {
         return order_.front().second;
     }
     size_t size() const { return order_.size(); }
+    size_t capacity() const { return capacity_; }
+    // The least recently used value, taken out; false when empty.
+    bool pop_oldest(V& out) {
+        if (order_.empty()) return false;
+        out = std::move(order_.back().second);
+        index_.erase(order_.back().first);
+        order_.pop_back();
+        return true;
+    }
     void clear() {
         index_.clear();
         order_.clear();
@@ -95,7 +106,8 @@ class Font {
     const TextLayout& layout(std::string_view s, double size, double wrap_width);
 
     static int pixel_size_for(double size);
-    size_t open_sizes() const { return faces_.size(); }
+    // The pixel sizes it has been used at.
+    size_t open_sizes() const { return sizes_.size(); }
 
   private:
     struct Face;
@@ -104,7 +116,8 @@ class Font {
     std::string path_;
     int index_ = 0;
     bool ttf_started_ = false;
-    std::map<int, std::unique_ptr<Face>> faces_;
+    std::unique_ptr<Face> face_;
+    std::set<int> sizes_;
     LruMap<TextLayout> layouts_{512};
     std::string layout_key_;
 };
@@ -118,22 +131,34 @@ class TextCache {
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        TextureRetirer* retirer = nullptr;  // destroys the texture when set
         ~Block();
         Block() = default;
         Block(Block&& o) noexcept { *this = std::move(o); }
         Block& operator=(Block&& o) noexcept;
     };
 
-    TextCache(SDL_Renderer* renderer, size_t capacity = 384);
+    // At most `capacity` blocks of at most `budget` bytes of pixels in all (the most recent
+    // block stays whatever its size).
+    TextCache(SDL_Renderer* renderer, size_t capacity = 384, size_t budget = size_t(6) << 20);
+    // Blocks let go from now on are destroyed through `retirer`, which must outlive them.
+    void set_retirer(TextureRetirer* retirer) { retirer_ = retirer; }
     // The block for these lines; null when nothing could be rendered.
     const Block* get(Font& font, const TextLayout& layout, int pixel_size, Align align);
     size_t size() const { return blocks_.size(); }
     size_t renders() const { return renders_; }
-    void clear() { blocks_.clear(); }
+    size_t bytes() const { return bytes_; }
+    void clear() {
+        blocks_.clear();
+        bytes_ = 0;
+    }
 
   private:
     SDL_Renderer* renderer_;
+    TextureRetirer* retirer_ = nullptr;
     LruMap<Block> blocks_;
+    size_t budget_;
+    size_t bytes_ = 0;
     size_t renders_ = 0;
     std::string key_;
 };

@@ -25,12 +25,34 @@ Texture::Texture(std::string path, int width, int height, SDL_Texture* native)
     : path_(std::move(path)), width_(width), height_(height), native_(native) {}
 
 Texture::~Texture() {
-    if (native_ && (!guarded_ || !renderer_.expired())) SDL_DestroyTexture(native_);
+    if (!native_) return;
+    if (auto retirer = renderer_.lock())
+        retirer->retire(native_);
+    else if (!guarded_)
+        SDL_DestroyTexture(native_);
+}
+
+void TextureRetirer::retire(SDL_Texture* texture) {
+    if (!texture) return;
+    if (holding_)
+        dead_.push_back(texture);
+    else
+        SDL_DestroyTexture(texture);
+}
+
+void TextureRetirer::release() {
+    holding_ = false;
+    for (SDL_Texture* t : dead_) SDL_DestroyTexture(t);
+    dead_.clear();
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
 
-TextureCache::~TextureCache() = default;
+TextureCache::~TextureCache() {
+    // Readers still at work are waited for, and what they read is let go.
+    for (auto& [path, surface] : pending_)
+        if (SDL_Surface* s = surface.get()) SDL_FreeSurface(s);
+}
 
 std::string TextureCache::resolve(const std::string& path) const {
     std::error_code ec;
@@ -42,9 +64,11 @@ std::string TextureCache::resolve(const std::string& path) const {
     return path;
 }
 
-std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const std::string& file,
-                                                  int width, int height) {
-    ++file_reads_;
+namespace {
+
+// An image file read into pixels in the window's own layout (blits between equal layouts
+// take SDL's fast paths); null when it cannot be read.
+SDL_Surface* decode(const std::string& file, int width, int height) {
     SDL_Surface* surface = nullptr;
     if (is_svg(file) && (width > 0 || height > 0)) {
         SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
@@ -57,13 +81,25 @@ std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const 
         surface = IMG_Load_RW(rw, 1);
     }
     if (!surface) return nullptr;
-    // The window's own pixel layout: blits between equal layouts take SDL's fast paths.
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
         if (SDL_Surface* same = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
             SDL_FreeSurface(surface);
             surface = same;
         }
     }
+    return surface;
+}
+
+}  // namespace
+
+std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const std::string& file,
+                                                  int width, int height) {
+    ++file_reads_;
+    return upload(key, decode(file, width, height));
+}
+
+std::shared_ptr<const Texture> TextureCache::upload(const std::string& key, SDL_Surface* surface) {
+    if (!surface) return nullptr;
     SDL_Texture* native = nullptr;
     if (renderer_) {
         native = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -73,15 +109,32 @@ std::shared_ptr<const Texture> TextureCache::make(const std::string& key, const 
             SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
         }
     }
-    auto tex = std::make_shared<const Texture>(key, surface->w, surface->h, native);
+    auto tex = std::make_shared<Texture>(key, surface->w, surface->h, native);
+    if (native && !retirer_.expired()) tex->guard(retirer_);
     SDL_FreeSurface(surface);
     if (renderer_ && !native) return nullptr;
     textures_[key] = tex;
     return tex;
 }
 
+void TextureCache::prefetch(const std::vector<std::string>& paths) {
+    // The image library starts once, here, rather than racing in every reader.
+    IMG_Init(IMG_INIT_PNG);
+    for (const std::string& path : paths) {
+        if (textures_.count(path) || pending_.count(path) || is_svg(path)) continue;
+        pending_[path] =
+            std::async(std::launch::async, [file = resolve(path)] { return decode(file, 0, 0); });
+    }
+}
+
 std::shared_ptr<const Texture> TextureCache::load(const std::string& path) {
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    if (auto it = pending_.find(path); it != pending_.end()) {
+        SDL_Surface* surface = it->second.get();
+        pending_.erase(it);
+        ++file_reads_;
+        return upload(path, surface);
+    }
     return make(path, resolve(path), 0, 0);
 }
 
@@ -105,7 +158,9 @@ std::shared_ptr<const Texture> TextureCache::from_pixels(const std::string& name
     }
     SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
-    return std::make_shared<const Texture>(name, width, height, native);
+    auto tex = std::make_shared<Texture>(name, width, height, native);
+    if (!retirer_.expired()) tex->guard(retirer_);
+    return tex;
 }
 
 Vec2 SpriteSheet::cell_size() const {

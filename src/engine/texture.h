@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,9 +9,29 @@
 #include "core/geometry.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
+
+// Where native textures go when their owners let them go. A canvas that sends its drawing
+// to the renderer at the end of the frame holds them until then, so that a picture dropped
+// after it was drawn is still there when the frame is rasterised.
+class TextureRetirer {
+  public:
+    TextureRetirer() = default;
+    TextureRetirer(const TextureRetirer&) = delete;
+    TextureRetirer& operator=(const TextureRetirer&) = delete;
+    ~TextureRetirer() { release(); }
+    // Destroyed now, or when released if held.
+    void retire(SDL_Texture* texture);
+    void hold() { holding_ = true; }
+    void release();
+
+  private:
+    bool holding_ = false;
+    std::vector<SDL_Texture*> dead_;
+};
 
 // An image ready to draw. Without a renderer (headless) it only knows its size.
 class Texture {
@@ -25,10 +46,11 @@ class Texture {
     Vec2 size() const { return {double(width_), double(height_)}; }
     const std::string& path() const { return path_; }
     SDL_Texture* native() const { return native_; }
-    // `renderer` stands for the life of the renderer that made it: once that has expired the
-    // native texture went with the renderer and is not destroyed a second time.
-    void guard(std::weak_ptr<const void> renderer) {
-        renderer_ = std::move(renderer);
+    // `retirer` lives as long as the renderer that made it and destroys the native texture;
+    // once it has expired the native texture went with the renderer and is not destroyed a
+    // second time.
+    void guard(std::weak_ptr<TextureRetirer> retirer) {
+        renderer_ = std::move(retirer);
         guarded_ = true;
     }
 
@@ -37,7 +59,7 @@ class Texture {
     int width_;
     int height_;
     SDL_Texture* native_;
-    std::weak_ptr<const void> renderer_;
+    std::weak_ptr<TextureRetirer> renderer_;
     bool guarded_ = false;
 };
 
@@ -52,11 +74,16 @@ class TextureCache {
     explicit TextureCache(SDL_Renderer* renderer = nullptr);
     ~TextureCache();
 
+    // The textures made from now on are destroyed through `retirer` (see Texture::guard).
+    void set_retirer(std::weak_ptr<TextureRetirer> retirer) { retirer_ = std::move(retirer); }
     // A relative path that does not exist as given is looked for under these folders.
     void set_search_dirs(std::vector<std::string> dirs) { dirs_ = std::move(dirs); }
 
     // Null when the file is missing or unreadable.
     std::shared_ptr<const Texture> load(const std::string& path);
+    // Starts reading these images (not SVG) side by side in the background; load() then
+    // waits only for the one it asks for. Pictures a frame needs together are ready sooner.
+    void prefetch(const std::vector<std::string>& paths);
     // An SVG rasterised at width x height pixels (0 for one side keeps the aspect).
     std::shared_ptr<const Texture> load_svg(const std::string& path, int width, int height);
 
@@ -69,8 +96,12 @@ class TextureCache {
     std::string resolve(const std::string& path) const;
     std::shared_ptr<const Texture> make(const std::string& key, const std::string& file, int width,
                                         int height);
+    std::shared_ptr<const Texture> upload(const std::string& key, SDL_Surface* surface);
 
     SDL_Renderer* renderer_;
+    std::weak_ptr<TextureRetirer> retirer_;
+    // Images being read in the background, by path: the decoded pixels, or null.
+    std::map<std::string, std::future<SDL_Surface*>> pending_;
     std::vector<std::string> dirs_;
     std::map<std::string, std::shared_ptr<const Texture>> textures_;
     int file_reads_ = 0;

@@ -143,7 +143,8 @@ bool CityExplore::_at(std::string_view place) const {
 void CityExplore::tick(double delta, bool blocked) {
     state.leisure.sync_day(state.economy.day);
     view->inside = state.room;
-    view->advance(delta);
+    // Its sparkles hold still under a panel, as the street does.
+    view->advance(blocked ? 0.0 : delta);
 
     if (!blocked) {
         _settle(state.leisure.tick(delta, player_.position()));

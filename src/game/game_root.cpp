@@ -129,6 +129,8 @@ void CityGame::start() {
         if (!files::writable_dir(qa_dir)) qa_dir = files::join(data_dir(), "qa");
         save.path = files::join(qa_dir, strf("save-session-%d.json", app_.platform().process_id()));
     }
+    // The street's pictures are read while the font opens and the world is built.
+    CityWorld::prefetch(app_.canvas().textures(), app_.platform().resource_dir());
     // The game font; without it the canvas falls back to boxes of the right size.
     if (!app_.canvas().font()) {
         auto font = engine::Font::load(app_.platform().resource_path("assets/fonts/game-font.ttc"));
@@ -302,7 +304,9 @@ void CityGame::process(double delta) {
     world_->update_life(state.economy.minute, state.jobs.trip, state.taxi_stage,
                         state.reduced_motion);
     daylight_ = world_->light_color(state.economy.minute);
-    world_->process(delta);
+    // Under a panel or a scene the street holds still as the clock does: the screen then
+    // does not change, and the game rests instead of drawing passers-by behind the veil.
+    world_->process(is_blocked ? 0.0 : delta);
     player_->process(delta);
     state.objective = guidance::objective(state, *player_, *explore_);
     std::string context = guidance::context(state, *player_, *explore_);

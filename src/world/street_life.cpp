@@ -137,8 +137,27 @@ void CityStreetLife::load_sheets(engine::TextureCache& cache) const {
         return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
     };
     walk_sheet_ = cache.load(path(WALK_SHEET));
-    props_sheet_ = cache.load(path(PROPS_SHEET));
-    seated_sheet_ = cache.load(path(SEATED_SHEET));
+    // The sheets of people standing or seated are large: read when such a person is drawn.
+    props_sheet_.reset();
+    seated_sheet_.reset();
+    props_asked_ = seated_asked_ = false;
+}
+
+const std::shared_ptr<const engine::Texture>& CityStreetLife::still_sheet(
+    engine::TextureCache& cache, bool seated) const {
+    auto path = [&](const char* relative) {
+        return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
+    };
+    if (seated && !seated_asked_) {
+        seated_asked_ = true;
+        seated_sheet_ = cache.load(path(SEATED_SHEET));
+    }
+    if (seated && seated_sheet_) return seated_sheet_;
+    if (!props_asked_) {
+        props_asked_ = true;
+        props_sheet_ = cache.load(path(PROPS_SHEET));
+    }
+    return props_sheet_;
 }
 
 void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& figure) const {
@@ -155,8 +174,12 @@ void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& fig
             return;
         }
     }
-    const auto& still = person.seated && seated_sheet_ ? seated_sheet_ : props_sheet_;
-    if (!person.walking && still) {
+    if (person.walking) {
+        draw_fallback(canvas, figure);
+        return;
+    }
+    const auto& still = still_sheet(canvas.textures(), person.seated);
+    if (still) {
         engine::SpriteSheet sheet{still, PROPS_COLUMNS, PROPS_ROWS};
         Vec2 cell = sheet.cell_size();
         if (cell.y > 0) {

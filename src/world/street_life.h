@@ -155,4 +155,7 @@ class CityStreetLife {
     mutable std::shared_ptr<const engine::Texture> walk_sheet_;
     mutable std::shared_ptr<const engine::Texture> props_sheet_;
     mutable std::shared_ptr<const engine::Texture> seated_sheet_;
+    mutable bool props_asked_ = false, seated_asked_ = false;
+    const std::shared_ptr<const engine::Texture>& still_sheet(engine::TextureCache& cache,
+                                                              bool seated) const;
 };

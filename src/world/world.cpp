@@ -493,8 +493,20 @@ engine::TextureCache& CityWorld::_textures(engine::Canvas& c) {
         glows_.clear();
         tree_shadow_.reset();
         textures_from_ = &cache;
+        prefetch(cache, resource_dir_);
     }
     return cache;
+}
+
+void CityWorld::prefetch(engine::TextureCache& cache, const std::string& resource_dir) {
+    // The sheets the street is drawn from, read side by side (and while the game starts)
+    // rather than one after another when the first frame asks for them.
+    auto file = [&](const char* path) {
+        return resource_dir.empty() ? std::string(path) : resource_dir + "/" + path;
+    };
+    cache.prefetch({file(BUILDINGS_SHEET), file(STREET_SHEET), file(DISTRICT_SHEET),
+                    file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET),
+                    file(CityStreetLife::PROPS_SHEET)});
 }
 
 std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
@@ -628,7 +640,8 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
             }
     }
     // Those long out of sight go, the oldest first.
-    const size_t keep = size_t(std::max(48, 3 * (i1 - i0 + 3) * (j1 - j0 + 3)));
+    // The view and the ring round it: each tile is a quarter of a megabyte at least.
+    const size_t keep = size_t(std::max(48, (i1 - i0 + 3) * (j1 - j0 + 3)));
     while (tiles_.tiles.size() > keep) {
         auto oldest = tiles_.tiles.begin();
         for (auto it = tiles_.tiles.begin(); it != tiles_.tiles.end(); ++it)

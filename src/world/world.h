@@ -96,6 +96,8 @@ class CityWorld {
     // `resource_dir` holds assets/ (Platform::resource_dir); empty looks the art up by
     // relative path. Builds the open city.
     explicit CityWorld(std::string resource_dir = {});
+    // Starts reading the street's sheets in the background (see TextureCache::prefetch).
+    static void prefetch(engine::TextureCache& cache, const std::string& resource_dir);
     ~CityWorld();
     CityWorld(const CityWorld&) = delete;
     CityWorld& operator=(const CityWorld&) = delete;

@@ -132,6 +132,7 @@ void draw_screen(SdlCanvas& c, const Texture& picture, Color tint) {
     c.ring({700, 400}, 43, 45, Color::hex("f5e4bd").with_alpha(0.85f));
     c.ellipse({900, 500}, {80, 30}, Color::hex("5f9fb8"));
     c.texture(picture, {}, Rect{1000, 200, 150, 90});
+    c.rect({0, 360, 1280, 360}, Color::hex("0c1d16").with_alpha(0.5f));  // a veil over half
     c.pop_tint();
     c.end_frame();
 }
@@ -250,4 +251,90 @@ TEST_F(Window, OffscreenPicturesHoldWhatWasDrawnIntoThem) {
     EXPECT_EQ(edge.b, 0x60);
     EXPECT_EQ(middle.r, 0xf5);
     EXPECT_EQ(middle.b, 0xbd);
+}
+
+namespace {
+
+// Frame `f` of a screen where a little moves: a ground and a panel that stay, a disc that
+// walks, a button that lights up for a while, a list that scrolls inside its clip, and a
+// veil that comes over all of it at the end.
+void draw_moving_screen(SdlCanvas& c, const Texture& picture, int f) {
+    c.begin_frame(1920, 1200);
+    c.rect({0, 0, 1280, 720}, Color::hex("6f8f5c"));
+    c.texture(picture, {}, Rect{40, 500, 300, 150});
+    c.circle({200.0 + 9 * (f % 5), 300}, 30, Color::hex("f08a3c"));
+    c.rounded_box({400, 60, 700, 600}, 24, Color::hex("10241f").with_alpha(0.85f));
+    c.rounded_box({450, 100, 200, 60}, 14,
+                  f >= 4 && f < 7 ? Color::hex("2c5a4b") : Color(0.2f, 0.3f, 0.3f),
+                  Color::hex("f5e4bd"), 1.5);
+    c.push_clip({450, 200, 600, 300});
+    for (int row = 0; row < 6; ++row)
+        c.rect({460, 210 + 60.0 * row - 7 * (f > 8 ? f - 8 : 0), 580, 50},
+               Color::hex("f5e4bd").with_alpha(0.3f + 0.1f * row));
+    c.pop_clip();
+    if (f >= 12) c.rect({0, 0, 1280, 720}, Color(0, 0, 0, 0.1f * float(f - 11)));
+    c.end_frame();
+}
+
+}  // namespace
+
+// Frames drawn over what the window holds, only where they differ from it, or from a picture
+// of their beginning, are the very frames drawn in full; one equal to the frame on screen is
+// not drawn at all.
+TEST_F(Window, RestingFramesLookAsFramesDrawnInFull) {
+    constexpr int FRAMES = 16;
+    std::vector<std::vector<Uint32>> full;
+    for (bool resting : {false, true}) {
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        SdlCanvas& c = *canvas_;
+        c.set_resting(resting);
+        auto picture = checker(c);
+        ASSERT_NE(picture, nullptr);
+        for (int f = 0; f < FRAMES; ++f) {
+            // Frames 1, 2 and 3 are alike, and so are 7 and 8.
+            const int shown = f >= 1 && f <= 3 ? 1 : f == 8 ? 7 : f;
+            draw_moving_screen(c, *picture, shown);
+            if (resting && (f == 3 || f == 8)) {
+                EXPECT_FALSE(c.frame_changed()) << f;
+            }
+            if (!resting) {
+                full.push_back(frame_pixels(renderer_));
+                continue;
+            }
+            EXPECT_EQ(largest_difference(full[size_t(f)], frame_pixels(renderer_)), 0)
+                << "frame " << f;
+        }
+        picture.reset();
+    }
+}
+
+// A picture and shapes fading in while their colour changes (a room brightening with the
+// morning) are kept once, in white at full strength, and copied in each frame's colour and
+// opacity; they look as drawn directly, within four shades on their soft edges (the kept
+// coverage and the opacity are each rounded down once).
+TEST_F(Window, FadingPicturesAndShapesLookAsDrawnDirectly) {
+    std::vector<std::vector<Uint32>> direct;
+    for (bool keep : {false, true}) {
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        SdlCanvas& c = *canvas_;
+        c.set_keep_shapes(keep);
+        c.set_resting(false);
+        auto picture = checker(c);
+        ASSERT_NE(picture, nullptr);
+        for (int f = 0; f < 10; ++f) {
+            const float k = float(f);
+            draw_screen(c, *picture,
+                        Color(1, 0.6f + 0.04f * k, 0.9f - 0.05f * k, 0.1f + 0.09f * k));
+            if (!keep) {
+                direct.push_back(frame_pixels(renderer_));
+                continue;
+            }
+            EXPECT_LE(largest_difference(direct[size_t(f)], frame_pixels(renderer_)), 4)
+                << "frame " << f;
+        }
+        if (keep) {
+            EXPECT_GE(c.shape_count(), 5u);  // the discs and boxes, kept through the fade
+        }
+        picture.reset();
+    }
 }

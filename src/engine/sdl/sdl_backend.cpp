@@ -5,9 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/sdl/sdl_audio.h"
@@ -77,6 +83,13 @@ bool encode_png(SDL_Surface* shot, std::string& out) {
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, int height) {
+#ifdef __GLIBC__
+    // Pictures are megabytes each and come and go (sheets read, converted and handed to the
+    // renderer, pictures of the screen's size): they get pages of their own that go back to
+    // the system when freed, rather than stay in the heap. glibc would otherwise raise this
+    // bound after the first such free.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Our own SIGTERM/SIGINT handlers turn those into the close notification.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Touches come as touches; the synthetic mouse copies are dropped, and a mouse never
@@ -122,6 +135,11 @@ std::unique_ptr<SdlBackend> SdlBackend::create(std::string& error, int width, in
     b->audio_->open(b->audio_error_);
     // Gamepads already plugged in arrive as added events on the first poll.
     b->pads_started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (const char* log = std::getenv("HALFWAY_PRESENT_LOG"); log && *log)
+        b->present_log_ = std::fopen(log, "w");
+    // HALFWAY_FULL_FRAMES=1 rasterises and presents every frame in full, for measuring.
+    if (const char* full = std::getenv("HALFWAY_FULL_FRAMES"); full && std::strcmp(full, "1") == 0)
+        b->canvas_->set_resting(false);
     return b;
 }
 
@@ -130,6 +148,7 @@ SdlBackend::~SdlBackend() {
     pads_.clear();
     if (pads_started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     audio_.reset();
+    if (present_log_) std::fclose(present_log_);
     canvas_.reset();  // its textures belong to the renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -141,7 +160,28 @@ Canvas& SdlBackend::canvas() {
 }
 
 void SdlBackend::present() {
+    if (present_log_) log_present();
     SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::log_present() {
+    PixelSize s = pixel_size();
+    // The pixels are read back only when asked for (HALFWAY_PRESENT_HASH=1): it costs.
+    static const bool hashing = [] {
+        const char* v = std::getenv("HALFWAY_PRESENT_HASH");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    std::vector<uint32_t> px(hashing ? size_t(std::max(0, s.w)) * size_t(std::max(0, s.h)) : 0);
+    uint64_t hash = 1469598103934665603ull;
+    if (!px.empty() &&
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), s.w * 4) == 0)
+        for (uint32_t v : px) hash = (hash ^ (v & 0xffffffu)) * 1099511628211ull;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    std::fprintf(present_log_, "%lld %016llx\n", static_cast<long long>(ns),
+                 static_cast<unsigned long long>(hash));
+    std::fflush(present_log_);
 }
 
 PixelSize SdlBackend::pixel_size() const {
@@ -178,6 +218,17 @@ double SdlBackend::now() {
 void SdlBackend::sleep(double seconds) {
     // Finer than SDL_Delay's whole milliseconds, which would cut every wait short.
     if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void SdlBackend::wait_for_event(double seconds) {
+    if (!(seconds > 0.0)) return;
+    const double until = now() + seconds;
+    // SDL waits in whole milliseconds; the part left over is slept.
+    const int ms = static_cast<int>(seconds * 1000.0);
+    if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return;  // the event stays queued
+    const double left = until - now();
+    if (left > 0.0 && SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 1)
+        sleep(left);
 }
 
 bool SdlBackend::vsync() const {
@@ -276,8 +327,15 @@ bool SdlBackend::translate(const SDL_Event& ev, BackendEvent& out) {
                     return true;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
+                    canvas_->redraw_all();
                     out.type = BackendEvent::Type::Resume;
                     return true;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    // What was on screen may be gone: the next frame is drawn and shown.
+                    canvas_->redraw_all();
+                    return false;
                 default:
                     return false;
             }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ class SdlBackend : public Backend {
     bool screenshot(const std::string& png_path) override;
     double now() override;
     void sleep(double seconds) override;
+    void wait_for_event(double seconds) override;
     bool vsync() const override;
     double refresh_rate() const override;
     bool visible() const override;
@@ -54,6 +56,7 @@ class SdlBackend : public Backend {
     SdlBackend() = default;
     bool translate(const SDL_Event& ev, BackendEvent& out);
     Vec2 window_to_pixels(double x, double y) const;
+    void log_present();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -65,6 +68,10 @@ class SdlBackend : public Backend {
     std::map<int, _SDL_GameController*> pads_;
     bool sdl_started_ = false;
     bool pads_started_ = false;
+    // HALFWAY_PRESENT_LOG names a file that gets a line per present: the steady clock in
+    // nanoseconds and (with HALFWAY_PRESENT_HASH=1) a hash of the frame's pixels, for
+    // measuring start-up and latency.
+    std::FILE* present_log_ = nullptr;
 };
 
 }  // namespace engine

@@ -10,18 +10,28 @@ namespace engine {
 namespace {
 
 // Prepared pictures kept at most (bytes); past it those not drawn lately go first.
-constexpr size_t PREPARED_BUDGET = size_t(96) << 20;
+constexpr size_t PREPARED_BUDGET = size_t(24) << 20;
 // Pixels prepared in one frame while an earlier colour of the same picture can stand in.
 constexpr size_t PREPARE_PER_FRAME = 400000;
 // How far (in shades of 255) the colour of a stand-in may be from the one asked for.
 constexpr int NEAR_SHADES = 6;
 // Kept shapes at most (bytes).
-constexpr size_t SHAPE_BUDGET = size_t(32) << 20;
+constexpr size_t SHAPE_BUDGET = size_t(16) << 20;
 // Smaller shapes cost little drawn directly; larger ones would not pay for their picture.
 constexpr int SHAPE_MIN_AREA = 400;
-constexpr int SHAPE_MAX_SIDE = 1024;
+constexpr int SHAPE_MAX_SIDE = 2048;
+// Translucent fills at least this large are copied from a picture of their colour, kept while
+// drawn, within a budget (bytes): the veil of a 1280 x 720 window fits, a phone's larger
+// screen blends its veil as a fill rather than keep tens of megabytes for it.
+constexpr double SOLID_MIN_AREA = 65536;
+constexpr size_t SOLID_BUDGET = size_t(4) << 20;
 // A prepared picture or kept shape not drawn for this many frames is let go.
 constexpr uint64_t FORGET_AFTER = 180;
+// A picture of a frame's beginning is kept when rasterising that beginning costs at least
+// this many times a plain copy of the whole window (costs are estimates, see put()).
+constexpr double START_WORTH = 1.0;
+// A picture of a frame's beginning that no frame started from for this long is let go.
+constexpr uint64_t START_FORGET_AFTER = 120;
 
 Uint8 channel(float v) {
     return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -40,10 +50,49 @@ uint64_t mix(uint64_t h, uint64_t v) {
     return h;
 }
 
+// A hash of raw bytes, eight at a time: a frame's vertices pass through it every frame.
+uint64_t mix_bytes(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return mix(h, w ^ n);
+}
+
+uint64_t color_bits(SDL_Color c) {
+    return uint64_t(c.r) << 24 | uint64_t(c.g) << 16 | uint64_t(c.b) << 8 | c.a;
+}
+
+// The whole pixels a rect touches, with one to spare each side for the renderer's rounding.
+SDL_Rect box_of(const SDL_FRect& r) {
+    const int x0 = int(std::floor(r.x)) - 1, y0 = int(std::floor(r.y)) - 1;
+    const int x1 = int(std::ceil(r.x + r.w)) + 1, y1 = int(std::ceil(r.y + r.h)) + 1;
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+SDL_Rect united(const SDL_Rect& a, const SDL_Rect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    SDL_Rect out;
+    SDL_UnionRect(&a, &b, &out);
+    return out;
+}
+
+double area(const SDL_FRect& r) {
+    return double(std::max(0.0f, r.w)) * double(std::max(0.0f, r.h));
+}
+
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer)
     : renderer_(renderer), textures_(renderer), text_cache_(renderer) {
+    textures_.set_retirer(retirer_);
+    text_cache_.set_retirer(retirer_.get());
     SDL_RendererInfo info;
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
         // SDL's software rasteriser places vertices on whole pixels and loses one-pixel
@@ -59,6 +108,8 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer)
 SdlCanvas::~SdlCanvas() {
     for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.texture);
     for (auto& [key, s] : shapes_) SDL_DestroyTexture(s.picture.texture);
+    if (start_) SDL_DestroyTexture(start_);
+    for (auto& [key, p] : solids_) SDL_DestroyTexture(p.texture);
 }
 
 void SdlCanvas::forget_unused() {
@@ -71,6 +122,15 @@ void SdlCanvas::forget_unused() {
             SDL_DestroyTexture(it->second.texture);
             prepared_bytes_ -= it->second.bytes;
             it = prepared_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = solids_.begin(); it != solids_.end();) {
+        if (frame_ - it->second.used > 2) {
+            retirer_->retire(it->second.texture);
+            solid_bytes_ -= it->second.bytes;
+            it = solids_.erase(it);
         } else {
             ++it;
         }
@@ -90,7 +150,8 @@ void SdlCanvas::forget_unused() {
 
 void SdlCanvas::begin_frame(int pixel_width, int pixel_height) {
     ++frame_;
-    if (frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET || shape_bytes_ > SHAPE_BUDGET)
+    if (frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET || shape_bytes_ > SHAPE_BUDGET ||
+        solid_bytes_ > SOLID_BUDGET / 2)
         forget_unused();
     prepared_this_frame_ = 0;
     seen_before_.swap(seen_now_);
@@ -99,18 +160,357 @@ void SdlCanvas::begin_frame(int pixel_width, int pixel_height) {
     indices_.clear();
     batch_texture_ = nullptr;
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderClear(renderer_);
-    // Untextured geometry uses the draw blend mode, which starts as "none".
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    bound_ = nullptr;
+    ops_.clear();
+    op_vertices_.clear();
+    op_indices_.clear();
+    prefix_.assign(1, mix(uint64_t(pixel_width) << 32 | uint32_t(pixel_height), 0));
+    cost_.assign(1, 0.0);
+    frame_w_ = pixel_width;
+    frame_h_ = pixel_height;
+    recording_ = true;
+    retirer_->hold();
+    Op clear;
+    clear.kind = Op::Kind::Clear;
+    clear.box = {0, 0, pixel_width, pixel_height};
+    put(clear, mix(1, uint64_t(pixel_width) << 32 | uint32_t(pixel_height)), 0.0);
     reset_frame(pixel_width, pixel_height);
 }
 
 void SdlCanvas::end_frame() {
     flush();
+    if (!recording_) return;
+    recording_ = false;
+    const uint64_t whole = prefix_.back();
+    changed_ = !resting_ || redraw_ || whole != shown_hash_;
+    if (changed_) {
+        if (resting_ && software_ && !redraw_ && window_holds_last_ && damage(parts_)) {
+            for (const SDL_Rect& part : parts_) rasterise_part(part);
+        } else {
+            rasterise(frame_w_, frame_h_);
+        }
+        shown_hash_ = whole;
+        redraw_ = false;
+        window_holds_last_ = true;
+        ++rasterised_;
+    }
+    last_prefix_.swap(prefix_);
+    last_ops_.swap(ops_);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    retirer_->release();
+}
+
+void SdlCanvas::put(const Op& op, uint64_t hash, double cost) {
+    ops_.push_back(op);
+    ops_.back().hash = hash;
+    prefix_.push_back(mix(prefix_.back(), hash));
+    cost_.push_back(cost_.back() + cost);
+}
+
+void SdlCanvas::do_fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend) {
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_SetRenderDrawBlendMode(renderer_, blend);
+    SDL_RenderFillRectF(renderer_, &dst);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlCanvas::do_copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst,
+                        SDL_Color mod, SDL_BlendMode blend) {
+    const bool modulated = !white(mod);
+    if (modulated) {
+        SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(texture, mod.a);
+    }
+    SDL_BlendMode was = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &was);
+    if (was != blend) SDL_SetTextureBlendMode(texture, blend);
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    if (was != blend) SDL_SetTextureBlendMode(texture, was);
+    if (modulated) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+}
+
+SDL_Texture* SdlCanvas::solid(int w, int h, SDL_Color color) {
+    const uint64_t key = mix(uint64_t(w) << 32 | uint32_t(h), packed(color));
+    auto it = solids_.find(key);
+    if (it != solids_.end()) {
+        it->second.used = frame_;
+        return it->second.texture;
+    }
+    // As for shapes: only a fill that was there the frame before (a fade is left to SDL).
+    const uint64_t seen = mix(key, 0x5011d);
+    seen_now_.insert(seen);
+    if (!seen_before_.count(seen)) return nullptr;
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (solid_bytes_ + bytes > SOLID_BUDGET) return nullptr;
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    pixels_.assign(size_t(w) * size_t(h), uint32_t(color.a) << 24 | uint32_t(color.r) << 16 |
+                                              uint32_t(color.g) << 8 | color.b);
+    if (SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    solids_[key] = {tex, frame_, bytes};
+    solid_bytes_ += bytes;
+    return tex;
+}
+
+void SdlCanvas::fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend) {
+    // SDL's software renderer blends a rectangle of one colour pixel by pixel, and copies a
+    // picture with an alpha channel four times as fast: a large veil is such a picture.
+    if (software_ && keep_shapes_ && blend == SDL_BLENDMODE_BLEND && color.a < 255 &&
+        area(dst) >= SOLID_MIN_AREA && dst.w == std::floor(dst.w) && dst.h == std::floor(dst.h)) {
+        if (SDL_Texture* tex = solid(int(dst.w), int(dst.h), color)) {
+            copy(tex, SDL_Rect{0, 0, int(dst.w), int(dst.h)}, dst, SDL_Color{255, 255, 255, 255},
+                 SDL_BLENDMODE_BLEND);
+            return;
+        }
+    }
+    if (!writing_down()) {
+        do_fill(dst, color, blend);
+        return;
+    }
+    Op op;
+    op.kind = Op::Kind::Fill;
+    op.dst = dst;
+    op.box = box_of(dst);
+    op.color = color;
+    op.blend = blend;
+    uint64_t h = mix_bytes(2, &dst, sizeof dst);
+    h = mix(h, color_bits(color) << 8 | uint64_t(blend));
+    put(op, h, area(dst) * (blend == SDL_BLENDMODE_NONE ? 0.3 : 2.0));
+}
+
+void SdlCanvas::copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color mod,
+                     SDL_BlendMode blend) {
+    if (!writing_down()) {
+        do_copy(texture, src, dst, mod, blend);
+        return;
+    }
+    Op op;
+    op.kind = Op::Kind::Copy;
+    op.texture = texture;
+    op.src = src;
+    op.dst = dst;
+    op.box = box_of(dst);
+    op.color = mod;
+    op.blend = blend;
+    uint64_t h = mix(3, texture_id(texture));
+    h = mix_bytes(h, &src, sizeof src);
+    h = mix_bytes(h, &dst, sizeof dst);
+    h = mix(h, color_bits(mod) << 8 | uint64_t(blend));
+    const bool plain = blend == SDL_BLENDMODE_NONE && white(mod);
+    put(op, h, area(dst) * (plain ? 0.3 : white(mod) ? 2.0 : 3.0));
+}
+
+void SdlCanvas::set_clip_now(const Op& op) {
+    SDL_RenderSetClipRect(renderer_, op.clipped ? &op.rect : nullptr);
+}
+
+void SdlCanvas::run(const Op& op) {
+    switch (op.kind) {
+        case Op::Kind::Clear:
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderClear(renderer_);
+            // Untextured geometry uses the draw blend mode, which starts as "none".
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            break;
+        case Op::Kind::Clip:
+            set_clip_now(op);
+            break;
+        case Op::Kind::Fill:
+            do_fill(op.dst, op.color, op.blend);
+            break;
+        case Op::Kind::Copy:
+            do_copy(op.texture, op.src, op.dst, op.color, op.blend);
+            break;
+        case Op::Kind::Geometry:
+            render_triangles(op.texture, op_vertices_.data() + op.first_vertex, op.vertex_count,
+                             op_indices_.data() + op.first_index, op.index_count);
+            break;
+    }
+}
+
+bool SdlCanvas::damage(std::vector<SDL_Rect>& out) const {
+    out.clear();
+    const SDL_Rect window{0, 0, frame_w_, frame_h_};
+    // Both frames cut at their clips: the same clips in the same order, or all of it anew.
+    auto cuts = [](const std::vector<Op>& list, std::vector<size_t>& at) {
+        at.clear();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].kind != Op::Kind::Fill && list[i].kind != Op::Kind::Copy &&
+                list[i].kind != Op::Kind::Geometry)
+                at.push_back(i);
+        at.push_back(list.size());
+    };
+    cuts(ops_, cuts_now_);
+    cuts(last_ops_, cuts_before_);
+    if (cuts_now_.size() != cuts_before_.size()) return false;
+    for (size_t k = 0; k + 1 < cuts_now_.size(); ++k) {
+        const size_t a0 = cuts_now_[k], b0 = cuts_before_[k];
+        if (ops_[a0].hash != last_ops_[b0].hash) return false;
+    }
+    auto add = [&](const Op& op, const SDL_Rect& clip) {
+        SDL_Rect r;
+        if (!SDL_IntersectRect(&op.box, &clip, &r)) return;
+        // Joined to a part it touches; the parts stay few.
+        for (SDL_Rect& d : out)
+            if (SDL_HasIntersection(&d, &r)) {
+                d = united(d, r);
+                return;
+            }
+        out.push_back(r);
+    };
+    for (size_t k = 0; k + 1 < cuts_now_.size(); ++k) {
+        // The steps between two clips, compared from both ends; in runs of the same length
+        // the steps are paired one to one and only those that differ count.
+        const size_t a0 = cuts_now_[k] + 1, a1 = cuts_now_[k + 1];
+        const size_t b0 = cuts_before_[k] + 1, b1 = cuts_before_[k + 1];
+        const Op& cut = ops_[cuts_now_[k]];
+        SDL_Rect clip = window;
+        if (cut.kind == Op::Kind::Clip && cut.clipped &&
+            !SDL_IntersectRect(&cut.rect, &window, &clip))
+            continue;
+        size_t head = 0;
+        while (a0 + head < a1 && b0 + head < b1 &&
+               ops_[a0 + head].hash == last_ops_[b0 + head].hash)
+            ++head;
+        size_t tail = 0;
+        while (a0 + head + tail < a1 && b0 + head + tail < b1 &&
+               ops_[a1 - 1 - tail].hash == last_ops_[b1 - 1 - tail].hash)
+            ++tail;
+        const bool paired = a1 - a0 == b1 - b0;
+        for (size_t i = head; a0 + i + tail < a1; ++i)
+            if (!paired || ops_[a0 + i].hash != last_ops_[b0 + i].hash) add(ops_[a0 + i], clip);
+        for (size_t i = head; b0 + i + tail < b1; ++i)
+            if (!paired || ops_[a0 + i].hash != last_ops_[b0 + i].hash)
+                add(last_ops_[b0 + i], clip);
+    }
+    // Parts that came to overlap as they grew are joined, and many are made one.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < out.size() && !joined; ++i)
+            for (size_t j = i + 1; j < out.size() && !joined; ++j)
+                if (SDL_HasIntersection(&out[i], &out[j]) || out.size() > 8) {
+                    out[i] = united(out[i], out[j]);
+                    out.erase(out.begin() + long(j));
+                    joined = true;
+                }
+    }
+    double total = 0;
+    for (const SDL_Rect& d : out) total += double(d.w) * double(d.h);
+    // Past half the window, the whole frame (from a picture of its beginning) is cheaper.
+    return !out.empty() && 2.0 * total <= double(frame_w_) * double(frame_h_);
+}
+
+void SdlCanvas::rasterise_part(const SDL_Rect& area) {
+    SDL_Rect clip = area;
+    bool open = true;  // the clip in force is not empty
+    auto set_clip = [&](const SDL_Rect& r) {
+        open = r.w > 0 && r.h > 0;
+        // SDL takes an empty rect for no clip at all.
+        const SDL_Rect none{-1, -1, 1, 1};
+        SDL_RenderSetClipRect(renderer_, open ? &r : &none);
+    };
+    set_clip(clip);
+    for (const Op& op : ops_) {
+        switch (op.kind) {
+            case Op::Kind::Clear:
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_RenderFillRect(renderer_, &area);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                break;
+            case Op::Kind::Clip:
+                if (!op.clipped)
+                    clip = area;
+                else if (!SDL_IntersectRect(&op.rect, &area, &clip))
+                    clip = {0, 0, 0, 0};
+                set_clip(clip);
+                break;
+            default:
+                if (open && SDL_HasIntersection(&op.box, &clip)) run(op);
+                break;
+        }
+    }
+}
+
+void SdlCanvas::run_range(size_t from, size_t to) {
+    for (size_t i = from; i < to && i < ops_.size(); ++i) run(ops_[i]);
+}
+
+const SdlCanvas::Op* SdlCanvas::clip_before(size_t index) const {
+    for (size_t i = std::min(index, ops_.size()); i-- > 0;)
+        if (ops_[i].kind == Op::Kind::Clip) return &ops_[i];
+    return nullptr;
+}
+
+bool SdlCanvas::ensure_start_picture(int w, int h) {
+    if (start_ && start_w_ == w && start_h_ == h) return true;
+    if (start_) SDL_DestroyTexture(start_);
+    start_ = nullptr;
+    start_ops_ = 0;
+    // The window's own format: a plain copy back gives the very pixels drawn.
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    Uint32 format = window ? SDL_GetWindowPixelFormat(window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
+    start_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!start_) return false;
+    SDL_SetTextureBlendMode(start_, SDL_BLENDMODE_NONE);
+    start_w_ = w;
+    start_h_ = h;
+    start_used_ = frame_;
+    return true;
+}
+
+void SdlCanvas::rasterise(int w, int h) {
+    const size_t n = ops_.size();
+    // How many steps this frame shares with the last one.
+    size_t same = 0;
+    const size_t m = std::min(n, last_prefix_.empty() ? size_t(0) : last_prefix_.size() - 1);
+    while (same < m && prefix_[same + 1] == last_prefix_[same + 1]) ++same;
+    const bool may_start = resting_ && software_ && offscreen_;
+    bool usable = may_start && start_ && start_w_ == w && start_h_ == h && start_ops_ > 0 &&
+                  start_ops_ <= n && prefix_[start_ops_] == start_hash_;
+    size_t from = usable ? start_ops_ : 0;
+    // What the last two frames began with is likely to begin the next one too: kept as a
+    // picture when rasterising it costs enough.
+    if (may_start && same > from && cost_[same] - cost_[from] >= START_WORTH * w * h &&
+        ensure_start_picture(w, h)) {
+        if (!(usable && start_ops_ == from)) usable = false, from = 0;
+        SDL_SetRenderTarget(renderer_, start_);
+        if (const Op* clip = clip_before(from))
+            set_clip_now(*clip);
+        else
+            SDL_RenderSetClipRect(renderer_, nullptr);
+        run_range(from, same);
+        start_ops_ = same;
+        start_hash_ = prefix_[same];
+        usable = true;
+        from = same;
+        SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    if (usable) {
+        start_used_ = frame_;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, start_, nullptr, nullptr);
+        if (const Op* clip = clip_before(from)) set_clip_now(*clip);
+    } else {
+        from = 0;
+    }
+    run_range(from, n);
+    if (start_ && frame_ - start_used_ > START_FORGET_AFTER) {
+        SDL_DestroyTexture(start_);
+        start_ = nullptr;
+        start_ops_ = 0;
+    }
 }
 
 std::shared_ptr<Texture> SdlCanvas::create_offscreen(int w, int h, const std::string& name,
@@ -133,7 +533,7 @@ std::shared_ptr<Texture> SdlCanvas::create_offscreen(int w, int h, const std::st
     // Drawn pixel for pixel.
     SDL_SetTextureScaleMode(native, SDL_ScaleModeNearest);
     auto tex = std::make_shared<Texture>(name, w, h, native);
-    tex->guard(life_);
+    tex->guard(retirer_);
     return tex;
 }
 
@@ -141,18 +541,55 @@ bool SdlCanvas::bind_offscreen(const Texture* target, bool fresh) {
     flush();
     batch_texture_ = nullptr;
     if (SDL_SetRenderTarget(renderer_, target ? target->native() : nullptr) != 0) return false;
+    bound_ = target;
     if (target && fresh) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderClear(renderer_);
+        // Drawn anew, it is another picture to whoever kept its look.
+        SDL_SetTextureUserData(target->native(), reinterpret_cast<void*>(uintptr_t(++next_id_)));
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     return true;
 }
 
 void SdlCanvas::flush() {
-    if (!indices_.empty()) render_triangles(batch_texture_, vertices_, indices_);
+    if (indices_.empty()) return;
+    if (writing_down()) {
+        Op op;
+        op.kind = Op::Kind::Geometry;
+        op.texture = batch_texture_;
+        op.first_vertex = uint32_t(op_vertices_.size());
+        op.vertex_count = uint32_t(vertices_.size());
+        op.first_index = uint32_t(op_indices_.size());
+        op.index_count = uint32_t(indices_.size());
+        op_vertices_.insert(op_vertices_.end(), vertices_.begin(), vertices_.end());
+        op_indices_.insert(op_indices_.end(), indices_.begin(), indices_.end());
+        uint64_t h = mix(4, batch_texture_ ? texture_id(batch_texture_) : 0);
+        h = mix_bytes(h, vertices_.data(), vertices_.size() * sizeof(SDL_Vertex));
+        h = mix_bytes(h, indices_.data(), indices_.size() * sizeof(int));
+        float bx0 = vertices_[0].position.x, bx1 = bx0, by0 = vertices_[0].position.y, by1 = by0;
+        for (const SDL_Vertex& v : vertices_) {
+            bx0 = std::min(bx0, v.position.x), bx1 = std::max(bx1, v.position.x);
+            by0 = std::min(by0, v.position.y), by1 = std::max(by1, v.position.y);
+        }
+        op.box = box_of(SDL_FRect{bx0, by0, bx1 - bx0, by1 - by0});
+        // The software rasteriser walks each triangle's bounds.
+        double cost = 0;
+        for (size_t t = 0; t + 2 < indices_.size(); t += 3) {
+            const SDL_FPoint& a = vertices_[size_t(indices_[t])].position;
+            const SDL_FPoint& b = vertices_[size_t(indices_[t + 1])].position;
+            const SDL_FPoint& c = vertices_[size_t(indices_[t + 2])].position;
+            const float w = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
+            const float hh = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
+            cost += double(w + 1) * double(hh + 1) * 3.0;
+        }
+        put(op, h, cost);
+    } else {
+        render_triangles(batch_texture_, vertices_.data(), vertices_.size(), indices_.data(),
+                         indices_.size());
+    }
     vertices_.clear();
     indices_.clear();
 }
@@ -184,19 +621,19 @@ bool make_a_rect(const SDL_Vertex* v, const int* first, const int* second) {
 
 }  // namespace
 
-void SdlCanvas::render_triangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
-                                 const std::vector<int>& indices) {
+void SdlCanvas::render_triangles(SDL_Texture* texture, const SDL_Vertex* vertices,
+                                 size_t vertex_count, const int* indices, size_t index_count) {
     if (!software_) {
-        SDL_RenderGeometry(renderer_, texture, vertices.data(), int(vertices.size()),
-                           indices.data(), int(indices.size()));
+        SDL_RenderGeometry(renderer_, texture, vertices, int(vertex_count), indices,
+                           int(index_count));
         return;
     }
     // SDL's software renderer takes two triangles in a row that share two corners for a
     // rectangle when three corners line up, and can fill the wrong box (it may pick the
     // shared corner as the far one). Such a triangle gets corners of its own; real
     // rectangles are left to SDL, which fills them fast.
-    apart_.assign(vertices.begin(), vertices.end());
-    apart_order_.assign(indices.begin(), indices.end());
+    apart_.assign(vertices, vertices + vertex_count);
+    apart_order_.assign(indices, indices + index_count);
     for (size_t t = 3; t + 2 < apart_order_.size(); t += 3) {
         if (make_a_rect(apart_.data(), &apart_order_[t - 3], &apart_order_[t])) continue;
         for (size_t k = t; k < t + 3; ++k) {
@@ -262,7 +699,8 @@ SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous) {
 
 void SdlCanvas::end_scratch(SDL_Texture* previous) {
     SDL_SetRenderTarget(renderer_, previous);
-    apply_clip(clip_px_);
+    // The window's clip is set when its frame is rasterised; an offscreen picture's now.
+    if (!writing_down()) set_clip_now(clip_op(clip_px_));
 }
 
 bool SdlCanvas::read_scratch(int w, int h) {
@@ -405,21 +843,19 @@ bool SdlCanvas::draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering la
     SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
     if (!texture) {
         flush();
-        Uint8 a = channel(c.a);
-        SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), a);
+        const SDL_Color color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
         // An opaque fill needs no blending: a plain fill is many times faster in software.
-        if (a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        const SDL_BlendMode blend = color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
         if (software_) {
             // Both edges on the nearest whole pixel, the same wherever the rect is moved by
             // whole pixels (SDL would cut the corner and the size separately).
             const int px0 = int(std::floor(x0 + 0.5f)), py0 = int(std::floor(y0 + 0.5f));
-            const SDL_Rect r{px0, py0, int(std::floor(x1 + 0.5f)) - px0,
-                             int(std::floor(y1 + 0.5f)) - py0};
-            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+            const int pw = int(std::floor(x1 + 0.5f)) - px0, ph = int(std::floor(y1 + 0.5f)) - py0;
+            if (pw > 0 && ph > 0)
+                fill(SDL_FRect{float(px0), float(py0), float(pw), float(ph)}, color, blend);
         } else {
-            SDL_RenderFillRectF(renderer_, &dst);
+            fill(dst, color, blend);
         }
-        if (a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return true;
     }
     if (!(u1 > u0) || !(w1 > w0)) return false;  // flipped: leave it to the triangles
@@ -431,32 +867,24 @@ bool SdlCanvas::draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering la
     SDL_Color mod{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
     if (software_) {
         // Whole pixels (the software renderer would cut the fractions off anyway), and the
-        // picture prepared at that size and colour so the copy is a plain one.
+        // picture prepared at that size and colour so the copy is a plain one. Its opacity is
+        // left to the copy: a fade would otherwise prepare the picture anew every frame.
         const int px0 = int(std::floor(x0 + 0.5f)), py0 = int(std::floor(y0 + 0.5f));
         const int w = int(std::floor(x1 + 0.5f)) - px0, h = int(std::floor(y1 + 0.5f)) - py0;
         if (w <= 0 || h <= 0) return true;
-        if ((w != src.w || h != src.h || !white(mod)) && w <= 4096 && h <= 4096) {
-            if (SDL_Texture* ready = prepared(texture, src, w, h, mod)) {
+        const SDL_Color colour{mod.r, mod.g, mod.b, 255};
+        if ((w != src.w || h != src.h || !white(colour)) && w <= 4096 && h <= 4096) {
+            if (SDL_Texture* ready = prepared(texture, src, w, h, colour)) {
                 texture = ready;
                 src = {0, 0, w, h};
-                mod = {255, 255, 255, 255};
+                mod = {255, 255, 255, mod.a};
             }
         }
         dst = {float(px0), float(py0), float(w), float(h)};
     }
     flush();
-    const bool modulated = !white(mod);
-    if (modulated) {
-        SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
-        SDL_SetTextureAlphaMod(texture, mod.a);
-    }
-    if (layering == Layering::Copy) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_RenderCopyF(renderer_, texture, &src, &dst);
-    if (layering == Layering::Copy) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    if (modulated) {
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
-    }
+    copy(texture, src, dst, mod,
+         layering == Layering::Copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return true;
 }
 
@@ -489,24 +917,55 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     // that colour at some coverage per pixel, which a picture can hold.
     const Color& first = mesh.vertices[0].color;
     const Uint8 r = channel(first.r), g = channel(first.g), bl = channel(first.b);
-    for (const Vertex& v : mesh.vertices)
+    Uint8 top = 0;  // the most opaque vertex
+    for (const Vertex& v : mesh.vertices) {
         if (channel(v.color.r) != r || channel(v.color.g) != g || channel(v.color.b) != bl)
             return false;
+        top = std::max(top, channel(v.color.a));
+    }
+    // A shape whose vertices are either clear or `top` is, at any `top`, the same picture
+    // copied at that opacity: one that fades in or out is kept once.
+    bool fades = top > 0 && top < 255;
+    for (const Vertex& v : mesh.vertices) {
+        const Uint8 a = channel(v.color.a);
+        if (a != 0 && a != top) fades = false;
+    }
     // The software renderer puts vertices on whole pixels (queue floors them): a shape is the
     // same picture wherever those land the same relative to each other.
     const int x0 = int(std::floor(b.x0)), y0 = int(std::floor(b.y0));
     const int w = int(std::floor(b.x1)) - x0 + 1, h = int(std::floor(b.y1)) - y0 + 1;
     if (w * h < SHAPE_MIN_AREA || w > SHAPE_MAX_SIDE || h > SHAPE_MAX_SIDE) return false;
-    uint64_t key = mix(mix(mix(uint64_t(w), uint64_t(h)), mesh.vertices.size()),
-                       uint64_t(r) << 16 | uint64_t(g) << 8 | bl);
-    for (const Vertex& v : mesh.vertices) {
-        const uint64_t at = uint64_t(uint32_t(int(std::floor(v.x)) - x0)) << 32 |
-                            uint32_t(int(std::floor(v.y)) - y0);
-        key = mix(mix(key, at), channel(v.color.a));
+    // `any` leaves the colour and a fade's opacity out: the shape's coverage alone.
+    auto key_of = [&](bool any) {
+        const bool opaque_top = any && fades;
+        uint64_t key = mix(mix(mix(uint64_t(w), uint64_t(h)), mesh.vertices.size()),
+                           any ? uint64_t(1) << 24 : uint64_t(r) << 16 | uint64_t(g) << 8 | bl);
+        for (const Vertex& v : mesh.vertices) {
+            const uint64_t at = uint64_t(uint32_t(int(std::floor(v.x)) - x0)) << 32 |
+                                uint32_t(int(std::floor(v.y)) - y0);
+            const Uint8 a = channel(v.color.a);
+            key = mix(mix(key, at), opaque_top && a ? 255 : a);
+        }
+        for (int i : mesh.indices) key = mix(key, uint64_t(i));
+        return any ? mix(key, 0x0fade) : key;
+    };
+    // A shape that stays as it is keeps its colour and opacity in its picture (a plain copy
+    // and blend, the fastest). One that was not there as it is the frame before may be
+    // changing colour or fading (a room brightening with the morning): its coverage is kept
+    // in white and copied in the colour and at the opacity of the frame.
+    const uint64_t exact = key_of(false);
+    seen_now_.insert(exact);
+    uint64_t key = exact;
+    bool any = false;
+    auto it = shapes_.find(exact);
+    if (it == shapes_.end() && !seen_before_.count(exact)) {
+        key = key_of(true);
+        seen_now_.insert(key);
+        any = true;
+        it = shapes_.find(key);
     }
-    for (int i : mesh.indices) key = mix(key, uint64_t(i));
-    seen_now_.insert(key);
-    auto it = shapes_.find(key);
+    const bool opaque_top = any && fades;
+    const Uint8 pr = any ? 255 : r, pg = any ? 255 : g, pb = any ? 255 : bl;
     if (it == shapes_.end()) {
         // Drawn once, it may be moving: only a shape seen in the frame before is kept.
         if (!seen_before_.count(key)) return false;
@@ -514,16 +973,19 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
         SDL_Texture* target = begin_scratch(w, h, previous);
         if (!target) return false;
         shape_vertices_.clear();
-        for (const Vertex& v : mesh.vertices)
+        for (const Vertex& v : mesh.vertices) {
+            const Uint8 a = channel(v.color.a);
             shape_vertices_.push_back(SDL_Vertex{
                 SDL_FPoint{float(int(std::floor(v.x)) - x0), float(int(std::floor(v.y)) - y0)},
-                SDL_Color{r, g, bl, channel(v.color.a)}, SDL_FPoint{0, 0}});
-        render_triangles(nullptr, shape_vertices_, mesh.indices);
+                SDL_Color{pr, pg, pb, opaque_top && a ? Uint8(255) : a}, SDL_FPoint{0, 0}});
+        }
+        render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
+                         mesh.indices.data(), mesh.indices.size());
         // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
         // is what was wanted, and the colour is known.
         SDL_Texture* tex = nullptr;
         if (read_scratch(w, h)) {
-            const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | bl;
+            const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
             for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
             tex = upload_pixels(w, h);
         }
@@ -540,28 +1002,33 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     kept.picture.used = frame_;
     flush();
     SDL_Texture* tex = kept.picture.texture;
+    const SDL_Color mod =
+        any ? SDL_Color{r, g, bl, opaque_top ? top : Uint8(255)} : SDL_Color{255, 255, 255, 255};
+    auto put_part = [&](const SDL_Rect& src, SDL_BlendMode blend) {
+        copy(tex, src, SDL_FRect{float(x0 + src.x), float(y0 + src.y), float(src.w), float(src.h)},
+             mod, blend);
+    };
     const SDL_Rect& c = kept.core;
     if (c.w <= 0 || c.h <= 0) {
-        const SDL_Rect dst{x0, y0, kept.w, kept.h};
-        SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+        put_part(SDL_Rect{0, 0, kept.w, kept.h}, SDL_BLENDMODE_BLEND);
         return true;
     }
-    // The opaque core copied as it is; only the strips round it are blended.
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    const SDL_Rect core_dst{x0 + c.x, y0 + c.y, c.w, c.h};
-    SDL_RenderCopy(renderer_, tex, &c, &core_dst);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // The opaque core copied as it is (or filled with the colour, at the opacity of a fade);
+    // only the strips round it are blended.
+    if (any)
+        fill(SDL_FRect{float(x0 + c.x), float(y0 + c.y), float(c.w), float(c.h)},
+             SDL_Color{r, g, bl, opaque_top ? top : Uint8(255)},
+             opaque_top ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    else
+        put_part(c, SDL_BLENDMODE_NONE);
     const SDL_Rect strips[4] = {
         {0, 0, kept.w, c.y},                         // above
         {0, c.y + c.h, kept.w, kept.h - c.y - c.h},  // below
         {0, c.y, c.x, c.h},                          // left
         {c.x + c.w, c.y, kept.w - c.x - c.w, c.h},   // right
     };
-    for (const SDL_Rect& src : strips) {
-        if (src.w <= 0 || src.h <= 0) continue;
-        const SDL_Rect dst{x0 + src.x, y0 + src.y, src.w, src.h};
-        SDL_RenderCopy(renderer_, tex, &src, &dst);
-    }
+    for (const SDL_Rect& src : strips)
+        if (src.w > 0 && src.h > 0) put_part(src, SDL_BLENDMODE_BLEND);
     return true;
 }
 
@@ -585,18 +1052,28 @@ void SdlCanvas::submit(const Mesh& mesh, const Texture* texture, Layering layeri
     queue(mesh, nullptr, layering);
 }
 
-void SdlCanvas::apply_clip(const std::optional<Rect>& pixels) {
-    flush();
-    clip_px_ = pixels;
-    if (!pixels) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
-    }
+SdlCanvas::Op SdlCanvas::clip_op(const std::optional<Rect>& pixels) {
+    Op op;
+    op.kind = Op::Kind::Clip;
+    if (!pixels) return op;
     int x0 = int(std::floor(pixels->x)), y0 = int(std::floor(pixels->y));
     int x1 = int(std::ceil(pixels->right())), y1 = int(std::ceil(pixels->bottom()));
     SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (r.w == 0 || r.h == 0) r = {-1, -1, 1, 1};  // SDL treats an empty rect as "no clip"
-    SDL_RenderSetClipRect(renderer_, &r);
+    op.clipped = true;
+    op.rect = r;
+    return op;
+}
+
+void SdlCanvas::apply_clip(const std::optional<Rect>& pixels) {
+    flush();
+    clip_px_ = pixels;
+    const Op op = clip_op(pixels);
+    if (!writing_down()) {
+        set_clip_now(op);
+        return;
+    }
+    put(op, mix_bytes(op.clipped ? 5 : 6, &op.rect, sizeof op.rect), 0.0);
 }
 
 void SdlCanvas::draw_text_block(const TextLayout& layout, double size, Align align, Color color,

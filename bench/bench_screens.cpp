@@ -1,0 +1,87 @@
+// A frame of each of the game's screens (screens.h) in a real window on SDL's software
+// renderer (unless SDL_RENDER_DRIVER names another), drawing and presenting included, and
+// the first frame of a new game from opening the window on. Run it under Xvfb, or with
+// SDL_VIDEODRIVER=dummy.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/app.h"
+#include "engine/sdl/sdl_backend.h"
+#include "screens.h"
+
+namespace {
+
+std::unique_ptr<engine::SdlBackend> window(benchmark::State& state) {
+    if (!SDL_getenv("SDL_RENDER_DRIVER")) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    std::string error;
+    auto backend = engine::SdlBackend::create(error);
+    if (!backend) state.SkipWithError(error.c_str());
+    return backend;
+}
+
+std::string fresh_dir() {
+    char tmpl[] = "/tmp/halfway-bench-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+void screen_frame(benchmark::State& state, const Screen& s) {
+    auto backend = window(state);
+    if (!backend) return;
+    const std::string dir = fresh_dir();
+    {
+        engine::App app(*backend, engine::Platform());
+        CityGame game(app, GameOptions{dir, 7});
+        game.start();
+        app.step(1.0 / 60.0);
+        s.setup(game);
+        int frame = 0;
+        for (; frame < 30; ++frame) {
+            if (s.frame) s.frame(game, frame);
+            app.step(1.0 / 60.0);
+        }
+        for (auto _ : state) {
+            if (s.frame) s.frame(game, frame++);
+            app.step(1.0 / 60.0);
+        }
+        state.SetLabel(backend->renderer_name());
+        game.store().flush();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+const bool registered = [] {
+    for (const Screen& s : screens::all())
+        benchmark::RegisterBenchmark(("BM_Screen/" + s.name).c_str(),
+                                     [&s](benchmark::State& st) { screen_frame(st, s); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+    return true;
+}();
+
+}  // namespace
+
+// From nothing to the first frame presented: the window, the game's start and one frame.
+static void BM_FirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        auto backend = window(state);
+        if (!backend) return;
+        const std::string dir = fresh_dir();
+        {
+            engine::App app(*backend, engine::Platform());
+            CityGame game(app, GameOptions{dir, 7});
+            game.start();
+            app.step(1.0 / 60.0);
+            state.PauseTiming();
+            game.store().flush();
+        }
+        backend.reset();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
