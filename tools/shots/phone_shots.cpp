@@ -109,8 +109,8 @@ CityEconomy& brimming(ShotRun& run) {
     e.debt_plan.arrears = 9999999999;
     e.progress.repaid = 9999999999;
     for (int i = 0; i < CityEconomy::COMPANY_COUNT; ++i) {
-        e.prices[i] = 9999999999;
-        e.day_open[i] = 11111111110;
+        e.prices[i] = 99999999;  // the dearest a share can be
+        e.day_open[i] = 11111111;
         e.holdings[i] = 100000;
         e.costs[i] = 999999999999999;
         e.legacy_basis[i] = true;
