@@ -365,6 +365,21 @@ void request_dropped_unclaimed(Bot& bot, const json& at_pause) {
     EXPECT_EQ(ad_service(bot.run).pendingVerified(), "");
 }
 
+// The advert played on while the game was away and the service verified it then: the
+// next start pays it, and tells so once the gate is open.
+void reward_paid_at_the_start(Bot& bot, const json& at_pause) {
+    CityGame& g = bot.game();
+    const std::string request = at_pause["reward_ads"]["pending"].get<std::string>();
+    EXPECT_EQ(g.state.economy.cash, number(at_pause, "economy", "cash") + CityRewardState::CASH);
+    EXPECT_EQ(g.state.economy.ledger.front().label, "街坊赞助 · 广告奖励");
+    EXPECT_EQ(g.state.rewards.claimed, 1);
+    EXPECT_EQ(g.state.rewards.receipts, std::vector<std::string>{request});
+    EXPECT_EQ(g.state.rewards.pending, "");
+    EXPECT_EQ(ad_service(bot.run).pendingVerified(), "");
+    ASSERT_TRUE(play_until(bot.run, [&] { return gate(bot.run) == nullptr; }));
+    EXPECT_EQ(g.last_toast(), "广告奖励 +¥500.00，已保存。");
+}
+
 void reward_paid_once(Bot& bot, const json& at_pause) {
     CityGame& g = bot.game();
     EXPECT_EQ(g.state.economy.cash, number(at_pause, "economy", "cash"));
@@ -391,13 +406,19 @@ void settlement_doubles_once(Bot& bot, const json& at_pause) {
 
 // A request saved as under way that the service never verified is dropped by a start,
 // without using a claim: all else stays as saved.
-void drop_pending_request(json& save) {
-    json& r = save["reward_ads"];
+void drop_pending_request(json& want, const json&) {
+    json& r = want["reward_ads"];
     r["pending"] = "";
     r["pending_day"] = 0.0;
     r["pending_kind"] = "sponsor";
     r["pending_amount"] = static_cast<double>(CityRewardState::CASH);
     r["pending_offer"] = "";
+}
+
+// A request the service verified while the game was away is paid by the start: the money
+// and the claim, which the player's findings check; all else stays as saved.
+void pay_verified_request(json& want, const json& got) {
+    for (const char* record : {"economy", "reward_ads"}) want[record] = got[record];
 }
 
 // ---- the table ----
@@ -409,6 +430,8 @@ constexpr const char* ADVERTS_SHOWING = R"({"compliance": {"consent_stored": tru
 constexpr const char* ADVERTS_VERIFIED = R"({"compliance": {"consent_stored": true,
     "step_seconds": 0.05}, "ads": {"load_seconds": 0.2, "show_seconds": 0.3,
     "stop_after_verified": true}})";
+constexpr const char* ADVERTS_VERIFIED_AWAY = R"({"compliance": {"consent_stored": true,
+    "step_seconds": 0.05}, "ads": {"load_seconds": 0.2, "show_seconds": 1.0}})";
 constexpr const char* ADVERTS = R"({"compliance": {"consent_stored": true,
     "step_seconds": 0.05}, "ads": {"load_seconds": 0.2, "show_seconds": 0.3}})";
 
@@ -419,8 +442,9 @@ struct Moment {
     std::function<bool(Bot&)> reach;
     // At the next start, after its save was compared: the player finds it where it was.
     std::function<void(Bot&, const json& at_pause)> found;
-    // What a start rightly changes in the saved state; nothing for most.
-    std::function<void(json&)> start_changes = nullptr;
+    // What a start rightly changes in the saved state (`want`), seeing what it saved
+    // (`got`); nothing for most.
+    std::function<void(json& want, const json& got)> start_changes = nullptr;
 };
 
 void PrintTo(const Moment& m, std::ostream* os) {
@@ -443,6 +467,8 @@ const Moment MOMENTS[] = {
      drop_pending_request},
     {"RewardVerifiedAdvertRunning", ADVERTS_VERIFIED, reward_verified_advert_running,
      reward_paid_once},
+    {"AdvertVerifiedWhileAway", ADVERTS_VERIFIED_AWAY, advert_showing, reward_paid_at_the_start,
+     pay_verified_request},
     {"SettlementDoubling", ADVERTS, settlement_page_open, settlement_doubles_once},
 };
 
@@ -499,7 +525,6 @@ TEST_P(KilledInTheBackground, TheNextStartRestoresWhatThePauseSaved) {
         << "the game moved on in the background:" << differences(*at_pause, *still);
 
     json expected = *at_pause;
-    if (m.start_changes) m.start_changes(expected);
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "the first start after the kill" : "the start after that");
         GameRun run(options_for(m, game.dir.string()));
@@ -507,6 +532,7 @@ TEST_P(KilledInTheBackground, TheNextStartRestoresWhatThePauseSaved) {
         ASSERT_TRUE(run.game.saving().save_now());
         std::optional<json> again = saved(save);
         ASSERT_TRUE(again);
+        if (start == 1 && m.start_changes) m.start_changes(expected, *again);
         EXPECT_TRUE(*again == expected)
             << "a new start saves another game:" << differences(expected, *again);
         if (start == 2) break;
