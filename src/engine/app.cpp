@@ -362,7 +362,9 @@ void App::end_frame() {
     calls.swap(deferred_);
     for (auto& fn : calls) fn();
 
-    plugins_.deliver_events();
+    // In the background the services' events wait for the return, as on a phone, whose loop
+    // sleeps there: nothing they bring changes a game whose pause has saved it.
+    if (!paused_state_) plugins_.deliver_events();
 
     // Controls: a control whose ancestor also goes is destroyed with it.
     std::vector<Control*> controls;

@@ -212,6 +212,8 @@ class App {
     // Application notifications, on the main thread while events are read.
     Signal<> paused;
     Signal<> resumed;
+    // Between a `paused` and the `resumed` that follows it.
+    bool in_background() const { return paused_state_; }
     Signal<> close_requested;  // window close, quit request, SIGTERM, SIGINT
     Signal<> back_requested;   // the platform's back button
     // True from the first SIGTERM or SIGINT on: the close being answered cannot wait for

@@ -88,7 +88,8 @@ class CityGame : public engine::Processor, private Toaster {
     void show_intro();
     // Seconds since the last periodic save.
     double auto_save_clock() const { return auto_save_; }
-    // Anything that stops the world's clock is up: a panel, the wash, a scene, an advert.
+    // Anything that stops the world's clock is up: a panel, the wash, a scene, an advert; or
+    // the game is in the background.
     bool blocked() const;
     bool started() const { return started_; }
     bool test_mode() const { return test_mode_; }

@@ -245,7 +245,10 @@ void CityGame::create_parts() {
 }
 
 bool CityGame::blocked() const {
-    return hud_->panel_open || wash() != nullptr || transition() != nullptr || ads_->busy();
+    // In the background nothing moves either: what the pause saved stays what a kill there
+    // leaves, however long the loop runs on (a minimised window, a phone slow to suspend).
+    return hud_->panel_open || wash() != nullptr || transition() != nullptr || ads_->busy() ||
+           app_.in_background();
 }
 
 void CityGame::process(double delta) {
@@ -421,6 +424,11 @@ void CityGame::screenshot_key() {
 
 void CityGame::on_pause() {
     scenes_->finish();
+    // The body stops where it is saved: this frame's physics comes after the pause.
+    player_->direction = {};
+    player_->velocity = {};
+    player_->car_speed = 0.0;
+    player_->locked = true;
     // The system may end a paused app at any moment: the write is waited for, and a failure
     // is told when the player comes back.
     saving_->queue_save();

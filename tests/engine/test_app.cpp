@@ -441,6 +441,24 @@ TEST_F(AppTest, PluginEventsArriveBetweenFramesNeverInsideTheCall) {
     EXPECT_EQ(log, (Log{"begun", "login r1"}));
 }
 
+// As on a phone, whose loop sleeps in the background: a service's events wait for the return.
+TEST_F(AppTest, PluginEventsWaitInTheBackgroundForTheReturn) {
+    app.plugins().add(engine::TapComplianceBridge::NAME, std::make_unique<FakeCompliance>());
+    auto* bridge =
+        app.plugins().find<engine::TapComplianceBridge>(engine::TapComplianceBridge::NAME);
+    bridge->compliance_event.signal.connect(
+        [&](std::string kind, std::string id, int64_t) { log.push_back(kind + " " + id); });
+    backend.request_pause();
+    app.step(0.0);
+    bridge->begin("r1", false);
+    app.step(0.0);
+    app.step(0.0);
+    EXPECT_TRUE(log.empty());
+    backend.request_resume();
+    app.step(0.0);
+    EXPECT_EQ(log, (Log{"login r1"}));
+}
+
 TEST_F(AppTest, RunStepsFramesUntilQuit) {
     struct Quitter : Processor {
         int frames = 0;

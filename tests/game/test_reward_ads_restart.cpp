@@ -1,14 +1,10 @@
 // A reward verified while the game was killed is paid at the next start: exactly once,
 // never twice, never not at all. The kills are real: a child process plays up to the
 // moment and gets SIGKILL.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "engine/files.h"
+#include "forked_kill.h"
 #include "game/save_envelope.h"
 #include "model/city_places.h"
 #include "sim_fixture.h"
@@ -41,37 +37,17 @@ bool start_sponsor_advert(GameRun& run) {
            run.game.ads().busy();
 }
 
-// Forks a child that plays `scenario` in `dir` until `ready` holds, then keeps playing
-// until it is killed with SIGKILL. True when the child reached the moment.
+// Plays `scenario` in a forked child in `dir` until `ready` holds, then keeps playing until
+// the child is killed with SIGKILL. True when the child reached the moment.
 bool kill_at(const std::string& dir, const char* scenario_text,
              const std::function<bool(GameRun&)>& ready) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
     engine::sim::Scenario s = scenario(scenario_text);
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fds[0]);
-        {
-            GameRun run(android(dir, s));
-            char result = 'f';
-            if (start_sponsor_advert(run) && play_until(
-                                                 run, [&] { return ready(run); }, 30))
-                result = 'k';
-            (void)!write(fds[1], &result, 1);
-            for (;;) run.app.step(1.0 / 60.0);  // until the kill
-        }
-    }
-    close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    char got = 0;
-    bool reached = poll(&p, 1, 60000) == 1 && read(fds[0], &got, 1) == 1 && got == 'k';
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(fds[0]);
-    return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return kill_when_told([&](const Tell& tell) {
+        GameRun run(android(dir, s));
+        tell(start_sponsor_advert(run) && play_until(
+                                              run, [&] { return ready(run); }, 30));
+        for (;;) run.app.step(1.0 / 60.0);  // until the kill
+    });
 }
 
 std::string service_receipt(const std::string& dir) {

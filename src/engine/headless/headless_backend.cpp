@@ -1,6 +1,9 @@
 #include "engine/headless/headless_backend.h"
 
+#include <SDL.h>
+
 #include "engine/headless/recording_canvas.h"
+#include "engine/sdl/app_events.h"
 
 namespace engine {
 
@@ -13,10 +16,20 @@ HeadlessBackend::HeadlessBackend(int pixel_width, int pixel_height)
 HeadlessBackend::~HeadlessBackend() = default;
 
 bool HeadlessBackend::poll_event(BackendEvent& out) {
-    if (events_.empty()) return false;
-    out = events_.front();
-    events_.pop_front();
-    return true;
+    if (!events_.empty()) {
+        out = events_.front();
+        events_.pop_front();
+        return true;
+    }
+    // No window to pump; but once SDL's queue is up, the application's notices put in it
+    // (going to the background, the system ending the app) come through as in a window.
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+    SDL_Event ev;
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_QUIT, SDL_APP_DIDENTERFOREGROUND) == 1) {
+        out = BackendEvent{};
+        if (app_event(ev, out)) return true;
+    }
+    return false;
 }
 
 Canvas& HeadlessBackend::canvas() {

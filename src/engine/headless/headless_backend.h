@@ -10,8 +10,9 @@ namespace engine {
 
 class RecordingCanvas;
 
-// No window: a recording canvas, events that tests put in, and a clock that only moves
-// when the loop sleeps. Positions given to the pointer helpers are window pixels; at the
+// No window: a recording canvas, events that tests put in (and, once SDL's event queue is
+// up, the application's notices pushed into it), and a clock that only moves when the loop
+// sleeps. Positions given to the pointer helpers are window pixels; at the
 // default size of 1280 x 720 they are canvas units too.
 class HeadlessBackend : public Backend {
   public:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/sdl/app_events.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_canvas.h"
 
@@ -305,17 +306,8 @@ bool SdlBackend::translate(const SDL_Event& ev, BackendEvent& out) {
         out.pointer.pos = pos;
         return true;
     };
+    if (app_event(ev, out)) return true;
     switch (ev.type) {
-        case SDL_QUIT:
-        case SDL_APP_TERMINATING:
-            out.type = BackendEvent::Type::Close;
-            return true;
-        case SDL_APP_WILLENTERBACKGROUND:
-            out.type = BackendEvent::Type::Pause;
-            return true;
-        case SDL_APP_DIDENTERFOREGROUND:
-            out.type = BackendEvent::Type::Resume;
-            return true;
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
