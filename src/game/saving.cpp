@@ -49,6 +49,12 @@ CitySave::Build CitySaving::snapshot() const {
     return save_envelope::snapshot(state_.economy, s.jobs, s.leisure, s.rewards, root);
 }
 
+json CitySaving::as_saved() const {
+    json data = snapshot()();
+    CitySave::numbers_to_reals(data);
+    return data;
+}
+
 bool CitySaving::save_now() {
     // During shutdown the body may already be gone.
     if (player_ == nullptr || hud_ == nullptr) return false;

@@ -25,6 +25,8 @@ class CitySaving : public Saver {
     void attach(CityWorld& world, CityPlayer& player, CityHUD& hud);
     void detach();
 
+    // The save this moment would write, as the file would hold it (numbers as reals).
+    json as_saved() const;
     bool save_now() override;
     void queue_save() override;
     // At start: the save file into the state and the body; a refused file blocks the store.

@@ -46,13 +46,7 @@ std::string differences(const json& want, const json& got) {
 
 // What a save of the game would hold now, as the file holds it.
 json envelope(CityGame& g) {
-    const GameState& s = g.state;
-    save_envelope::RootFields root{g.player().position(), s.room,        s.delivery,
-                                   s.taxi_stage,          s.intro_seen,  s.reduced_motion,
-                                   s.tracked_destination, s.careful_mode};
-    json data = save_envelope::build(g.state.economy, s.jobs, s.leisure, s.rewards, root);
-    CitySave::numbers_to_reals(data);
-    return data;
+    return g.saving().as_saved();
 }
 
 // ---- playing up to the moment ----
@@ -155,7 +149,7 @@ bool reeling(Bot& bot) {
     if (!bot.wait_for([&] { return s.fish_cursor() > 0.48 && s.fish_cursor() < 0.58; }, 5))
         return false;
     bot.interact();
-    return s.mode == "fish" && s.phase == "reel" && s.hits == 1;
+    return s.mode == Activity::fish && s.phase == "reel" && s.hits == 1;
 }
 
 bool box_in_hand(Bot& bot) {
@@ -171,7 +165,8 @@ bool box_in_hand(Bot& bot) {
 bool on_the_cone_course(Bot& bot) {
     CityGame& g = bot.game();
     if (!activity_started(bot, "driving_school", "借车挑战")) return false;
-    return keep_moving(bot, g.state.leisure.target(), 1.0) && g.state.leisure.mode == "race";
+    return keep_moving(bot, g.state.leisure.target(), 1.0) &&
+           g.state.leisure.mode == Activity::race;
 }
 
 bool phone_on_the_market(Bot& bot) {
@@ -296,7 +291,7 @@ void passenger_still_aboard(Bot& bot, const json& at_pause) {
 void still_reeling(Bot& bot, const json& at_pause) {
     CityGame& g = bot.game();
     const CityLeisure& s = g.state.leisure;
-    EXPECT_EQ(s.mode, "fish");
+    EXPECT_EQ(s.mode, Activity::fish);
     EXPECT_EQ(s.phase, "reel");
     EXPECT_EQ(s.hits, at_pause["exploration"]["hits"].get<double>());
     bot.step();
@@ -305,14 +300,14 @@ void still_reeling(Bot& bot, const json& at_pause) {
     int64_t cash = g.state.economy.cash;
     ASSERT_TRUE(bot.wait_for([&] { return s.fish_cursor() > 0.48 && s.fish_cursor() < 0.58; }, 5));
     bot.interact();
-    EXPECT_EQ(s.mode, "");
+    EXPECT_EQ(s.mode, Activity::none);
     EXPECT_GT(g.state.economy.cash, cash);
 }
 
 void box_still_in_hand(Bot& bot, const json& at_pause) {
     CityGame& g = bot.game();
     const CityLeisure& s = g.state.leisure;
-    EXPECT_EQ(s.mode, "cargo");
+    EXPECT_EQ(s.mode, Activity::cargo);
     EXPECT_EQ(s.carrying, at_pause["exploration"]["carrying"].get<double>());
     stands_where_saved(g, at_pause);
     // Carried on to its bay, it counts.
@@ -325,11 +320,12 @@ void box_still_in_hand(Bot& bot, const json& at_pause) {
 void still_on_the_course(Bot& bot, const json& at_pause) {
     CityGame& g = bot.game();
     const CityLeisure& s = g.state.leisure;
-    EXPECT_EQ(s.mode, "race");
+    EXPECT_EQ(s.mode, Activity::race);
     EXPECT_EQ(s.step, at_pause["exploration"]["step"].get<double>());
     EXPECT_TRUE(g.player().driving());
     stands_where_saved(g, at_pause);
-    ASSERT_TRUE(bot.drive_toward([&] { return s.target(); }, [&] { return s.mode.empty(); }, 40));
+    ASSERT_TRUE(bot.drive_toward([&] { return s.target(); },
+                                 [&] { return (s.mode == Activity::none); }, 40));
     EXPECT_FALSE(g.player().driving());
 }
 
