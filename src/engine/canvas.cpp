@@ -353,6 +353,7 @@ void Canvas::push_clip(const Rect& r) {
     std::vector<Vec2> corners;
     rect_corners(r, corners);
     std::vector<Vec2> px;
+    px.reserve(corners.size());
     Transform2D to_px = pixel_transform();
     for (Vec2 q : corners) px.push_back(to_px.apply(q));
     Rect want = bounds_of(px);

@@ -218,7 +218,7 @@ void Timeline::advance(double delta) {
 
 // --- compliance ---------------------------------------------------------------------------
 
-SimComplianceService::SimComplianceService(ComplianceScript script, std::string data_dir)
+SimComplianceService::SimComplianceService(ComplianceScript script, const std::string& data_dir)
     : script_(std::move(script)),
       path_(data_dir.empty() ? std::string() : files::join(data_dir, FILE_NAME)) {
     if (auto saved = read_state(path_)) {
@@ -281,7 +281,7 @@ bool SimComplianceService::logout(bool revoke) {
 
 // --- adverts ------------------------------------------------------------------------------
 
-SimRewardService::SimRewardService(AdScript script, std::string data_dir)
+SimRewardService::SimRewardService(AdScript script, const std::string& data_dir)
     : script_(std::move(script)),
       path_(data_dir.empty() ? std::string() : files::join(data_dir, FILE_NAME)) {
     if (auto saved = read_state(path_)) {

@@ -86,7 +86,7 @@ class SimComplianceService : public TapComplianceBridge, public Processor {
   public:
     static constexpr const char* FILE_NAME = "sim-taptap-compliance.json";
 
-    SimComplianceService(ComplianceScript script, std::string data_dir);
+    SimComplianceService(ComplianceScript script, const std::string& data_dir);
 
     bool isConfigured() override { return script_.configured; }
     bool hasConsent() override { return consent_; }
@@ -113,7 +113,7 @@ class SimRewardService : public TapRewardBridge, public Processor {
   public:
     static constexpr const char* FILE_NAME = "sim-taptap-ads.json";
 
-    SimRewardService(AdScript script, std::string data_dir);
+    SimRewardService(AdScript script, const std::string& data_dir);
 
     void setConsent(bool value) override { online_ = value; }
     std::string pendingVerified() override { return verified_; }

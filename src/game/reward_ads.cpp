@@ -372,6 +372,8 @@ void CityRewardAds::_return_to_page() {
         open_board();
 }
 
+// A copy, not a reference: the retry passes `unsettled`, which paying clears.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void CityRewardAds::pay(std::string id) {
     if (state.rewards.has_receipt(id)) {
         if (bridge != nullptr) bridge->acknowledge(id);

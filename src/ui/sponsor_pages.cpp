@@ -135,7 +135,7 @@ Panel* CitySponsorPages::privacy(CityHUD& h, const Privacy& page) {
 }
 
 Panel* CitySponsorPages::loading(CityHUD& h, const std::string& title, const std::string& body,
-                                 Callback cancel) {
+                                 const Callback& cancel) {
     Panel* p = h.base_panel(title);
     // The advert decides when this panel goes; its own close button cannot.
     if (Button* close = engine::find_button(*p, "关闭")) close->set_disabled(true);

@@ -61,7 +61,7 @@ class CitySponsorPages {
     // A panel the player cannot dismiss: its own close button is disabled. With a cancel
     // callback it offers "取消加载，继续游戏".
     static engine::Panel* loading(CityHUD& h, const std::string& title, const std::string& body,
-                                  Callback cancel = {});
+                                  const Callback& cancel = {});
 
     static std::string board_title(bool test_mode);
     static std::string board_explanation(int64_t remaining);

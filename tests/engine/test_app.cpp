@@ -9,6 +9,7 @@
 #include "engine/controls.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/headless/recording_canvas.h"
+#include "test_data.h"
 
 using engine::App;
 using engine::HeadlessBackend;
@@ -532,8 +533,8 @@ TEST_F(AppTest, RunPacesFramesToSixtyASecond) {
 }
 
 TEST_F(AppTest, FindsTheGameFontInTheSourceTree) {
-    if (app.platform().find_resource("assets/fonts/game-font.ttc").empty())
-        GTEST_SKIP() << "the game font is put in place by the setup script";
+    HALFWAY_NEEDS_DATA(!app.platform().find_resource("assets/fonts/game-font.ttc").empty(),
+                       "the game font (scripts/setup.sh puts it in place)");
     ASSERT_TRUE(app.load_game_font());
     EXPECT_NE(app.canvas().font(), nullptr);
 }

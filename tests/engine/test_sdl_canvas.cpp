@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/sdl/sdl_canvas.h"
+#include "test_data.h"
 
 using namespace engine;
 
@@ -82,7 +83,7 @@ TEST_F(Window, CanvasIsLetterboxedIntoTheWindowPixels) {
 
 TEST_F(Window, TextIsRenderedOnceAtTheWindowScale) {
     const std::string font = std::string(HALFWAY_SOURCE_DIR) + "/assets/fonts/game-font.ttc";
-    if (!std::filesystem::exists(font)) GTEST_SKIP() << "game font not set up";
+    HALFWAY_NEEDS_DATA(std::filesystem::exists(font), font);
     SdlCanvas& c = *canvas_;
     c.set_font(Font::load(font));
     ASSERT_TRUE(c.font());

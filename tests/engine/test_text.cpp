@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/text.h"
+#include "test_data.h"
 
 using engine::break_lines;
 
@@ -136,7 +137,7 @@ TEST(FixedAdvance, AsciiIsNarrowerThanChinese) {
 }
 
 TEST(Font, RealFontWrapsChineseAndCachesLayouts) {
-    if (!std::filesystem::exists(font_path())) GTEST_SKIP() << "game font not set up";
+    HALFWAY_NEEDS_DATA(std::filesystem::exists(font_path()), font_path());
     auto font = engine::Font::load(font_path());
     ASSERT_TRUE(font);
     const std::string text =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,14 +37,14 @@ struct GameRun {
         : GameRun(GameOptions{data_dir, seed}, std::move(args)) {}
     // With options of its own (a hook that registers simulated platform services).
     explicit GameRun(GameOptions options, std::vector<std::string> args = {})
-        : app(backend, engine::Platform(args)), game(app, std::move(options)) {
+        : app(backend, engine::Platform(std::move(args))), game(app, std::move(options)) {
         testing::internal::CaptureStdout();
         game.start();
         ready_output = testing::internal::GetCapturedStdout();
     }
     // Steps `seconds` of frames at 60 a second.
     void play(double seconds, double frame = 1.0 / 60.0) {
-        int n = static_cast<int>(seconds / frame + 0.5);
+        int n = static_cast<int>(std::lround(seconds / frame));
         for (int i = 0; i < n; ++i) app.step(frame);
     }
     void tap(SDL_Scancode key) {

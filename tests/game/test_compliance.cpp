@@ -376,50 +376,60 @@ TEST(Compliance, CancellingSignInReturnsToReadyAndTheOldRequestIsForgotten) {
     expect_closed(run);
 }
 
-// Every event kind the service can send, in every phase of the gate, with the request's
-// own id, with another id, and after its request ended: what the player sees afterwards.
-TEST(Compliance, EveryEventInEveryPhase) {
-    const char* const ALLOWED = "";  // the game is open
-    struct Event {
-        const char* kind;
-        int64_t code;
-        // The screen after it, from a pending phase and from "allowed".
-        const char* from_pending;
-        const char* from_allowed;
-    };
-    const Event events[] = {
-        {"initializing", 0, "正在连接认证服务…", "正在连接认证服务…"},
-        {"login", 0, "请完成 TapTap 登录", "请完成 TapTap 登录"},
-        {"authenticating", 0, "正在核验可玩状态…", "正在核验可玩状态…"},
-        {"paused", 0, "正在核验可玩状态…", "正在核验可玩状态…"},
-        {"result", 500, ALLOWED, ALLOWED},
-        {"result", 1000, "先登录，再出发", "先登录，再出发"},
-        {"result", 1050, "暂时不能进入游戏", "暂时不能进入游戏"},
-        {"result", 4242, "认证未完成", "认证未完成"},
-        {"result", -2, "进入街区前", "进入街区前"},  // the agreement is gone
-        {"login", -3, "进入街区前", "进入街区前"},
-        {"cancelled", 0, "先登录，再出发", "先登录，再出发"},
-        {"bogus", 0, "认证未完成", "认证未完成"},
-    };
-    // How to reach each phase from a start with the agreement stored, by the events the
-    // service would send; the service itself is silenced (its steps are a day long).
-    struct Phase {
-        const char* name;
-        std::vector<std::pair<const char*, int64_t>> road;
-        bool running;  // a request runs (its events are taken)
-    };
-    const Phase phases[] = {
-        {"initializing", {}, true},
-        {"login", {{"login", 0}}, true},
-        {"authenticating", {{"authenticating", 0}}, true},
-        {"allowed", {{"result", 500}}, true},
-        {"restricted", {{"result", 1030}}, false},
-        {"error", {{"result", 4242}}, false},
-        {"ready", {{"cancelled", 0}}, false},
-    };
+namespace {
+
+const char* const ALLOWED = "";  // the game is open
+
+struct GateEvent {
+    const char* kind;
+    int64_t code;
+    // The screen after it, from a pending phase and from "allowed".
+    const char* from_pending;
+    const char* from_allowed;
+};
+const GateEvent GATE_EVENTS[] = {
+    {"initializing", 0, "正在连接认证服务…", "正在连接认证服务…"},
+    {"login", 0, "请完成 TapTap 登录", "请完成 TapTap 登录"},
+    {"authenticating", 0, "正在核验可玩状态…", "正在核验可玩状态…"},
+    {"paused", 0, "正在核验可玩状态…", "正在核验可玩状态…"},
+    {"result", 500, ALLOWED, ALLOWED},
+    {"result", 1000, "先登录，再出发", "先登录，再出发"},
+    {"result", 1050, "暂时不能进入游戏", "暂时不能进入游戏"},
+    {"result", 4242, "认证未完成", "认证未完成"},
+    {"result", -2, "进入街区前", "进入街区前"},  // the agreement is gone
+    {"login", -3, "进入街区前", "进入街区前"},
+    {"cancelled", 0, "先登录，再出发", "先登录，再出发"},
+    {"bogus", 0, "认证未完成", "认证未完成"},
+};
+
+// How to reach each phase from a start with the agreement stored, by the events the service
+// would send; the service itself is silenced (its steps are a day long).
+struct GatePhase {
+    const char* name;
+    std::vector<std::pair<const char*, int64_t>> road;
+    bool running;  // a request runs (its events are taken)
+};
+const GatePhase GATE_PHASES[] = {
+    {"initializing", {}, true},
+    {"login", {{"login", 0}}, true},
+    {"authenticating", {{"authenticating", 0}}, true},
+    {"allowed", {{"result", 500}}, true},
+    {"restricted", {{"result", 1030}}, false},
+    {"error", {{"result", 4242}}, false},
+    {"ready", {{"cancelled", 0}}, false},
+};
+
+class GatePhases : public ::testing::TestWithParam<GatePhase> {};
+
+}  // namespace
+
+// Every event kind the service can send, in each phase of the gate, with the request's own
+// id, with another id, and after its request ended: what the player sees afterwards.
+TEST_P(GatePhases, EveryEventInThePhase) {
+    const GatePhase& p = GetParam();
     const auto silent = scenario(R"({"compliance": {"consent_stored": true,
                                                      "step_seconds": 86400}})");
-    auto reach = [&](GameRun& run, const Phase& p) {
+    auto reach = [&](GameRun& run) {
         std::string id = run.game.compliance().state.request_id;
         EXPECT_EQ(id.size(), 32u);
         for (const auto& [kind, code] : p.road)
@@ -435,33 +445,34 @@ TEST(Compliance, EveryEventInEveryPhase) {
         else
             expect_closed(run);
     };
-    for (const Phase& p : phases) {
-        for (const Event& e : events) {
-            TempFolder t;
-            GameRun run(android(t.dir.string(), silent));
-            std::string id = reach(run, p);
-            std::string before = gate_heading(run);
-            gate_service(run).compliance_event.post(e.kind, id, e.code);
-            run.app.step(1.0 / 60.0);
-            std::string expected = !p.running                         ? before
-                                   : std::string(p.name) == "allowed" ? e.from_allowed
-                                                                      : e.from_pending;
-            expect_screen(run, expected,
-                          std::string(p.name) + " + " + e.kind + " " + std::to_string(e.code));
-        }
-        // Every kind with another request's id, one after the other: none is taken.
+    for (const GateEvent& e : GATE_EVENTS) {
         TempFolder t;
         GameRun run(android(t.dir.string(), silent));
-        reach(run, p);
+        std::string id = reach(run);
         std::string before = gate_heading(run);
-        for (const Event& e : events) {
-            gate_service(run).compliance_event.post(e.kind, std::string(32, 'f'), e.code);
-            run.app.step(1.0 / 60.0);
-            expect_screen(run, before, std::string(p.name) + " + " + e.kind + " (other id)");
-        }
-        EXPECT_EQ(run.game.compliance().state.phase, p.name);
+        gate_service(run).compliance_event.post(e.kind, id, e.code);
+        run.app.step(1.0 / 60.0);
+        std::string expected = !p.running                         ? before
+                               : std::string(p.name) == "allowed" ? e.from_allowed
+                                                                  : e.from_pending;
+        expect_screen(run, expected,
+                      std::string(p.name) + " + " + e.kind + " " + std::to_string(e.code));
     }
+    // Every kind with another request's id, one after the other: none is taken.
+    TempFolder t;
+    GameRun run(android(t.dir.string(), silent));
+    reach(run);
+    std::string before = gate_heading(run);
+    for (const GateEvent& e : GATE_EVENTS) {
+        gate_service(run).compliance_event.post(e.kind, std::string(32, 'f'), e.code);
+        run.app.step(1.0 / 60.0);
+        expect_screen(run, before, std::string(p.name) + " + " + e.kind + " (other id)");
+    }
+    EXPECT_EQ(run.game.compliance().state.phase, p.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compliance, GatePhases, ::testing::ValuesIn(GATE_PHASES),
+                         [](const auto& phase) { return std::string(phase.param.name); });
 
 TEST(Compliance, AVerdictOtherThanAllowedClosesTheAccountScreen) {
     TempFolder t;

@@ -462,45 +462,55 @@ TEST(RewardAds, ARewardPaysOverdueInstallmentsFirstAndSaysHowMuch) {
     EXPECT_EQ(a.g.last_toast(), "广告奖励 +¥500.00，已保存并记入账本。其中¥300.00已自动还款。");
 }
 
-// Every event kind in every phase of an advert, with its own id and another one, and the
+namespace {
+
+const std::string UNCHANGED = "<unchanged>";
+const char* const NO_REWARD = "本次未获得有效奖励确认，没有扣除领取次数。";
+
+struct AdEvent {
+    const char* kind;
+    std::string phase;  // after it
+    std::string page;
+    int64_t paid;
+    const char* note;  // the board's toast once the request ends
+};
+const AdEvent AD_EVENTS[] = {
+    {"opening", "showing", "广告播放中", 0, NO_REWARD},
+    {"shown", "showing", "广告播放中", 0, NO_REWARD},
+    {"verified", UNCHANGED, UNCHANGED, 50000, "广告奖励 +¥500.00，已保存并记入账本。"},
+    {"rejected", UNCHANGED, UNCHANGED, 0, "平台未通过奖励验证，本次没有扣除领取次数。"},
+    {"skipped", UNCHANGED, UNCHANGED, 0, "本次已提前退出，没有扣除领取次数。"},
+    {"video_error", UNCHANGED, UNCHANGED, 0, "广告播放失败，没有扣除领取次数。"},
+    {"closed", "verifying", "广告已关闭", 0, NO_REWARD},
+    {"finished", "idle", "街坊赞助 · 测试广告", 0, NO_REWARD},
+    {"cancelled", "idle", "街坊赞助 · 测试广告", 0, NO_REWARD},
+    {"error", "idle", "街坊赞助 · 测试广告", 0,
+     "暂时没有可播放的广告，请稍后再试。没有扣除领取次数。"},
+    {"bogus", UNCHANGED, UNCHANGED, 0, NO_REWARD},
+};
+
+struct AdPhase {
+    const char* name;
+    std::vector<const char*> road;
+};
+const AdPhase AD_PHASES[] = {
+    {"loading", {}}, {"showing", {"shown"}}, {"verifying", {"shown", "closed"}}};
+
+class AdPhases : public ::testing::TestWithParam<AdPhase> {};
+
+}  // namespace
+
+// Every event kind in each phase of an advert, with its own id and another one, and the
 // same event again after its request ended.
-TEST(RewardAds, EveryEventInEveryPhase) {
-    const std::string unchanged = "<unchanged>";
-    struct Event {
-        const char* kind;
-        std::string phase;  // after it
-        std::string page;
-        int64_t paid;
-        const char* note;  // the board's toast once the request ends
-    };
-    const char* const none = "本次未获得有效奖励确认，没有扣除领取次数。";
-    const Event events[] = {
-        {"opening", "showing", "广告播放中", 0, none},
-        {"shown", "showing", "广告播放中", 0, none},
-        {"verified", unchanged, unchanged, 50000, "广告奖励 +¥500.00，已保存并记入账本。"},
-        {"rejected", unchanged, unchanged, 0, "平台未通过奖励验证，本次没有扣除领取次数。"},
-        {"skipped", unchanged, unchanged, 0, "本次已提前退出，没有扣除领取次数。"},
-        {"video_error", unchanged, unchanged, 0, "广告播放失败，没有扣除领取次数。"},
-        {"closed", "verifying", "广告已关闭", 0, none},
-        {"finished", "idle", "街坊赞助 · 测试广告", 0, none},
-        {"cancelled", "idle", "街坊赞助 · 测试广告", 0, none},
-        {"error", "idle", "街坊赞助 · 测试广告", 0,
-         "暂时没有可播放的广告，请稍后再试。没有扣除领取次数。"},
-        {"bogus", unchanged, unchanged, 0, none},
-    };
-    struct Phase {
-        const char* name;
-        std::vector<const char*> road;
-    };
-    const Phase phases[] = {
-        {"loading", {}}, {"showing", {"shown"}}, {"verifying", {"shown", "closed"}}};
+TEST_P(AdPhases, EveryEventInThePhase) {
+    const AdPhase& p = GetParam();
     const char* silent = R"({"compliance": {"consent_stored": true, "step_seconds": 0.05},
                              "ads": {"load_seconds": 86400}})";
     auto post = [](Android& a, const char* kind, const std::string& to) {
         ad_service(a.run).ad_event.post(kind, to, "");
         a.run.app.step(1.0 / 60.0);
     };
-    auto start = [&](Android& a, const Phase& p) {
+    auto start = [&](Android& a) {
         a.open_board();
         EXPECT_TRUE(a.run.press("观看测试广告 · 领取500元"));
         EXPECT_TRUE(a.run.press("同意并观看"));
@@ -508,41 +518,42 @@ TEST(RewardAds, EveryEventInEveryPhase) {
         EXPECT_EQ(a.ads.phase, p.name);
         return a.ads.session;
     };
-    for (const Phase& p : phases) {
-        for (const Event& e : events) {
-            Android a(silent);
-            std::string id = start(a, p);
-            std::string page = panel_title(a.run);
-            int64_t cash = a.g.state.economy.cash;
-            std::string label = std::string(p.name) + " + " + e.kind;
-
-            post(a, e.kind, id);
-            EXPECT_EQ(a.ads.phase, e.phase == unchanged ? p.name : e.phase) << label;
-            EXPECT_EQ(panel_title(a.run), e.page == unchanged ? page : e.page) << label;
-            EXPECT_EQ(a.g.state.economy.cash, cash + e.paid) << label;
-
-            if (a.ads.busy()) post(a, "finished", id);
-            EXPECT_EQ(a.ads.phase, "idle") << label;
-            EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告") << label;
-            EXPECT_EQ(a.g.last_toast(), e.note) << label;
-            EXPECT_TRUE(a.ads.session.empty());
-            // After its end the request's events change nothing.
-            int64_t after = a.g.state.economy.cash;
-            for (const char* kind : {e.kind, "verified", "shown"}) post(a, kind, id);
-            EXPECT_EQ(a.ads.phase, "idle") << label;
-            EXPECT_EQ(a.g.state.economy.cash, after) << label;
-            EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告") << label;
-        }
-        // Every kind with another request's id, one after the other: none is taken.
+    for (const AdEvent& e : AD_EVENTS) {
         Android a(silent);
-        start(a, p);
+        std::string id = start(a);
         std::string page = panel_title(a.run);
         int64_t cash = a.g.state.economy.cash;
-        for (const Event& e : events) {
-            post(a, e.kind, std::string(32, 'e'));
-            EXPECT_EQ(a.ads.phase, p.name) << p.name << " + " << e.kind << " (other id)";
-            EXPECT_EQ(panel_title(a.run), page) << p.name << " + " << e.kind << " (other id)";
-        }
-        EXPECT_EQ(a.g.state.economy.cash, cash);
+        std::string label = std::string(p.name) + " + " + e.kind;
+
+        post(a, e.kind, id);
+        EXPECT_EQ(a.ads.phase, e.phase == UNCHANGED ? p.name : e.phase) << label;
+        EXPECT_EQ(panel_title(a.run), e.page == UNCHANGED ? page : e.page) << label;
+        EXPECT_EQ(a.g.state.economy.cash, cash + e.paid) << label;
+
+        if (a.ads.busy()) post(a, "finished", id);
+        EXPECT_EQ(a.ads.phase, "idle") << label;
+        EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告") << label;
+        EXPECT_EQ(a.g.last_toast(), e.note) << label;
+        EXPECT_TRUE(a.ads.session.empty());
+        // After its end the request's events change nothing.
+        int64_t after = a.g.state.economy.cash;
+        for (const char* kind : {e.kind, "verified", "shown"}) post(a, kind, id);
+        EXPECT_EQ(a.ads.phase, "idle") << label;
+        EXPECT_EQ(a.g.state.economy.cash, after) << label;
+        EXPECT_EQ(panel_title(a.run), "街坊赞助 · 测试广告") << label;
     }
+    // Every kind with another request's id, one after the other: none is taken.
+    Android a(silent);
+    start(a);
+    std::string page = panel_title(a.run);
+    int64_t cash = a.g.state.economy.cash;
+    for (const AdEvent& e : AD_EVENTS) {
+        post(a, e.kind, std::string(32, 'e'));
+        EXPECT_EQ(a.ads.phase, p.name) << p.name << " + " << e.kind << " (other id)";
+        EXPECT_EQ(panel_title(a.run), page) << p.name << " + " << e.kind << " (other id)";
+    }
+    EXPECT_EQ(a.g.state.economy.cash, cash);
 }
+
+INSTANTIATE_TEST_SUITE_P(RewardAds, AdPhases, ::testing::ValuesIn(AD_PHASES),
+                         [](const auto& phase) { return std::string(phase.param.name); });

@@ -17,6 +17,7 @@
 
 #include "engine/files.h"
 #include "game/save_store.h"
+#include "test_data.h"
 
 namespace fs = std::filesystem;
 
@@ -129,7 +130,7 @@ TEST(CitySave, DamagedFilesAreRefusedAndNeverTouched) {
 
 TEST(CitySave, EveryJsonSuiteFileIsRefusedCleanly) {
     fs::path suite = fs::path(HALFWAY_TESTDATA_DIR) / "json-test-suite";
-    if (!fs::exists(suite)) GTEST_SKIP() << "no test data at " << suite;
+    HALFWAY_NEEDS_DATA(fs::exists(suite), suite);
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(suite)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;

@@ -13,6 +13,7 @@
 #include "engine/headless/recording_canvas.h"
 #include "engine/text.h"
 #include "model/economy.h"
+#include "test_data.h"
 #include "ui/hud.h"
 #include "ui/layout_check.h"
 
@@ -35,7 +36,7 @@ class PageRig : public ::testing::Test {
     std::vector<int64_t> cancelled;
 
     void SetUp() override {
-        if (!game_font()) GTEST_SKIP() << "game font not set up";
+        HALFWAY_NEEDS_DATA(game_font(), "the game font (scripts/setup.sh puts it in place)");
         canvas.set_font(game_font());
         hud.action.connect([this](std::string id) { actions.push_back(std::move(id)); });
         hud.cancel_order.connect([this](int64_t id) { cancelled.push_back(id); });

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,7 @@ std::vector<Shot>& shot_registry() {
 }
 
 void ShotRun::play(double seconds) {
-    int n = static_cast<int>(seconds * 60.0 + 0.5);
+    int n = static_cast<int>(std::lround(seconds * 60.0));
     for (int i = 0; i < n; ++i) app.step(1.0 / 60.0);
 }
 

@@ -678,6 +678,7 @@ bool SdlCanvas::outside_clip(const Bounds& b) const {
 uint64_t SdlCanvas::texture_id(SDL_Texture* texture) {
     // Kept in the texture itself: a texture made later at the same address is another one.
     if (void* id = SDL_GetTextureUserData(texture)) return reinterpret_cast<uintptr_t>(id);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): SDL keeps a pointer; ours is a number.
     SDL_SetTextureUserData(texture, reinterpret_cast<void*>(uintptr_t(++next_id_)));
     return next_id_;
 }
