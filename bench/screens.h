@@ -68,8 +68,9 @@ inline void to_and_fro(CityGame& g, int frame, int period) {
 }
 
 // A scene, played again each time it ends.
-inline std::function<void(CityGame&, int)> scene(std::string kind, std::string title,
-                                                 std::string detail, bool clock) {
+inline std::function<void(CityGame&, int)> scene(const std::string& kind,
+                                                 const std::string& title,
+                                                 const std::string& detail, bool clock) {
     return [=](CityGame& g, int) {
         if (g.transition() != nullptr) return;
         g.scenes().play({kind, title, detail, clock ? g.state.economy.day : -1,

@@ -5,6 +5,7 @@
 // fields, or names the first field that differs (exit 1): the same seed must play the same
 // game on every machine.
 #include <unistd.h>
+#include <exception>
 
 #include <charconv>
 #include <cstdio>
@@ -103,7 +104,7 @@ int usage(const char* program) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--compare")
         return argc == 4 ? compare(argv[2], argv[3]) : usage(argv[0]);
     long long days = 100;
@@ -114,9 +115,8 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--save" && i + 1 < argc && argv[i + 1][0] != '\0') {
             keep = argv[++i];
-        } else if (positional == 0 && number(argv[i], days) && days >= 1) {
-            ++positional;
-        } else if (positional == 1 && number(argv[i], seed)) {
+        } else if ((positional == 0 && number(argv[i], days) && days >= 1) ||
+                   (positional == 1 && number(argv[i], seed))) {
             ++positional;
         } else {
             return usage(argv[0]);
@@ -164,4 +164,13 @@ int main(int argc, char** argv) {
     std::fprintf(out, "last save sha256 %s\n", sha256_hex(*save).c_str());
     std::fclose(out);
     return status;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "soak: %s\n", e.what());
+        return 2;
+    }
 }

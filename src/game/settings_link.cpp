@@ -21,6 +21,7 @@ CitySettingsLink::~CitySettingsLink() = default;
 
 std::vector<std::string> CitySettingsLink::action_names() {
     std::vector<std::string> names;
+    names.reserve(CitySettingsPage::ACTIONS.size());
     for (const auto& a : CitySettingsPage::ACTIONS) names.push_back(a.name);
     return names;
 }

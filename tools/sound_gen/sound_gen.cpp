@@ -32,6 +32,7 @@
 //   repeat     {count, every, jitter, detune, spread}: the voice again and again (clicks, drips)
 //   scatter    {count, detune, spread}: the voice (with its repeats) at random times over
 //              the whole sound
+#include <exception>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -441,7 +442,7 @@ bool render_file(const fs::path& source, const fs::path& out_dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: sound_gen SOURCES_DIR OUT_DIR [NAME...]\n");
         return 2;
@@ -459,4 +460,13 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const auto& p : todo) ok = render_file(p, out) && ok;
     return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sound_gen: %s\n", e.what());
+        return 1;
+    }
 }

@@ -548,6 +548,7 @@ bool SdlCanvas::bind_offscreen(const Texture* target, bool fresh) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderClear(renderer_);
         // Drawn anew, it is another picture to whoever kept its look.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): SDL keeps a pointer; ours is a number.
         SDL_SetTextureUserData(target->native(), reinterpret_cast<void*>(uintptr_t(++next_id_)));
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
