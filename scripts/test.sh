@@ -2,10 +2,10 @@
 # Sets everything up and runs the whole test suite: format check; the optimised build (g++
 # -O3, with the benchmarks, the tools and the game as the library an activity loads) and its
 # tests; clang-tidy; the Debian package, lintian on it, and the installed game; the tests
-# under AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer with g++ and again with
-# clang++; a short fuzz run. Every build treats warnings as errors. One optimised build serves
-# the tests, the tools and the package: a second one of another optimisation level found
-# nothing the other builds do not, and cost a quarter of the time on two cores.
+# under AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer built with clang++, in
+# the build the fuzzers use; a short fuzz run. Every build treats warnings as errors. Two
+# builds, one per compiler, serve everything: g++'s optimised one the tests, the tools and the
+# package, clang's the sanitizers and the fuzzers.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -124,23 +124,17 @@ else
 fi
 echo "package: $deb"
 
-stage "tests under sanitizers (g++)"
-"$here/scripts/setup.sh" build-asan -DHALFWAY_SANITIZE=ON -DHALFWAY_BENCH=OFF -DHALFWAY_TOOLS=OFF \
-  -DCMAKE_BUILD_TYPE=Debug
+# One build serves the sanitizers and the fuzzers: clang, AddressSanitizer +
+# UndefinedBehaviorSanitizer + LeakSanitizer, every library instrumented for the fuzzers'
+# coverage, the tests built there too. It stays optimised: unoptimised, it builds in half the
+# time but its tests take longer than that saves.
+stage "clang build and its tests under sanitizers"
+"$here/scripts/fuzz.sh" 0 -DHALFWAY_TESTS=ON
 ASAN_OPTIONS="$asan_options" LSAN_OPTIONS="$lsan_options" UBSAN_OPTIONS=print_stacktrace=1 \
-  run_tests build-asan 600
+  run_tests build-fuzz 600
 
-if ls fuzz/*.cpp >/dev/null 2>&1; then
-  # The fuzz build is the clang build: the tests are built there too. It stays optimised:
-  # unoptimised, it builds in half the time but its tests take longer than that saves.
-  stage "clang build and its tests under sanitizers"
-  "$here/scripts/fuzz.sh" 0 -DHALFWAY_TESTS=ON
-  ASAN_OPTIONS="$asan_options" LSAN_OPTIONS="$lsan_options" UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests build-fuzz 600
-
-  stage "fuzz"
-  "$here/scripts/fuzz.sh" 30 -DHALFWAY_TESTS=ON
-fi
+stage "fuzz"
+"$here/scripts/fuzz.sh" 30 -DHALFWAY_TESTS=ON
 
 stage ""
 echo "== summary"
@@ -148,7 +142,7 @@ printf '%s\n' "${stages[@]}"
 children_cpu
 printf '%5ss wall %6ss cpu  the whole test command\n' $(($(date +%s) - started)) "$cpu"
 rm -f "$times_file"
-for d in build build-release build-asan build-fuzz; do
+for d in build-release build-fuzz; do
   if [ -f "$d/ctest.log" ]; then
     echo "$d: $(grep -E "tests passed|tests failed" "$d/ctest.log" | tail -n 1)"
   fi
