@@ -14,7 +14,7 @@ json resave(save_envelope::Restored& r) {
     save_envelope::RootFields root{r.position,
                                    r.room,
                                    r.delivery,
-                                   r.taxi_stage,
+                                   std::string(taxi_stage_name(r.taxi_stage)),
                                    r.intro_seen,
                                    r.reduced_motion,
                                    r.tracked_destination,
