@@ -55,7 +55,7 @@ bool Processor::active() const {
 Vec2 Camera::center() const {
     if (limits.w <= 0.0 || limits.h <= 0.0) return position;
     double z = zoom > 0.0 ? zoom : 1.0;
-    Vec2 half{CANVAS_WIDTH / 2.0 / z, CANVAS_HEIGHT / 2.0 / z};
+    Vec2 half{view.x / 2.0 / z, view.y / 2.0 / z};
     auto clamp_axis = [](double v, double lo, double hi, double h) {
         if (hi - lo <= 2.0 * h) return (lo + hi) / 2.0;
         return std::clamp(v, lo + h, hi - h);
@@ -105,6 +105,12 @@ void Layer::draw(Canvas& c) {
 
 App::App(Backend& backend, Platform platform) : backend_(backend), platform_(std::move(platform)) {
     install_termination_handlers();
+    fit_view();
+}
+
+void App::fit_view() {
+    const PixelSize px = backend_.pixel_size();
+    world_.camera.view = Letterbox::fit(px.w, px.h).screen.size();
 }
 
 App::~App() {
@@ -194,6 +200,8 @@ void App::step(double delta) {
     ++frame_;
     input_.begin_frame();
     read_events();
+    // Before anyone aims the camera: the window may have changed its shape.
+    fit_view();
 
     // Physics at the fixed rate; a processor removed by an earlier one is skipped.
     accumulator_ += delta;

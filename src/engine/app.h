@@ -94,6 +94,10 @@ struct Camera {
     // The view is kept inside this rect when it has a size (a following camera stops at
     // the map's edges); a view larger than the limits is centred on them.
     Rect limits;
+    // How much of the canvas the screen shows, in canvas units, centred on the canvas's
+    // centre: wider than the canvas on a wide screen. The App keeps the world layer's
+    // camera up to date with the window.
+    Vec2 view{CANVAS_WIDTH, CANVAS_HEIGHT};
 
     Vec2 center() const;
     Transform2D transform() const;  // world -> canvas
@@ -241,6 +245,8 @@ class App {
     };
 
     void read_events();
+    // The world layer's camera shows what the window shows.
+    void fit_view();
     void dispatch(const InputEvent& e);
     bool offer_controls(const PointerEvent& e);
     void draw_layers();

@@ -267,8 +267,16 @@ void Canvas::reset_frame(int pixel_width, int pixel_height) {
         bind_offscreen(nullptr, false);
     }
     // Nothing lands on the black bars.
-    clip_ = Rect(letterbox_.offset, Vec2{CANVAS_WIDTH, CANVAS_HEIGHT} * letterbox_.scale);
+    const Rect& s = letterbox_.screen;
+    clip_ = Rect(letterbox_.to_pixels(s.position()), s.size() * letterbox_.scale);
     apply_clip(clip_);
+}
+
+Rect Canvas::screen_local() const {
+    const Rect& s = letterbox_.screen;
+    const Transform2D inv = transform_.inverse();
+    const Vec2 a = inv.apply(s.position()), b = inv.apply({s.right(), s.bottom()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
 void Canvas::snap_to_pixels() {

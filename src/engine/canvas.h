@@ -99,7 +99,8 @@ struct TextLayout {
     Vec2 size;  // widest line x number of lines
 };
 
-// Immediate drawing in canvas units (1280 x 720) or, under a transform, world units.
+// Immediate drawing in canvas units (1280 x 720, and beyond it on the sides of a screen
+// wider than 16:9) or, under a transform, world units.
 // Everything is tessellated here and handed to the backend as triangles; the recording
 // backend also keeps a description of each call.
 class Canvas {
@@ -118,6 +119,10 @@ class Canvas {
     // The next frame is drawn in full (the window lost its pixels, or a screenshot is due).
     virtual void redraw_all() {}
     const Letterbox& letterbox() const { return letterbox_; }
+    // What the window shows, in canvas units (the letterbox's screen), whatever the transform.
+    const Rect& screen() const { return letterbox_.screen; }
+    // The same in the current units: what a full-screen backdrop fills.
+    Rect screen_local() const;
     // Maps the current units into window pixels (or an offscreen picture's pixels).
     Transform2D pixel_transform() const { return base_ * transform_; }
     // The clip in force, in the same pixels; none means the whole target.

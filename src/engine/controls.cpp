@@ -184,7 +184,7 @@ bool Control::route(const PointerEvent& e, RootState& rs) {
     if (!visible_) return false;
     PointerEvent local = e;
     local.pos = e.pos - rect_.position();
-    const bool inside = contains_local(local.pos);
+    const bool inside = fills_screen_ || contains_local(local.pos);
     if (inside && filter_ != MouseFilter::Ignore && intercept(local)) {
         rs.taker = this;
         return true;
@@ -395,10 +395,11 @@ void Panel::draw(Canvas& c) {
 
 Veil::Veil(Color c) : Control(Rect(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT)), color(c) {
     set_mouse_filter(MouseFilter::Stop);
+    set_fills_screen(true);
 }
 
 void Veil::draw(Canvas& c) {
-    c.rect(Rect(0, 0, rect().w, rect().h), color);
+    c.rect(c.screen_local(), color);
 }
 
 bool Veil::on_pointer(const PointerEvent& local) {

@@ -73,6 +73,12 @@ class Control {
     bool visible_in_tree() const;
     MouseFilter mouse_filter() const { return filter_; }
     void set_mouse_filter(MouseFilter f) { filter_ = f; }
+    // A full-screen layer (a veil, a scene): its rect stays the canvas, where its content is
+    // laid out, but it is under the pointer anywhere on the screen, the sides a wide screen
+    // shows beyond the canvas included, and it draws its backdrop over all of that
+    // (Canvas::screen_local).
+    bool fills_screen() const { return fills_screen_; }
+    void set_fills_screen(bool on) { fills_screen_ = on; }
     const std::string& name() const { return name_; }
     void set_name(std::string n) { name_ = std::move(n); }
     bool hovered() const { return hovered_; }
@@ -129,6 +135,7 @@ class Control {
     Rect rect_;
     bool visible_ = true;
     MouseFilter filter_ = MouseFilter::Pass;
+    bool fills_screen_ = false;
     bool hovered_ = false;
     std::string name_;
     Control* parent_ = nullptr;
@@ -230,7 +237,7 @@ class Panel : public Control {
     void draw(Canvas& c) override;
 };
 
-// A translucent layer over the whole canvas that takes every pointer event.
+// A translucent layer over the whole screen that takes every pointer event.
 class Veil : public Control {
   public:
     explicit Veil(Color c = Color(0, 0, 0, 0.5f));

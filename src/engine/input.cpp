@@ -13,6 +13,11 @@ Letterbox Letterbox::fit(int pixel_width, int pixel_height) {
     lb.scale = std::min(pixel_width / CANVAS_WIDTH, pixel_height / CANVAS_HEIGHT);
     lb.offset = {(pixel_width - CANVAS_WIDTH * lb.scale) / 2.0,
                  (pixel_height - CANVAS_HEIGHT * lb.scale) / 2.0};
+    // Wider than 16:9, compared in whole pixels so that 1920 x 1080 is not wide by rounding.
+    if (int64_t(pixel_width) * 720 > int64_t(pixel_height) * 1280) {
+        const double width = pixel_width / lb.scale;
+        lb.screen = {(CANVAS_WIDTH - width) / 2.0, 0.0, width, CANVAS_HEIGHT};
+    }
     return lb;
 }
 

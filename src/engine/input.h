@@ -13,7 +13,9 @@
 
 namespace engine {
 
-// The interface canvas every layout is made for; windows of other shapes get black bars.
+// The interface canvas every layout is made for. A window of another shape gets black bars
+// above and below, or, when it is wider than 16:9, shows more of the canvas's plane on both
+// sides (see Letterbox).
 constexpr double CANVAS_WIDTH = 1280.0;
 constexpr double CANVAS_HEIGHT = 720.0;
 
@@ -66,10 +68,16 @@ struct InputEvent {
     bool is_pointer() const { return type == Type::Pointer; }
 };
 
-// Uniform scale of the 1280 x 720 canvas into a window, centred, bars on the long sides.
+// Uniform scale of the 1280 x 720 canvas into a window, centred. A window narrower than
+// 16:9 has bars above and below; a wider one is filled: its full height is the canvas's, and
+// its sides show the plane beyond the canvas's left and right edges (negative x on the left,
+// past 1280 on the right), so the canvas keeps its units and its middle stays its middle.
 struct Letterbox {
     double scale = 1.0;
     Vec2 offset;  // window pixels from the window's corner to the canvas's corner
+    // What of the plane the window shows, in canvas units: the canvas itself, or on a wide
+    // window the canvas grown to the sides, 720 x the window's aspect wide.
+    Rect screen{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
 
     static Letterbox fit(int pixel_width, int pixel_height);
     Vec2 to_canvas(Vec2 pixel) const { return (pixel - offset) / scale; }

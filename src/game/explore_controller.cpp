@@ -38,8 +38,6 @@ constexpr double OVERLAY_LAYER = 3000.0;  // above every foot line of the 2600-h
 // The fishing strip hangs right under the objective panel (16, 100, 560, 118).
 constexpr Rect STRIP{16, 226, 560, 84};
 constexpr Rect METER{5, 48, CityExplore::METER_WIDTH, CityExplore::METER_HEIGHT};
-// Where the HUD's taxi dispatch button stands when the HUD has none to read.
-constexpr Rect DISPATCH_SPOT{1280 - 16 - 250, 620, 250, 84};
 
 Vec2 place_point(std::string_view id) {
     const city_places::Place* p = city_places::find_place(id);
@@ -123,9 +121,13 @@ CityExplore::CityExplore(GameState& game_state, const Parts& parts, Toaster& toa
     strip_label = CityHUD::text("", {14, 8}, 22, strip);
     meter = strip->add<ReelMeter>(METER, *this);
 
-    Rect spot = hud.dispatch != nullptr ? hud.dispatch->rect() : DISPATCH_SPOT;
+    // Where the dispatch button stands, which an activity never shows.
     stop = CityHUD::button(
-        "结束活动", spot, [this] { handle({Command::activity_cancel}); }, hud.root);
+        "结束活动", CityHUD::DISPATCH_BOX, [this] { handle({Command::activity_cancel}); },
+        hud.root);
+    // Both stay with their edges of a wide screen, as the HUD's own groups do.
+    hud.pin(strip, CityHUD::Edge::left);
+    hud.pin(stop, CityHUD::Edge::right);
 
     strip->set_visible(false);
     stop->set_visible(false);

@@ -57,7 +57,7 @@ void CityExploreView::caption(Canvas& c, Vec2 baseline, std::string_view text, C
         const Vec2 a = t.apply({baseline.x - w / 2 - 8, baseline.y - 22});
         const Vec2 b = t.apply({baseline.x + w / 2 + 8, baseline.y + 7});
         const Rect screen{a, b - a};
-        const std::optional<Rect> spot = clear_spot(screen, cover);
+        const std::optional<Rect> spot = clear_spot(screen, cover, c.screen());
         if (!spot) return;
         baseline += Vec2{(spot->x - screen.x) / t.a, (spot->y - screen.y) / t.d};
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/strf.h"
 #include "engine/text.h"
@@ -145,17 +146,18 @@ CityHUD::CityHUD(Control& root_parent) {
 
     auto raise = [this](const char* id) { return [this, id] { action.emit(id); }; };
     const double right = COLUMN_X + COLUMN_W;
-    button("手机", {right - 3 * 104 - 2 * 8, 14, 104, 56}, raise("phone"), root);
-    button("目标", {right - 2 * 104 - 8, 14, 104, 56}, raise("goals"), root);
-    button("帮助", {right - 104, 14, 104, 56}, raise("help"), root);
-    button("背包", {right - 104, 78, 104, 56}, raise("pack"), root);
+    Control* top_right[] = {
+        button("手机", {right - 3 * 104 - 2 * 8, 14, 104, 56}, raise("phone"), root),
+        button("目标", {right - 2 * 104 - 8, 14, 104, 56}, raise("goals"), root),
+        button("帮助", {right - 104, 14, 104, 56}, raise("help"), root),
+        button("背包", {right - 104, 78, 104, 56}, raise("pack"), root)};
     minimap = root->add<CityMinimap>(MINIMAP_BOX, *this);
 
     car_plate = panel({COLUMN_X, 298, COLUMN_W, 82}, theme::PANEL, root);
     car_status = text("", {14, 9}, 22, car_plate);
     car_plate->set_visible(false);
     // The brake pad (touch_brake.h) fills y 427-509 of this column.
-    dispatch = button("出租车接单", {COLUMN_X, 522, COLUMN_W, 70}, raise("taxi_menu"), root);
+    dispatch = button("出租车接单", DISPATCH_BOX, raise("taxi_menu"), root);
     dispatch->set_visible(false);
     careful = button(careful_caption(false, false), {COLUMN_X - 10 - 180, 522, 180, 70},
                      raise("careful"), root);
@@ -166,6 +168,15 @@ CityHUD::CityHUD(Control& root_parent) {
     // Under the stick (centre 150, 560; drawn out to radius 79).
     stick_caption = root->add<Label>("左侧摇杆移动", Rect{60, 644, 180, 30}, 20.0, theme::DIM_TEXT);
     stick_caption->align = engine::Align::Center;
+    stick_home_ = stick.center;
+    brake_home_ = brake.area.position();
+
+    for (Control* c : std::initializer_list<Control*>{status_panel, quest_panel, stick_caption})
+        pin(c, Edge::left);
+    for (Control* c : top_right) pin(c, Edge::right);
+    for (Control* c :
+         std::initializer_list<Control*>{minimap, car_plate, dispatch, careful, interact})
+        pin(c, Edge::right);
 
     // The toast sits in a host of its own that is kept above every panel and scene.
     toast_host_ = root->add<PassThrough>(CANVAS);
@@ -287,8 +298,29 @@ void CityHUD::process(double delta) {
     }
 }
 
+void CityHUD::pin(Control* c, Edge edge) {
+    pinned_.push_back({c, c->rect().position(), edge});
+    c->set_position(c->rect().position() +
+                    Vec2{edge == Edge::left ? left_shift_ : right_shift_, 0});
+}
+
+void CityHUD::_place_pinned() {
+    for (const Pinned& p : pinned_)
+        p.control->set_position(p.home +
+                                Vec2{p.edge == Edge::left ? left_shift_ : right_shift_, 0});
+    stick.center = stick_home_ + Vec2{left_shift_, 0};
+    brake.area.x = brake_home_.x + right_shift_;
+}
+
 void CityHUD::layout(const engine::Canvas& c) {
     measure_ = &c;
+    const Rect& screen = c.screen();
+    const double left = screen.x - CANVAS.x, right = screen.right() - CANVAS.right();
+    if (left != left_shift_ || right != right_shift_) {
+        left_shift_ = left;
+        right_shift_ = right;
+        _place_pinned();
+    }
     // Scenes and the wash game are put under root after it: the toast stays over them all.
     if (root->children().back().get() != toast_host_) root->raise_child(toast_host_);
     if (toast_dirty_) {

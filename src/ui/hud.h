@@ -21,6 +21,11 @@ class CityEconomy;
 // 230 wide, the brake pad's) the car status, the brake, the dispatch button with the
 // slow-mode button beside it, and the interact button at the bottom; the stick with its
 // caption at the bottom left; the toast at the bottom centre, over everything.
+//
+// On a screen wider than 16:9 the canvas shows more of its plane on both sides (see
+// engine::Letterbox): the left group (status, objective, stick) and the right group (the
+// buttons, the mini-map, the column) move out with the screen's edges, each as far from its
+// edge as on the canvas; the toast, the panels and the scenes stay on the canvas in the middle.
 class CityHUD {
   public:
     using Choices = std::vector<std::pair<std::string, std::string>>;  // caption, action id
@@ -42,6 +47,8 @@ class CityHUD {
     static constexpr Rect MINIMAP_BOX{1025, 142, 215, 145};
     static constexpr double MINIMAP_INSET = 12.0;
     static constexpr Vec2 MINIMAP_SIZE{190.0, 120.0};
+    // The taxi dispatch button's place on the canvas.
+    static constexpr Rect DISPATCH_BOX{1010, 522, 230, 70};
 
     // Builds the permanent controls under `root_parent` (the interface layer's root).
     explicit CityHUD(engine::Control& root_parent);
@@ -101,6 +108,12 @@ class CityHUD {
                                   std::function<void()> callback, engine::Control* parent);
     static engine::ButtonLooks button_looks();
 
+    enum class Edge { left, right };
+    // Keeps a control of `root` with the screen's left or right edge: its rect now is its
+    // place on the canvas, and it stands as far from that edge of the screen as from the
+    // canvas's, wherever the layout finds the screen's edges.
+    void pin(engine::Control* c, Edge edge);
+
     void close_panel();
     engine::Panel* base_panel(const std::string& title, bool wide = false);
     void dialog(const std::string& title, const std::string& body, const Choices& choices);
@@ -148,6 +161,19 @@ class CityHUD {
     void _ledger_page(engine::Control* page, const CityEconomy& e);
     // Buttons that only work while no panel is open follow panel_open at once.
     void _panel_changed();
+    // The edge groups where the screen's edges are.
+    void _place_pinned();
+    struct Pinned {
+        engine::Control* control;
+        Vec2 home;  // on the canvas
+        Edge edge;
+    };
+    std::vector<Pinned> pinned_;
+    Vec2 stick_home_, brake_home_;
+    // How far the screen's left and right edges lie from the canvas's (negative to the left;
+    // 0 on a 16:9 screen or a narrower one), as the last layout found them.
+    double left_shift_ = 0.0;
+    double right_shift_ = 0.0;
     engine::Control* toast_host_ = nullptr;
     // The canvas the last frame laid out with, to size a dialog as it opens.
     const engine::Canvas* measure_ = nullptr;

@@ -166,6 +166,7 @@ CityTransition::CityTransition(std::string resource_dir)
       resource_dir_(std::move(resource_dir)),
       impl_(std::make_unique<Impl>()) {
     set_mouse_filter(engine::MouseFilter::Stop);
+    set_fills_screen(true);
 }
 
 CityTransition::~CityTransition() = default;
@@ -181,7 +182,10 @@ void CityTransition::start() {
         duration = kind == "night" ? 2.4 : kind == "rest" ? 2.1 : 1.65;
 
     Impl& m = *impl_;
-    m.caption = add<engine::Label>(caption, Rect{0, 18, 1280, 64}, 32.0, theme::CREAM);
+    // Centred between the skip button and its mirror image on the left.
+    constexpr double CAPTION_SIDE = 24 + 124 + 8;
+    m.caption = add<engine::Label>(caption, Rect{CAPTION_SIDE, 18, 1280 - 2 * CAPTION_SIDE, 64},
+                                   32.0, theme::CREAM);
     m.caption->align = engine::Align::Center;
     m.caption->valign = engine::VAlign::Middle;
     m.clock = add<engine::Label>("", CLOCK_PILL, 26.0, theme::CREAM);
@@ -300,7 +304,7 @@ bool CityTransition::on_pointer(const engine::PointerEvent& local) {
 }
 
 void CityTransition::draw_frame(Canvas& c) {
-    c.rect(Rect{0, 0, engine::CANVAS_WIDTH, engine::CANVAS_HEIGHT}, BACKDROP);
+    c.rect(c.screen_local(), BACKDROP);  // over the sides of a wide screen too
 
     Color wall, floor, lines;
     if (is_rest(kind)) {

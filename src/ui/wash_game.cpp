@@ -79,6 +79,7 @@ void shelf(Canvas& c, double center_x, const char* word) {
 
 CityWash::CityWash() : Control(Rect{0, 0, engine::CANVAS_WIDTH, engine::CANVAS_HEIGHT}) {
     set_mouse_filter(engine::MouseFilter::Stop);
+    set_fills_screen(true);
     new_plate();
     engine::Button* cancel = CityHUD::button(
         "先不洗了", Rect{1280 - 24 - 150, 24, 150, 56}, [this] { canceled.emit(); }, this);
@@ -164,12 +165,14 @@ void CityWash::handle_input(const engine::InputEvent& e) {
 }
 
 void CityWash::draw(Canvas& c) {
-    c.rect(Rect{0, 0, engine::CANVAS_WIDTH, engine::CANVAS_HEIGHT}, BACKDROP);
-    // Faint kitchen tiles behind everything.
-    for (double x = 64; x < engine::CANVAS_WIDTH; x += 64)
-        c.line({x, 0}, {x, engine::CANVAS_HEIGHT}, 2, TILE_LINE);
-    for (double y = 64; y < engine::CANVAS_HEIGHT; y += 64)
-        c.line({0, y}, {engine::CANVAS_WIDTH, y}, 2, TILE_LINE);
+    // The kitchen's wall fills the screen, beside the canvas too on a wide one; its faint
+    // tiles run on from the canvas's grid.
+    const Rect wall = c.screen_local();
+    c.rect(wall, BACKDROP);
+    for (double x = std::floor(wall.x / 64) * 64 + 64; x < wall.right(); x += 64)
+        c.line({x, wall.y}, {x, wall.bottom()}, 2, TILE_LINE);
+    for (double y = std::floor(wall.y / 64) * 64 + 64; y < wall.bottom(); y += 64)
+        c.line({wall.x, y}, {wall.right(), y}, 2, TILE_LINE);
 
     text_on_baseline(c, {80, 100}, "后厨洗碗", 34, theme::CREAM);
     text_on_baseline(c, {80, 150}, "用手指来回擦掉污渍，洗好 3 只碗赚 90 元", 24, theme::DIM_TEXT);

@@ -108,6 +108,7 @@ Vec2 CityPlayer::_camera_target() const {
     // Aim at where the limited view will sit, so the camera leaves an edge as soon as the
     // body turns back from it instead of first catching up on ground it cannot show.
     engine::Camera aim = camera;
+    if (view_) aim.view = view_->view;  // the window's shape is the layer's to know
     aim.position = position();
     return aim.center();
 }
@@ -118,7 +119,9 @@ void CityPlayer::snap_camera() {
 }
 
 void CityPlayer::_write_view() {
-    if (view_) *view_ = camera;
+    if (!view_) return;
+    camera.view = view_->view;
+    *view_ = camera;
 }
 
 void CityPlayer::process(double delta) {

@@ -138,7 +138,8 @@ void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double s
     c.text({at.x, at.y - size * 0.38}, text, style);
 }
 
-std::optional<Rect> clear_spot(const Rect& box, std::span<const Rect> cover, double reach) {
+std::optional<Rect> clear_spot(const Rect& box, std::span<const Rect> cover, const Rect& screen,
+                               double reach) {
     auto meets = [&](const Rect& r) {
         for (const Rect& c : cover)
             if (r.intersects(c)) return true;
@@ -166,9 +167,9 @@ std::optional<Rect> clear_spot(const Rect& box, std::span<const Rect> cover, dou
         if (m.length() < reach && meets(moved(box, m))) ways_out(moved(box, m), m);
     }
     // A spot mostly off the screen would show a sliver of a label: no better than none.
-    auto seen = [](const Rect& r) {
-        const double w = std::min(r.right(), double(engine::CANVAS_WIDTH)) - std::max(r.x, 0.0);
-        const double h = std::min(r.bottom(), double(engine::CANVAS_HEIGHT)) - std::max(r.y, 0.0);
+    auto seen = [&screen](const Rect& r) {
+        const double w = std::min(r.right(), screen.right()) - std::max(r.x, screen.x);
+        const double h = std::min(r.bottom(), screen.bottom()) - std::max(r.y, screen.y);
         return w > 0 && h > 0 && 2 * w * h >= r.w * r.h;
     };
     std::optional<Vec2> best;
@@ -304,7 +305,7 @@ void CityWorld::_draw_labels(engine::Canvas& c, bool placed) {
         Rect screen{top_left, bottom_right - top_left};
         Vec2 at = l.at;
         if (move) {
-            const std::optional<Rect> spot = clear_spot(screen, hud_cover);
+            const std::optional<Rect> spot = clear_spot(screen, hud_cover, c.screen());
             if (!spot) continue;  // no room near its place: left out whole
             at += Vec2{(spot->x - screen.x) / t.a, (spot->y - screen.y) / t.d};
             screen = *spot;

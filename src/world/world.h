@@ -17,6 +17,7 @@
 
 #include "core/geometry.h"
 #include "core/signal.h"
+#include "engine/input.h"
 #include "model/city_jobs.h"
 #include "model/city_places.h"
 #include "world/city_navigation.h"
@@ -297,6 +298,8 @@ void draw_city_label(engine::Canvas& c, Vec2 at, std::string_view text, double s
 inline constexpr double LABEL_REACH = 80.0;
 // Where a box on the screen (canvas units) may stand so that it meets none of `cover`: the
 // box itself when it is clear already, else the nearest free spot at most `reach` away that
-// keeps most of it on the screen, or none.
+// keeps most of it on `screen` (what the window shows of the canvas), or none.
 std::optional<Rect> clear_spot(const Rect& box, std::span<const Rect> cover,
+                               const Rect& screen = {0, 0, engine::CANVAS_WIDTH,
+                                                     engine::CANVAS_HEIGHT},
                                double reach = LABEL_REACH);

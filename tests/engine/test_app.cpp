@@ -181,6 +181,47 @@ TEST_F(AppTest, WorldControlsSeeWorldPositionsThroughTheCamera) {
     EXPECT_NEAR(world->last.pos.y, 75, 1e-9);
 }
 
+TEST(CameraTest, AWiderViewStopsFurtherFromTheMapsEdgesAndIsCentredOnASmallRoom) {
+    engine::Camera cam;
+    cam.view = {1600, 720};  // a 20:9 screen
+    struct Case {
+        Rect limits;
+        Vec2 position;
+        double zoom;
+        Vec2 center;
+    };
+    const Case cases[] = {
+        {{0, 0, 4200, 2600}, {0, 0}, 1.0, {800, 360}},
+        {{0, 0, 4200, 2600}, {5000, 3000}, 1.0, {3400, 2240}},
+        {{0, 0, 4200, 2600}, {0, 0}, 0.5, {1600, 720}},
+        {{0, 0, 1000, 720}, {100, 100}, 0.82, {500, 360}},  // the kitchen, all of it in view
+    };
+    for (const Case& c : cases) {
+        cam.limits = c.limits;
+        cam.position = c.position;
+        cam.zoom = c.zoom;
+        EXPECT_EQ(cam.center(), c.center);
+        // The screen's edges stay on a map wider than the view.
+        if (c.limits.w * c.zoom < 1600) continue;
+        EXPECT_GE(cam.to_world({-160, 0}).x, c.limits.left() - 1e-9);
+        EXPECT_LE(cam.to_world({1440, 0}).x, c.limits.right() + 1e-9);
+    }
+}
+
+TEST_F(AppTest, TheWorldCameraShowsWhatTheWindowShows) {
+    struct Case {
+        int w, h;
+        Vec2 view;
+    };
+    const Case cases[] = {
+        {2400, 1080, {1600, 720}}, {1280, 720, {1280, 720}}, {1280, 1024, {1280, 720}}};
+    for (const Case& c : cases) {
+        backend.resize(c.w, c.h);
+        app.step(0.0);
+        EXPECT_EQ(app.world_layer().camera.view, c.view) << c.w << "x" << c.h;
+    }
+}
+
 TEST(CameraTest, LimitsKeepTheViewOnTheMap) {
     engine::Camera cam;
     cam.limits = {0, 0, 4200, 2600};

@@ -176,6 +176,39 @@ TEST(Tessellation, TransformedRectLandsWhereExpectedInPixels) {
     }
 }
 
+TEST(Tessellation, AWideWindowIsDrawnToItsEdgesANarrowOneBetweenBars) {
+    struct Case {
+        int pw, ph;
+        Rect clip;    // window pixels
+        Rect screen;  // canvas units
+    };
+    const Case cases[] = {
+        {2400, 1080, {0, 0, 2400, 1080}, {-160, 0, 1600, 720}},
+        {1280, 1024, {0, 152, 1280, 720}, {0, 0, 1280, 720}},
+        {1920, 1080, {0, 0, 1920, 1080}, {0, 0, 1280, 720}},
+    };
+    for (const Case& cs : cases) {
+        RecordingCanvas k;
+        k.set_keep_meshes(true);
+        k.begin_frame(cs.pw, cs.ph);
+        ASSERT_TRUE(k.clip_pixels()) << cs.pw;
+        EXPECT_EQ(*k.clip_pixels(), cs.clip) << cs.pw;
+        EXPECT_EQ(k.screen(), cs.screen) << cs.pw;
+        // A backdrop in a control's own units fills the window's drawn part exactly.
+        k.push();
+        k.translate({300, 40});
+        const Rect local = k.screen_local();
+        EXPECT_EQ(local, Rect(cs.screen.x - 300, cs.screen.y - 40, cs.screen.w, cs.screen.h));
+        k.rect(local, Color(1, 0, 0));
+        k.pop();
+        const auto solid = spans(k.mesh()).first;
+        EXPECT_NEAR(solid.x0, cs.clip.x, 1e-4) << cs.pw;
+        EXPECT_NEAR(solid.y0, cs.clip.y, 1e-4) << cs.pw;
+        EXPECT_NEAR(solid.x1, cs.clip.right(), 1e-4) << cs.pw;
+        EXPECT_NEAR(solid.y1, cs.clip.bottom(), 1e-4) << cs.pw;
+    }
+}
+
 TEST(Tessellation, CircleStaysRoundAtAnyZoom) {
     for (double zoom : {0.25, 1.0, 8.0}) {
         RecordingCanvas k;

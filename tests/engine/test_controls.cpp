@@ -168,6 +168,31 @@ TEST(MouseFilter, VeilStopsWhatLabelsAndPassContainersLetThrough) {
     EXPECT_EQ(s.fired, 2);
 }
 
+TEST(MouseFilter, OnAWideScreenTheVeilCoversTheSidesBeyondTheCanvasAndDrawsOverThem) {
+    Screen s;
+    // A button on the right-hand side a 20:9 screen shows beyond the canvas.
+    auto* side = s.root.add<Button>("帮助", Rect(1300, 20, 104, 56));
+    int side_fired = 0;
+    side->pressed.connect([&] { ++side_fired; });
+    const Vec2 on_side{1350, 40};
+    s.root.handle_pointer(touch(PointerPhase::Down, on_side));
+    s.root.handle_pointer(touch(PointerPhase::Up, on_side));
+    EXPECT_EQ(side_fired, 1);
+
+    auto* veil = s.root.add<Veil>(Color(0, 0, 0, 0.72f));
+    for (Vec2 at : {on_side, Vec2{-150, 700}}) {
+        EXPECT_TRUE(s.root.handle_pointer(touch(PointerPhase::Down, at)));
+        EXPECT_TRUE(s.root.handle_pointer(touch(PointerPhase::Up, at)));
+    }
+    EXPECT_EQ(side_fired, 1);
+
+    RecordingCanvas k;
+    k.begin_frame(2400, 1080);
+    veil->draw_tree(k);
+    ASSERT_FALSE(k.calls().empty());
+    EXPECT_EQ(k.calls().front().bounds, Rect(-160, 0, 1600, 720));
+}
+
 TEST(Control, ChildRectsAreInParentCoordinates) {
     Control root(Rect(0, 0, 1280, 720));
     auto* panel = root.add<Panel>(Rect(200, 100, 400, 300), BoxStyle{});

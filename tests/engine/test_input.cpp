@@ -125,7 +125,8 @@ TEST(LetterboxTest, MapsWindowPixelsOntoTheCanvas) {
         {1920, 1080, {0, 0}, {0, 0}},
         {1280, 1024, {0, 152}, {0, 0}},  // bars above and below
         {1280, 1024, {1280, 872}, {1280, 720}},
-        {2000, 720, {360, 0}, {0, 0}},  // bars left and right
+        {2000, 720, {360, 0}, {0, 0}},  // wide: the canvas's corner, with the plane beyond it
+        {2400, 1080, {0, 1080}, {-160, 720}},
         {640, 480, {320, 240}, {640, 360}},
     };
     for (const Case& c : cases) {
@@ -136,6 +137,33 @@ TEST(LetterboxTest, MapsWindowPixelsOntoTheCanvas) {
         Vec2 back = lb.to_pixels(got);
         EXPECT_NEAR(back.x, c.pixel.x, 1e-9);
         EXPECT_NEAR(back.y, c.pixel.y, 1e-9);
+    }
+}
+
+TEST(LetterboxTest, AScreenWiderThanTheCanvasShowsThePlaneOnBothSidesOthersShowTheCanvas) {
+    struct Case {
+        int w, h;
+        Rect screen;
+    };
+    const Case cases[] = {
+        {1280, 720, {0, 0, 1280, 720}},     {1920, 1080, {0, 0, 1280, 720}},
+        {960, 540, {0, 0, 1280, 720}},      {1280, 1024, {0, 0, 1280, 720}},  // bars above, below
+        {2400, 1080, {-160, 0, 1600, 720}},                                   // 20:9
+        {2340, 1080, {-140, 0, 1560, 720}},                                   // 19.5:9
+        {1281, 720, {-0.5, 0, 1281, 720}},
+    };
+    for (const Case& c : cases) {
+        const Letterbox lb = Letterbox::fit(c.w, c.h);
+        EXPECT_EQ(lb.screen, c.screen) << c.w << "x" << c.h;
+        // The screen's corners are the window's.
+        const Vec2 a = lb.to_pixels(lb.screen.position());
+        const Vec2 b = lb.to_pixels({lb.screen.right(), lb.screen.bottom()});
+        if (c.w * 720 >= c.h * 1280) {
+            EXPECT_NEAR(a.x, 0, 1e-9) << c.w << "x" << c.h;
+            EXPECT_NEAR(b.x, c.w, 1e-9) << c.w << "x" << c.h;
+        }
+        EXPECT_GE(a.y, -1e-9);
+        EXPECT_LE(b.y, c.h + 1e-9);
     }
 }
 

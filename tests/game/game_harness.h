@@ -6,12 +6,20 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/app.h"
 #include "engine/headless/headless_backend.h"
 #include "game/game_parts.h"
+
+namespace engine {
+// Screens as test parameters read "2400x1080".
+inline void PrintTo(const PixelSize& s, std::ostream* out) {
+    *out << s.w << "x" << s.h;
+}
+}  // namespace engine
 
 struct TempFolder {
     std::filesystem::path dir;
@@ -35,9 +43,15 @@ struct GameRun {
     explicit GameRun(const std::string& data_dir, std::vector<std::string> args = {},
                      uint64_t seed = 42)
         : GameRun(GameOptions{data_dir, seed}, std::move(args)) {}
+    // On a screen of this many pixels.
+    GameRun(engine::PixelSize screen, const std::string& data_dir)
+        : GameRun(GameOptions{data_dir, 42}, {}, screen) {}
     // With options of its own (a hook that registers simulated platform services).
-    explicit GameRun(GameOptions options, std::vector<std::string> args = {})
-        : app(backend, engine::Platform(std::move(args))), game(app, std::move(options)) {
+    explicit GameRun(GameOptions options, std::vector<std::string> args = {},
+                     engine::PixelSize screen = {1280, 720})
+        : backend(screen.w, screen.h),
+          app(backend, engine::Platform(std::move(args))),
+          game(app, std::move(options)) {
         testing::internal::CaptureStdout();
         game.start();
         ready_output = testing::internal::GetCapturedStdout();
@@ -64,9 +78,14 @@ struct GameRun {
     bool press(const std::string& caption) {
         engine::Button* b = visible_button(caption);
         if (b == nullptr) return false;
-        backend.click(b->global_rect().center());
+        backend.click(pixel(b->global_rect().center()));
         app.step(1.0 / 60.0);
         return true;
     }
     void dismiss_intro() { press("出门，先挣一笔钱"); }
+    // The window's pixel over a canvas point.
+    Vec2 pixel(Vec2 canvas) const {
+        const engine::PixelSize px = backend.pixel_size();
+        return engine::Letterbox::fit(px.w, px.h).to_pixels(canvas);
+    }
 };

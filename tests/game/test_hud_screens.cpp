@@ -1,11 +1,14 @@
 // The HUD's screens in the running game: the help dialog scrolls to its end, and nothing the
-// HUD can show sticks out of its place, even with the longest figures.
+// HUD can show sticks out of its place, even with the longest figures; on a 16:9 screen and
+// on a 20:9 phone's.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/game_harness.h"
+#include "model/city_places.h"
 #include "ui/layout_check.h"
+#include "ui/wash_game.h"
 
 namespace {
 
@@ -16,9 +19,9 @@ engine::ScrollBox* scroll_named(engine::Control& c, const std::string& name) {
     return nullptr;
 }
 
-struct Screens : testing::Test {
+struct Screens : testing::TestWithParam<engine::PixelSize> {
     TempFolder tmp;
-    GameRun run{tmp.dir.string()};
+    GameRun run{GetParam(), tmp.dir.string()};
     CityHUD& hud = run.game.hud();
     CityEconomy& e = run.game.state.economy;
 
@@ -28,6 +31,7 @@ struct Screens : testing::Test {
     }
     void frame() { run.play(1.0 / 60.0); }
     testing::AssertionResult fits() { return layout_check::fits(*hud.root, run.app.canvas()); }
+    Vec2 pixel(Vec2 canvas) const { return run.pixel(canvas); }
 
     // Figures at their longest.
     void longest_figures() {
@@ -52,9 +56,18 @@ struct Screens : testing::Test {
     }
 };
 
+std::string size_name(const testing::TestParamInfo<engine::PixelSize>& info) {
+    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+}
+
 }  // namespace
 
-TEST_F(Screens, HelpDialogScrollsToItsLastLineByWheelAndByDrag) {
+INSTANTIATE_TEST_SUITE_P(OnEachScreen, Screens,
+                         testing::Values(engine::PixelSize{1280, 720},
+                                         engine::PixelSize{2400, 1080}),
+                         size_name);
+
+TEST_P(Screens, HelpDialogScrollsToItsLastLineByWheelAndByDrag) {
     run.game.on_action("help");
     frame();
     engine::ScrollBox* box = scroll_named(*hud.root, "dialog_body");
@@ -65,7 +78,7 @@ TEST_F(Screens, HelpDialogScrollsToItsLastLineByWheelAndByDrag) {
     EXPECT_DOUBLE_EQ(box->max_scroll(), body.rect().h - box->rect().h);
 
     const Vec2 inside = box->global_rect().center();
-    for (int i = 0; i < 30; ++i) run.backend.mouse_wheel(inside, {0, -1});
+    for (int i = 0; i < 30; ++i) run.backend.mouse_wheel(pixel(inside), {0, -1});
     frame();
     EXPECT_DOUBLE_EQ(box->scroll(), box->max_scroll());
     // The last line is drawn inside the box's clip.
@@ -75,19 +88,19 @@ TEST_F(Screens, HelpDialogScrollsToItsLastLineByWheelAndByDrag) {
     EXPECT_GE(last->bounds.bottom(), box->global_rect().bottom() - 2.0);
 
     // A finger dragging down brings the top back.
-    run.backend.touch_down(0, inside);
+    run.backend.touch_down(0, pixel(inside));
     frame();
-    run.backend.touch_move(0, inside + Vec2{0, 40});
+    run.backend.touch_move(0, pixel(inside + Vec2{0, 40}));
     frame();
-    run.backend.touch_move(0, inside + Vec2{0, 1000});
+    run.backend.touch_move(0, pixel(inside + Vec2{0, 1000}));
     frame();
-    run.backend.touch_up(0, inside + Vec2{0, 1000});
+    run.backend.touch_up(0, pixel(inside + Vec2{0, 1000}));
     frame();
     EXPECT_DOUBLE_EQ(box->scroll(), 0.0);
     EXPECT_TRUE(hud.panel_open);  // the drag pressed nothing
 }
 
-TEST_F(Screens, EveryPermanentControlFitsWithTheLongestFigures) {
+TEST_P(Screens, EveryPermanentControlFitsWithTheLongestFigures) {
     longest_figures();
     run.game.player().jump_to({2700, 1810});  // 南站货运区, the longest district name
     run.game.player().set_driving(true);
@@ -107,7 +120,7 @@ TEST_F(Screens, EveryPermanentControlFitsWithTheLongestFigures) {
     EXPECT_TRUE(fits());
 }
 
-TEST_F(Screens, EveryDialogAndPanelOfTheHudFits) {
+TEST_P(Screens, EveryDialogAndPanelOfTheHudFits) {
     longest_figures();
     hud.android = true;
     struct Screen {
@@ -156,4 +169,23 @@ TEST_F(Screens, EveryDialogAndPanelOfTheHudFits) {
         ASSERT_TRUE(hud.panel_open) << s.name;
         EXPECT_TRUE(fits()) << s.name;
     }
+}
+
+// On foot in the street, in the kitchen, and over the wash and a scene, which cover the HUD.
+TEST_P(Screens, TheHudFitsInTheStreetTheKitchenTheWashAndAScene) {
+    EXPECT_TRUE(fits()) << "street";
+    run.game.job_flow().change_room(true);
+    run.game.player().jump_to(city_places::find_inside("wash")->pos);
+    frame();
+    EXPECT_TRUE(fits()) << "kitchen";
+    run.game.on_action("interact");
+    frame();
+    ASSERT_NE(run.game.wash(), nullptr);
+    EXPECT_TRUE(fits()) << "wash";
+    run.game.wash()->canceled.emit();
+    frame();
+    run.game.scenes().play({"pickup", "取餐：牛肉面", "拿到外卖，送往 街坊公告栏，限时 3 分钟。"});
+    frame();
+    ASSERT_NE(run.game.transition(), nullptr);
+    EXPECT_TRUE(fits()) << "scene";
 }

@@ -1,6 +1,7 @@
 // The layout check over the game as it is played: wherever the game sets the player down and
 // along the first day's routes no label of the world lies under the HUD, and every dialog a
-// place opens fits its content.
+// place opens fits its content; on a 16:9 screen and on a 20:9 phone's, where the HUD stands
+// at the screen's edges and the world shows more to the sides.
 #include <gtest/gtest.h>
 
 #include <span>
@@ -25,10 +26,10 @@ Vec2 inside(std::string_view id) {
 // A new game past its intro that notes where each frame's world drawing ends.
 struct Played {
     TempFolder tmp;
-    GameRun run{tmp.dir.string()};
+    GameRun run;
     size_t world_calls = 0;
 
-    Played() {
+    explicit Played(engine::PixelSize screen) : run(screen, tmp.dir.string()) {
         run.app.world_layer().add_draw(
             [this](engine::Canvas&) { world_calls = run.backend.recording().calls().size(); });
         run.dismiss_intro();
@@ -56,7 +57,7 @@ struct Played {
         const auto& calls = run.backend.recording().calls();
         return layout_check::covered_labels(
             std::span(calls).first(std::min(world_calls, calls.size())),
-            layout_check::hud_cover(*hud.root, drawn));
+            layout_check::hud_cover(*hud.root, drawn), run.app.canvas().screen());
     }
 };
 
@@ -66,9 +67,20 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+struct LayoutWalk : testing::TestWithParam<engine::PixelSize> {};
+
+std::string size_name(const testing::TestParamInfo<engine::PixelSize>& info) {
+    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+}
+
 }  // namespace
 
-TEST(LayoutWalk, NoLabelLiesUnderTheHudWhereThePlayerIsSetDown) {
+INSTANTIATE_TEST_SUITE_P(OnEachScreen, LayoutWalk,
+                         testing::Values(engine::PixelSize{1280, 720},
+                                         engine::PixelSize{2400, 1080}),
+                         size_name);
+
+TEST_P(LayoutWalk, NoLabelLiesUnderTheHudWhereThePlayerIsSetDown) {
     struct Spot {
         std::string what;
         Vec2 at;
@@ -91,7 +103,7 @@ TEST(LayoutWalk, NoLabelLiesUnderTheHudWhereThePlayerIsSetDown) {
     for (const city_places::Spot& s : city_places::INSIDE)
         spots.push_back({"in the kitchen at " + std::string(s.id), s.pos, true});
 
-    Played game;
+    Played game(GetParam());
     for (const Spot& s : spots) {
         game.stand(s.at, s.kitchen, s.driving);
         const std::vector<std::string> found = game.covered();
@@ -102,7 +114,7 @@ TEST(LayoutWalk, NoLabelLiesUnderTheHudWhereThePlayerIsSetDown) {
 // The first day's ways: from the start to the noodle shop, round its kitchen, out to every
 // stop of a delivery or an errand, to the taxi stand, and at the wheel to every taxi stop;
 // the player put down every 80 units along the route line the game draws.
-TEST(LayoutWalk, NoLabelLiesUnderTheHudAlongTheFirstDaysRoutes) {
+TEST_P(LayoutWalk, NoLabelLiesUnderTheHudAlongTheFirstDaysRoutes) {
     struct Route {
         Vec2 from, to;
         bool kitchen = false;
@@ -122,7 +134,7 @@ TEST(LayoutWalk, NoLabelLiesUnderTheHudAlongTheFirstDaysRoutes) {
     for (const city_places::Place& p : city_places::PLACES)
         if (p.drive && p.id != "taxi") routes.push_back({place("taxi"), p.pos, false, true});
 
-    Played game;
+    Played game(GetParam());
     std::vector<Vec2> line;
     for (const Route& r : routes) {
         game.stand(r.from, r.kitchen, r.driving);
@@ -149,7 +161,7 @@ TEST(LayoutWalk, NoLabelLiesUnderTheHudAlongTheFirstDaysRoutes) {
 
 // Every dialog and panel a place opens when the player presses interact there, on foot and at
 // the wheel, in the city and in the kitchen; and the help, the way out and the intro.
-TEST(LayoutWalk, EveryDialogAPlaceOpensFitsItsContent) {
+TEST_P(LayoutWalk, EveryDialogAPlaceOpensFitsItsContent) {
     struct Visit {
         std::string what;
         Vec2 at;
@@ -166,7 +178,7 @@ TEST(LayoutWalk, EveryDialogAPlaceOpensFitsItsContent) {
 
     size_t opened = 0;
     for (const Visit& v : visits) {
-        Played game;
+        Played game(GetParam());
         game.stand(v.at, v.kitchen, v.driving);
         game.run.tap(SDL_SCANCODE_E);
         game.run.play(0.1);
@@ -177,7 +189,7 @@ TEST(LayoutWalk, EveryDialogAPlaceOpensFitsItsContent) {
     }
     EXPECT_GT(opened, visits.size() / 2);
 
-    Played game;
+    Played game(GetParam());
     CityGame& g = game.run.game;
     for (const char* what : {"help", "back", "intro"}) {
         g.hud().close_panel();
@@ -195,8 +207,8 @@ TEST(LayoutWalk, EveryDialogAPlaceOpensFitsItsContent) {
 
 // Fishing at the pier, through each phase: the strip is solid, and the captions over the
 // water keep clear of it and of the rest of the HUD.
-TEST(LayoutWalk, TheFishingStripIsSolidAndNoCaptionLiesUnderIt) {
-    Played game;
+TEST_P(LayoutWalk, TheFishingStripIsSolidAndNoCaptionLiesUnderIt) {
+    Played game(GetParam());
     CityGame& g = game.run.game;
     game.stand(place("pier"));
     g.on_action("fun_fish");

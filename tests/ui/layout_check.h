@@ -8,7 +8,9 @@
 // It fits the tree first (auto-sized labels, lists), then reports, with the control's path:
 //   - a Label, Paragraph or Button whose text is larger than its control;
 //   - a control that sticks out of its parent (inside a ScrollBox only sideways or above
-//     the top: the content below the box's edge is what scrolls);
+//     the top: the content below the box's edge is what scrolls; inside a layer as large as
+//     the canvas that does not fill the screen, such as the HUD's root, out of the screen,
+//     whose sides beyond the canvas a wide screen shows);
 //   - two siblings that overlap, unless one is a backdrop (a plain panel or container
 //     that wholly holds the other) or covers its whole parent (a layer, a veil);
 //   - a line of text, as the wrapper breaks it at the control's width, that starts with a
@@ -261,13 +263,22 @@ inline void walk(const engine::Control& c, const engine::Canvas& k, std::vector<
     if (c.name() == "dialog") check_dialog(c, k, out);
     const bool scrolls = dynamic_cast<const engine::ScrollBox*>(&c) != nullptr;
     const Rect own(0, 0, c.rect().w, c.rect().h);
+    // The HUD's root holds the groups that stand at the screen's edges: its children keep to
+    // the screen. A veil or a scene fills the screen with its backdrop and keeps its content
+    // on the canvas, in the middle.
+    Rect area = own;
+    if (own.w >= 1280 - SLACK && own.h >= 720 - SLACK && !c.fills_screen()) {
+        const Rect screen = k.screen();
+        const Vec2 at = c.global_rect().position();
+        area = {screen.x - at.x, screen.y - at.y, screen.w, screen.h};
+    }
     std::vector<const engine::Control*> shown;
     for (const auto& ch : c.children())
         if (ch->visible()) shown.push_back(ch.get());
     for (const engine::Control* ch : shown) {
         const Rect& r = ch->rect();
         bool inside =
-            scrolls ? r.x >= -SLACK && r.y >= -SLACK && r.right() <= own.w + SLACK : holds(own, r);
+            scrolls ? r.x >= -SLACK && r.y >= -SLACK && r.right() <= own.w + SLACK : holds(area, r);
         if (own.w > 0 && own.h > 0 && !inside)
             out.push_back(describe(*ch) + ": sticks out of " + describe(c));
     }
@@ -334,8 +345,10 @@ inline std::vector<Rect> hud_cover(const engine::Control& hud_root, std::vector<
 
 // The world's texts among `world_calls` (a frame's drawing of the world layer, canvas units)
 // that lie partly under `cover`, each with the plate drawn just before it when it has one.
+// `screen` is what the window shows of the canvas.
 inline std::vector<std::string> covered_labels(std::span<const engine::Canvas::Call> world_calls,
-                                               const std::vector<Rect>& cover) {
+                                               const std::vector<Rect>& cover,
+                                               const Rect& screen = {0, 0, 1280, 720}) {
     std::vector<std::string> out;
     for (size_t i = 0; i < world_calls.size(); ++i) {
         const engine::Canvas::Call& t = world_calls[i];
@@ -345,7 +358,9 @@ inline std::vector<std::string> covered_labels(std::span<const engine::Canvas::C
             detail::holds(world_calls[i - 1].bounds, t.bounds))
             box = world_calls[i - 1].bounds;
         // Off the screen it is nobody's.
-        if (box.right() <= 0 || box.bottom() <= 0 || box.x >= 1280 || box.y >= 720) continue;
+        if (box.right() <= screen.x || box.bottom() <= screen.y || box.x >= screen.right() ||
+            box.y >= screen.bottom())
+            continue;
         for (const Rect& c : cover)
             if (detail::overlap_area(box, c) > 0) {
                 std::ostringstream s;

@@ -425,6 +425,58 @@ TEST(HudPanels, TheVeilCatchesEveryPressOutsideThePanel) {
     EXPECT_TRUE(s.actions.empty());
 }
 
+TEST(HudLayout, TheEdgeGroupsKeepTheirDistanceFromTheScreensEdgesAndPanelsStayInTheMiddle) {
+    Screen s;
+    s.hud.driving_ui(true, 80);
+    s.hud.careful_ui(true, false, true);
+    // Every permanent control with the side it keeps to; the rest keeps to the middle.
+    struct Part {
+        const Control* control;
+        bool left;
+    };
+    const std::vector<Part> parts = {
+        {s.hud.status_panel, true}, {s.hud.quest_panel, true}, {s.hud.stick_caption, true},
+        {s.button("手机"), false},  {s.button("目标"), false}, {s.button("帮助"), false},
+        {s.button("背包"), false},  {s.hud.minimap, false},    {s.hud.car_plate, false},
+        {s.hud.dispatch, false},    {s.hud.careful, false},    {s.hud.interact, false}};
+    std::vector<Rect> home;
+    for (const Part& p : parts) home.push_back(p.control->global_rect());
+
+    // Back to 16:9 last: everything is where it started.
+    for (auto [w, h] : {std::pair{2400, 1080},
+                        {2340, 1080},
+                        {1920, 1080},
+                        {960, 540},
+                        {1280, 1024},
+                        {2400, 1080},
+                        {1280, 720}}) {
+        engine::RecordingCanvas k;
+        k.begin_frame(w, h);
+        s.hud.layout(k);
+        const Rect screen = k.screen();
+        const std::string what = std::to_string(w) + "x" + std::to_string(h);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Rect r = parts[i].control->global_rect();
+            EXPECT_EQ(r.size(), home[i].size()) << what;
+            EXPECT_EQ(r.y, home[i].y) << what;
+            if (parts[i].left)
+                EXPECT_DOUBLE_EQ(r.x - screen.x, home[i].x) << what << " " << i;
+            else
+                EXPECT_DOUBLE_EQ(screen.right() - r.right(), 1280 - home[i].right())
+                    << what << " " << i;
+        }
+        EXPECT_EQ(s.hud.stick.center, Vec2(screen.x + 150, 560)) << what;
+        EXPECT_EQ(s.hud.brake.area, Rect(screen.right() - 270, 427, 230, 82)) << what;
+        // The toast and a dialog stay in the middle.
+        s.hud.toast("一条提示");
+        s.hud.dialog("标题", "正文", {{"好的", "ok"}});
+        s.hud.layout(k);
+        EXPECT_DOUBLE_EQ(s.hud.toast_panel->global_rect().center().x, 640) << what;
+        EXPECT_DOUBLE_EQ(s.hud.overlay->children().front()->global_rect().center().x, 640) << what;
+        s.hud.close_panel();
+    }
+}
+
 TEST(HudPhone, TabsPagesAndTheAccountButtonOnlyOnAndroid) {
     Screen s;
     s.hud.phone(s.e);

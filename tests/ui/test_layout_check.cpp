@@ -109,3 +109,36 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndPassesACleanPanel) {
         }
     }
 }
+
+// On a 20:9 screen the HUD's root may hold controls on the sides beyond the canvas, within the
+// screen; a veil keeps what it holds on the canvas.
+TEST(LayoutCheck, TheHudsRootKeepsToTheScreenAVeilToTheCanvas) {
+    struct Case {
+        const char* name;
+        int w, h;
+        bool veiled;
+        double x;     // of a button 104 wide
+        bool sticks;  // reported as sticking out
+    };
+    const Case cases[] = {
+        {"beside the canvas on a wide screen", 2400, 1080, false, 1296, false},
+        {"past the wide screen's edge", 2400, 1080, false, 1400, true},
+        {"left of the canvas on a wide screen", 2400, 1080, false, -144, false},
+        {"beside the canvas on a 16:9 screen", 1280, 720, false, 1296, true},
+        {"beside the canvas under a veil", 2400, 1080, true, 1296, true},
+    };
+    for (const Case& c : cases) {
+        engine::RecordingCanvas k;
+        k.set_font(layout_check::measuring_canvas().font());
+        k.begin_frame(c.w, c.h);
+        Control screen(Rect(0, 0, 1280, 720));
+        Control* parent = &screen;
+        if (c.veiled) parent = screen.add<engine::Veil>();
+        CityHUD::button("帮助", {c.x, 14, 104, 56}, {}, parent);
+        const std::vector<std::string> found = layout_check::problems(screen, k);
+        EXPECT_EQ(found.size(), c.sticks ? 1u : 0u) << c.name;
+        if (c.sticks && !found.empty()) {
+            EXPECT_NE(found.front().find("sticks out of"), std::string::npos) << c.name;
+        }
+    }
+}

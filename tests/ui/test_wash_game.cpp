@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "engine/controls.h"
 #include "engine/headless/recording_canvas.h"
 #include "pointer_events.h"
+#include "ui/transition.h"
 #include "ui/wash_game.h"
 
 using engine::InputEvent;
@@ -202,4 +204,40 @@ TEST(CityWash, DrawsTheDirtShrinkingAndTheSpongeOnlyWhileScrubbing) {
     w->handle_input(mouse(PointerPhase::Up, spot));
     spot_radius(spot);
     EXPECT_EQ(canvas.calls().size(), idle);
+}
+
+// On a 20:9 screen the wash and a scene keep their picture on the canvas, in the middle, but
+// their backdrop covers the sides beyond it, and a press there reaches nothing under them.
+TEST(FullScreenOverlays, OnAWideScreenTheWashAndASceneCoverTheSidesBeyondTheCanvas) {
+    struct Case {
+        const char* what;
+        std::function<engine::Control*(engine::Control&)> add;
+    };
+    const Case cases[] = {
+        {"wash", [](engine::Control& r) { return r.add<CityWash>(); }},
+        {"scene",
+         [](engine::Control& r) {
+             auto* scene = r.add<CityTransition>("");
+             scene->start();
+             return scene;
+         }},
+    };
+    for (const Case& c : cases) {
+        engine::Control root{Rect{0, 0, 1280, 720}};
+        root.set_mouse_filter(engine::MouseFilter::Ignore);
+        // A button on the right-hand side the screen shows beyond the canvas.
+        auto* side = root.add<engine::Button>("帮助", Rect{1300, 20, 104, 56});
+        int pressed = 0;
+        side->pressed.connect([&] { ++pressed; });
+        engine::Control* overlay = c.add(root);
+        for (PointerPhase phase : {PointerPhase::Down, PointerPhase::Up})
+            EXPECT_TRUE(root.handle_pointer(mouse(phase, {1350, 40}).pointer)) << c.what;
+        EXPECT_EQ(pressed, 0) << c.what;
+
+        engine::RecordingCanvas canvas;
+        canvas.begin_frame(2400, 1080);
+        overlay->draw_tree(canvas);
+        ASSERT_FALSE(canvas.calls().empty()) << c.what;
+        EXPECT_EQ(canvas.calls().front().bounds, Rect(-160, 0, 1600, 720)) << c.what;
+    }
 }

@@ -304,21 +304,33 @@ TEST(LabelPlacement, ClearSpot) {
     const std::vector<Rect> status = {{16, 14, 560, 78}};
     const std::vector<Rect> objective = {{16, 14, 560, 78}, {16, 100, 560, 50}};
     const std::vector<Rect> stacked = {{16, 14, 560, 78}, {16, 100, 560, 50}, {16, 154, 560, 40}};
+    const Rect canvas{0, 0, 1280, 720};
+    const Rect wide{-160, 0, 1600, 720};  // a 20:9 screen
     struct Case {
         const char* what;
         Rect box;
         std::vector<Rect> cover;
         std::optional<Rect> spot;
+        Rect screen;
     };
     const Case cases[] = {
-        {"clear already", box, status, box},
-        {"out below the objective panel", box, objective, Rect{300, 154, 120, 40}},
+        {"clear already", box, status, box, canvas},
+        {"out below the objective panel", box, objective, Rect{300, 154, 120, 40}, canvas},
         {"out past the end of the panels", Rect{500, 100, 120, 40}, stacked,
-         Rect{580, 100, 120, 40}},
-        {"no room within reach", box, stacked, std::nullopt},
-        {"only off the screen", Rect{1230, 650, 60, 40}, {{1200, 600, 80, 120}}, std::nullopt},
+         Rect{580, 100, 120, 40}, canvas},
+        {"no room within reach", box, stacked, std::nullopt, canvas},
+        {"only off the screen",
+         Rect{1230, 650, 60, 40},
+         {{1200, 600, 80, 120}},
+         std::nullopt,
+         canvas},
+        {"beside the canvas on a wide screen",
+         Rect{1230, 650, 60, 40},
+         {{1200, 600, 80, 120}},
+         Rect{1284, 650, 60, 40},
+         wide},
     };
-    for (const Case& c : cases) EXPECT_EQ(clear_spot(c.box, c.cover), c.spot) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(clear_spot(c.box, c.cover, c.screen), c.spot) << c.what;
 }
 
 // The labels come after everyone standing on the ground, so nobody hides a name; one under
