@@ -55,6 +55,10 @@ stage() {
 
 stage "set-up (the developer packages)"
 install_packages "${developer_packages[@]}"
+# The two builds take about 1.4 GB; a fuller disk fails them with the linker's words only.
+free_mb=$(($(df -Pk "$here" | awk 'NR == 2 { print $4 }') / 1024))
+echo "disk: ${free_mb} MB free for the builds"
+[ "$free_mb" -ge 1600 ] || echo "disk: warning: the builds need about 1.4 GB; this may not be enough" >&2
 
 stage "format, and the README's package lists"
 "$here/scripts/format.sh" --check

@@ -122,8 +122,12 @@ void TextureCache::prefetch(const std::vector<std::string>& paths) {
     IMG_Init(IMG_INIT_PNG);
     for (const std::string& path : paths) {
         if (textures_.count(path) || pending_.count(path) || is_svg(path)) continue;
-        pending_[path] =
-            std::async(std::launch::async, [file = resolve(path)] { return decode(file, 0, 0); });
+        pending_[path] = std::async(std::launch::async, [file = resolve(path)] {
+            SDL_Surface* surface = decode(file, 0, 0);
+            // Not one of SDL's threads: what SDL kept for it (its error text) is let go here.
+            SDL_TLSCleanup();
+            return surface;
+        });
     }
 }
 
