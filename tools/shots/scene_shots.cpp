@@ -87,3 +87,11 @@ HALFWAY_SHOT("wash-half", "the dish-washing game, the first bowl half clean, spo
     w->finger = -2;
     w->scrub(w->centers[3] + Vec2{46, 30}, 1.0);
 }
+
+HALFWAY_SHOT("layout-desktop-receipt", "a delivery paid on the desktop: its receipt, no advert offer") {
+    street(run);
+    hand_over(run, "food:0");
+    // Past the scene: the pay's toast over the street, no settlement page.
+    for (int i = 0; i < 600 && run.game.transition() != nullptr; ++i) run.play(1.0 / 60.0);
+    run.play(0.3);
+}
