@@ -88,7 +88,8 @@ HALFWAY_SHOT("wash-half", "the dish-washing game, the first bowl half clean, spo
     w->scrub(w->centers[3] + Vec2{46, 30}, 1.0);
 }
 
-HALFWAY_SHOT("layout-desktop-receipt", "a delivery paid on the desktop: its receipt, no advert offer") {
+HALFWAY_SHOT("layout-desktop-receipt",
+             "a delivery paid on the desktop: its receipt, no advert offer") {
     street(run);
     hand_over(run, "food:0");
     // Past the scene: the pay's toast over the street, no settlement page.
