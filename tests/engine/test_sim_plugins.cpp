@@ -138,7 +138,7 @@ TEST(SimScenario, ABadFileStopsTheGameWithStatusTwo) {
         EXPECT_FALSE(load_scenario(file, why)) << c.what;
         EXPECT_NE(why.find(c.error), std::string::npos) << c.what << ": " << why;
 
-        const std::string cmd = std::string("'") + HALFWAY_GAME_EXE +
+        const std::string cmd = std::string(HALFWAY_GAME_RUNNER) + " '" + HALFWAY_GAME_EXE +
                                 "' --simulate-android --scenario '" + file + "' 2>&1";
         FILE* out = popen(cmd.c_str(), "r");
         ASSERT_NE(out, nullptr);
