@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/arith.h"
+#include "core/int128.h"
 #include "core/strf.h"
 #include "model/economy.h"
 
@@ -20,7 +21,7 @@ int64_t tenths(int64_t v, int64_t num) {
     return (v / 10) * num + (v % 10) * num / 10;
 }
 
-__extension__ typedef __int128 wide;
+using wide = arith::Int128;
 
 // round(total × part / whole), halves away from zero, for 0 ≤ part ≤ whole: the share of a
 // cost basis that goes with the shares sold. The product may pass 64 bits; the share is
@@ -30,7 +31,7 @@ int64_t share_of(int64_t total, int64_t part, int64_t whole) {
     wide num = static_cast<wide>(total) * part;
     wide share = num / whole;
     wide rest = num % whole;
-    if (2 * (rest < 0 ? -rest : rest) >= whole) share += num < 0 ? -1 : 1;
+    if (wide{2} * (rest < 0 ? -rest : rest) >= whole) share += num < 0 ? -1 : 1;
     return static_cast<int64_t>(share);
 }
 

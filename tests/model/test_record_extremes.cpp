@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/int128.h"
 #include "core/json_util.h"
 #include "model/city_jobs.h"
 #include "model/economy.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-__extension__ typedef __int128 wide;
+using wide = arith::Int128;
 
 using jsonr::MAX_MONEY;
 using jsonr::MAX_PRICE;
@@ -26,7 +27,7 @@ constexpr int N = CityEconomy::COMPANY_COUNT;
 // round(a × b / c), halves away from zero, for non-negative a, b and positive c.
 int64_t share(wide a, wide b, wide c) {
     wide n = a * b;
-    return static_cast<int64_t>(n / c + (2 * (n % c) >= c ? 1 : 0));
+    return static_cast<int64_t>(n / c + (wide{2} * (n % c) >= c ? 1 : 0));
 }
 
 wide positions(const CityEconomy& e) {
