@@ -340,11 +340,16 @@ std::optional<std::vector<std::string>> list_dir(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return std::nullopt;
     std::vector<std::string> names;
+    // readdir ends with null both at the end and on an error; only errno tells them apart.
+    errno = 0;
     while (const dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name != "." && name != "..") names.push_back(std::move(name));
+        errno = 0;
     }
+    const bool read_whole = errno == 0;
     ::closedir(d);
+    if (!read_whole) return std::nullopt;
     return names;
 }
 
