@@ -259,9 +259,9 @@ void CitySoundCues::watch_steps(bool blocked) {
 }
 
 void CitySoundCues::beds(double delta, bool blocked) {
-    const size_t here = w_.state.room
-                            ? KITCHEN
-                            : static_cast<size_t>(district_map::district_at(w_.player.position()));
+    const size_t here =
+        w_.state.room ? KITCHEN
+                      : static_cast<size_t>(district_tables::district_at(w_.player.position()));
     const double day = daylight(w_.state.economy.minute);
     // Quieter at night, but never gone; the kitchen's fan does not care for the hour.
     const double night = 0.45 + 0.55 * day;

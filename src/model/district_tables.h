@@ -7,7 +7,7 @@
 
 #include "core/geometry.h"
 
-namespace district_map {
+namespace district_tables {
 
 // Five east-west streets across the whole width, then five north-south ones.
 inline constexpr std::array<Rect, 10> ROADS = {
@@ -104,4 +104,4 @@ inline constexpr std::array<Vec2, 5> CONES = {
 // Index of the first district whose rectangle holds the point; 0 outside the city.
 int district_at(Vec2 point);
 
-}  // namespace district_map
+}  // namespace district_tables

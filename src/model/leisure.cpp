@@ -13,12 +13,12 @@
 
 namespace {
 
-using district_map::BINS;
-using district_map::BOXES;
-using district_map::COURSE;
-using district_map::GOODS;
-using district_map::SALVAGE;
-using district_map::STAMPS;
+using district_tables::BINS;
+using district_tables::BOXES;
+using district_tables::COURSE;
+using district_tables::GOODS;
+using district_tables::SALVAGE;
+using district_tables::STAMPS;
 
 constexpr size_t LIST_MAX = 12;
 

@@ -10,7 +10,7 @@
 #include "ui/hud.h"
 #include "ui/theme.h"
 
-using district_map::DISTRICTS;
+using district_tables::DISTRICTS;
 
 namespace {
 
@@ -164,8 +164,8 @@ void CityAtlas::draw(engine::Canvas& c) {
                                     Vec2{r.x, r.bottom()}};
         c.polyline(corners, 3, OUTLINE, true);
     }
-    for (const Rect& road : district_map::ROADS) c.rect(project(*this, road), ROAD);
-    c.rect(project(*this, district_map::RIVER), WATER);
+    for (const Rect& road : district_tables::ROADS) c.rect(project(*this, road), ROAD);
+    c.rect(project(*this, district_tables::RIVER), WATER);
 
     for (const auto& t : city_places::TITLES) {
         const city_places::Place* place = city_places::find_place(t.id);

@@ -79,14 +79,14 @@ Rect overlap(const Rect& a, const Rect& b) {
 }
 
 bool on_pavement(Vec2 p, double margin) {
-    for (const Rect& road : district_map::ROADS)
+    for (const Rect& road : district_tables::ROADS)
         if (road.grown(32 + margin).contains(p)) return true;
-    return district_map::RIVER.grown(18 + margin).contains(p);
+    return district_tables::RIVER.grown(18 + margin).contains(p);
 }
 
 // The district's own marks over its colour, within `ground` (the district's part of the area).
 void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground) {
-    const Rect& whole = district_map::DISTRICTS[district].rect;
+    const Rect& whole = district_tables::DISTRICTS[district].rect;
     if (district == 2) {  // paving tiles, 64 across
         for (double x = 64 * std::ceil(ground.x / 64); x < ground.right(); x += 64)
             c.rect({x - 1, ground.y, 2, ground.h}, MARKET_TILE);
@@ -136,11 +136,11 @@ void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground)
 // (across the strip beside the road, the road itself covering the rest).
 void draw_district_verges(engine::Canvas& c, size_t district, const Rect& ground) {
     const DistrictLook& look = LOOKS[district];
-    for (const Rect& road : district_map::ROADS) {
+    for (const Rect& road : district_tables::ROADS) {
         const Rect verge = overlap(road.grown(32), ground);
         if (verge.w > 0) c.rect(verge, look.verge);
     }
-    for (const Rect& road : district_map::ROADS) {
+    for (const Rect& road : district_tables::ROADS) {
         const bool across = road.w > road.h;  // an east-west road: strips above and below
         const Rect strips[2] = {
             across ? Rect{road.x, road.y - 32, road.w, 32} : Rect{road.x - 32, road.y, 32, road.h},
@@ -157,7 +157,7 @@ void draw_district_verges(engine::Canvas& c, size_t district, const Rect& ground
                     const double off = 4 + double(h % 24);
                     const Vec2 p = across ? Vec2{t, whole.y + off} : Vec2{whole.x + off, t};
                     // A speck belongs to the district its centre lies in, whatever the tile.
-                    if (district_map::DISTRICTS[district].rect.contains(p))
+                    if (district_tables::DISTRICTS[district].rect.contains(p))
                         c.circle(p, 1.8, GRAVEL);
                 }
                 continue;
@@ -197,7 +197,7 @@ void draw_road_dashes(engine::Canvas& c, const Rect& road, const Rect& area) {
 }
 
 void draw_river(engine::Canvas& c, const Rect& area) {
-    const Rect& river = district_map::RIVER;
+    const Rect& river = district_tables::RIVER;
     if (!touches(river.grown(18), area)) return;
     c.rounded_box(river.grown(18), 18, BANK);
     c.rect(river, WATER);
@@ -235,7 +235,7 @@ void CityDistrictMap::draw(engine::Canvas& c) const {
 }
 
 void CityDistrictMap::draw(engine::Canvas& c, const Rect& area) const {
-    using namespace district_map;
+    using namespace district_tables;
     for (const District& d : DISTRICTS)
         if (touches(d.rect, area)) c.rect(d.rect, Color::hex(d.color));
     for (size_t i = 0; i < DISTRICTS.size(); ++i) {

@@ -234,7 +234,7 @@ void CityWorld::_rebuild() {
     if (interior)
         navigation.configure(size, obstacles);
     else
-        navigation.configure(size, obstacles, district_map::ROADS);
+        navigation.configure(size, obstacles, district_tables::ROADS);
     street_life = std::make_unique<CityStreetLife>(interior, resource_dir_);
     rebuilt.emit();
 }
@@ -271,8 +271,8 @@ void CityWorld::_build_labels() {
         labels_.back().place = t.id;
         if (t.id == "home") labels_.back().home = true;
     }
-    for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
-        add(DISTRICT_NAME_POINTS[i], district_map::DISTRICTS[i].name, 29);
+    for (size_t i = 0; i < district_tables::DISTRICTS.size(); ++i)
+        add(DISTRICT_NAME_POINTS[i], district_tables::DISTRICTS[i].name, 29);
     add(place_point("taxi") + Vec2{0, -80}, city_places::TAXI_STAND, 20);
 }
 
@@ -373,8 +373,8 @@ void CityWorld::_build_city() {
         Vec2 at = d.at ? place_point(d.at) : d.point;
         _add_prop(d.sheet, d.cell, at, d.width, 0.66, 0.58);
     }
-    _add_wall(district_map::RIVER);
-    for (Vec2 cone : district_map::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});
+    _add_wall(district_tables::RIVER);
+    for (Vec2 cone : district_tables::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});
     for (Vec2 p : OUTER_TREES) _add_tree(p);
     for (Vec2 p : MARKET_LAMPS) night_lamps.push_back({p, Color::hex("ffc281"), 0.85, 3.0, false});
 
@@ -437,9 +437,9 @@ Vec2 CityWorld::target_point(std::string_view id) const {
 
 double CityWorld::speed_limit(Vec2 pos) const {
     if (TRAINING_GROUND.contains(pos)) return LIMIT_TRAINING;
-    for (const Rect& road : district_map::ROADS)
+    for (const Rect& road : district_tables::ROADS)
         if (road.contains(pos))
-            return district_map::is_main_street(road) ? LIMIT_MAIN_STREET : LIMIT_STREET;
+            return district_tables::is_main_street(road) ? LIMIT_MAIN_STREET : LIMIT_STREET;
     return LIMIT_OFF_ROAD;
 }
 
