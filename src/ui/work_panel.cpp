@@ -91,8 +91,7 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
     std::vector<Card> cards;
     if (kind == "taxi") {
         for (const TaxiOffer& o : CityJobs::taxi_offers(s.day, s.rides + 3 * page)) {
-            std::string note =
-                o.id == 1 || o.id == 3 ? "怕颠簸 · 建议开启平稳慢行" : std::string(o.request);
+            std::string note = o.fragile ? "怕颠簸 · 建议开启平稳慢行" : std::string(o.request);
             cards.push_back(
                 {std::string(o.name),
                  strf("%s →\n%s", std::string(CityJobs::stop_name(o.from)).c_str(),
@@ -122,9 +121,9 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
                 route += title(o.stop_ids[static_cast<size_t>(k)]);
                 gated = gated || o.stop_ids[static_cast<size_t>(k)] == "office";
             }
-            std::string note = gated       ? "门禁单 · 到门口联系顾客，等3秒交餐"
-                               : o.id == 1 ? "易洒单 · 开启护汤慢走，避免急转"
-                                           : std::string(o.request);
+            std::string note = gated        ? "门禁单 · 到门口联系顾客，等3秒交餐"
+                               : o.hot_soup ? "易洒单 · 开启护汤慢走，避免急转"
+                                            : std::string(o.request);
             double seconds = o.seconds + (s.insulated ? CityJobs::INSULATED_EXTRA : 0.0);
             cards.push_back({std::string(o.name), route,
                              strf("保底%lld元 · 准时奖%lld元\n取餐起 %lld 秒内完成\n\n%s",

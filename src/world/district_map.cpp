@@ -44,6 +44,7 @@ struct DistrictLook {
     bool bricks;   // the joints of every other row fall half-way
 };
 
+// By district_tables::Ground.
 const std::array<DistrictLook, 4> LOOKS = {{
     {Color::hex("c2c8c1"), Color::hex("a3aba4"), 36, false},
     {Color::hex("dcd3ad"), Color::hex("c5b98f"), 0, false},
@@ -86,23 +87,26 @@ bool on_pavement(Vec2 p, double margin) {
 
 // The district's own marks over its colour, within `ground` (the district's part of the area).
 void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground) {
+    using district_tables::Ground;
     const Rect& whole = district_tables::DISTRICTS[district].rect;
-    if (district == 2) {  // paving tiles, 64 across
+    const Ground kind = district_tables::DISTRICTS[district].ground;
+    if (kind == Ground::tiles) {  // paving tiles, 64 across
         for (double x = 64 * std::ceil(ground.x / 64); x < ground.right(); x += 64)
             c.rect({x - 1, ground.y, 2, ground.h}, MARKET_TILE);
         for (double y = 64 * std::ceil(ground.y / 64); y < ground.bottom(); y += 64)
             c.rect({ground.x, y - 1, ground.w, 2}, MARKET_TILE);
         return;
     }
-    if (district == 3) {  // concrete slabs, 160 across
+    if (kind == Ground::concrete) {  // concrete slabs, 160 across
         for (double x = 160 * std::ceil(ground.x / 160); x < ground.right(); x += 160)
             c.rect({x - 1, ground.y, 2, ground.h}, SLAB_JOINT);
         for (double y = 160 * std::ceil(ground.y / 160); y < ground.bottom(); y += 160)
             c.rect({ground.x, y - 1, ground.w, 2}, SLAB_JOINT);
     }
-    if (district == 0) return;
-    // Scattered: tufts and flowers on the riverside, oil stains on the freight area's concrete.
-    const double cell = district == 1 ? 70 : 150;
+    if (kind == Ground::bluestone) return;
+    // Scattered: tufts and flowers on the meadow, oil stains on the concrete.
+    const bool meadow = kind == Ground::meadow;
+    const double cell = meadow ? 70 : 150;
     const int i0 = int(std::floor((ground.x - 20) / cell)),
               i1 = int(std::floor((ground.right() + 20) / cell));
     const int j0 = int(std::floor((ground.y - 20) / cell)),
@@ -115,7 +119,7 @@ void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground)
             // Kept or left out by the district alone, so that every tile agrees on each mark.
             if (!whole.grown(-24).contains(p) || on_pavement(p, 14)) continue;
             if (!Rect{p.x - 34, p.y - 16, 68, 32}.intersects(ground)) continue;
-            if (district == 1) {
+            if (meadow) {
                 if ((h >> 16) % 3 == 0) {
                     const Color& f = FLOWERS[(h >> 20) % FLOWERS.size()];
                     c.circle(p, 3.5, f);
@@ -135,7 +139,8 @@ void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground)
 // The verges of the district: its pavement colour, and the joints of its slabs or bricks
 // (across the strip beside the road, the road itself covering the rest).
 void draw_district_verges(engine::Canvas& c, size_t district, const Rect& ground) {
-    const DistrictLook& look = LOOKS[district];
+    const DistrictLook& look =
+        LOOKS[static_cast<size_t>(district_tables::DISTRICTS[district].ground)];
     for (const Rect& road : district_tables::ROADS) {
         const Rect verge = overlap(road.grown(32), ground);
         if (verge.w > 0) c.rect(verge, look.verge);
