@@ -77,7 +77,7 @@ class CityExplore::ReelMeter : public engine::Control {
   protected:
     void draw(engine::Canvas& c) override {
         const double w = rect().w, h = rect().h;
-        c.rect({0, 0, w, h}, Color::hex("10271f"));
+        c.rect({0, 0, w, h}, theme::NIGHT_GREEN);
         const CityLeisure& s = owner_.state.leisure;
         if (s.mode != Activity::fish) return;
         if (s.phase == "reel") {

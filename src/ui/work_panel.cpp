@@ -20,12 +20,11 @@ constexpr double CARD_GAP = 16.0;
 constexpr double CARD_PAD = 18.0;
 constexpr double CARD_INNER = CARD_WIDTH - 2 * CARD_PAD;
 
-const Color CARD = Color::hex("2a4f40");
 const Color CARD_DONE = Color::hex("22403a");
-const Color DIVIDER = Color::hex("f5e4bd26");
-const Color CARD_EDGE = Color::hex("f5e4bd30");
-const Color ROUTE = Color::hex("f2d896");
-const Color ADVICE = Color::hex("d9cfa9");
+const Color DIVIDER = theme::CREAM.with_alpha(theme::alpha(0x26));
+const Color CARD_EDGE = theme::CREAM.with_alpha(theme::alpha(0x30));
+const Color ROUTE = theme::HEADING;
+const Color ADVICE = theme::NOTE;
 
 struct Card {
     std::string name;
@@ -143,8 +142,8 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
     for (size_t i = 0; i < cards.size(); ++i) {
         const Card& card = cards[i];
         const double x = MARGIN + static_cast<double>(i) * (CARD_WIDTH + CARD_GAP);
-        engine::Panel* c =
-            CityHUD::panel({x, CARD_TOP, CARD_WIDTH, CARD_HEIGHT}, card.done ? CARD_DONE : CARD, p);
+        engine::Panel* c = CityHUD::panel({x, CARD_TOP, CARD_WIDTH, CARD_HEIGHT},
+                                          card.done ? CARD_DONE : theme::CARD, p);
         c->style.border = CARD_EDGE;
         c->style.border_width = 1.5;
         CityHUD::text(card.name, {CARD_PAD, 16}, 28, c);

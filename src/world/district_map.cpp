@@ -6,6 +6,7 @@
 
 #include "core/geometry.h"
 #include "engine/canvas.h"
+#include "engine/palette.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 
@@ -26,9 +27,9 @@ const Color YARD_JOINT = Color::hex("a29e91");
 const Color TRAINING = Color::hex("5a5d5f");
 const Color TRAINING_LINE = Color::hex("e6e3d6");
 const Color SHADOW = Color(0, 0, 0, 0.22f);
-const Color CONE = Color::hex("f08a3c");
-const Color CONE_BAND = Color::hex("fbf6ea");
-const Color STOP_RING = Color::hex("f5e4bd");
+const Color CONE = palette::CONE_ORANGE;
+const Color CONE_BAND = palette::IVORY;
+const Color STOP_RING = palette::CREAM;
 const Color POLE = Color::hex("5b6770");
 const Color SIGN = Color::hex("3f7fb5");
 const Color FORECOURT = Color::hex("c9bea3");
@@ -53,8 +54,7 @@ const std::array<DistrictLook, 4> LOOKS = {{
 }};
 
 const Color TUFT = Color::hex("6f9a5f");
-const std::array<Color, 3> FLOWERS = {Color::hex("f2c06a"), Color::hex("e58a9a"),
-                                      Color::hex("fbf6ea")};
+const std::array<Color, 3> FLOWERS = {Color::hex("f2c06a"), Color::hex("e58a9a"), palette::IVORY};
 const Color GRAVEL = Color::hex("b8ad86");
 const Color MARKET_TILE = Color::hex("a6956f").with_alpha(0.6f);
 const Color SLAB_JOINT = Color::hex("939689");
