@@ -97,7 +97,7 @@ struct Color {
 
     constexpr Color() = default;
     constexpr Color(float ar, float ag, float ab, float aa = 1.0f) : r(ar), g(ag), b(ab), a(aa) {}
-    // From a hex string such as "f5e4bd" or "f5e4bdcc"; an unreadable string gives white.
+    // From a hex string such as "ff8800" or "ff8800cc"; an unreadable string gives white.
     static Color hex(const char* text);
     constexpr Color with_alpha(float na) const { return {r, g, b, na}; }
     constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }

@@ -303,13 +303,13 @@ void Paragraph::draw(Canvas& c) {
 namespace {
 
 ButtonLooks default_looks() {
-    const Color cream = Color::hex("f5e4bd");
+    const Color cream = palette::CREAM;
+    const Color fill = Color::hex("2f6150");
     ButtonLooks l;
-    l.normal = {Color::hex("2f6150"), Color(0, 0, 0, 0), 0.0, 14.0, cream};
+    l.normal = {fill, Color(0, 0, 0, 0), 0.0, 14.0, cream};
     l.hover = {Color::hex("3b7763"), Color(0, 0, 0, 0), 0.0, 14.0, cream};
     l.pressed = {Color::hex("234a3d"), Color(0, 0, 0, 0), 0.0, 14.0, cream};
-    l.disabled = {Color::hex("2f6150").with_alpha(0.55f), Color(0, 0, 0, 0), 0.0, 14.0,
-                  cream.with_alpha(0.45f)};
+    l.disabled = {fill.with_alpha(0.55f), Color(0, 0, 0, 0), 0.0, 14.0, cream.with_alpha(0.45f)};
     return l;
 }
 

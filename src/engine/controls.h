@@ -9,6 +9,7 @@
 #include "core/signal.h"
 #include "engine/canvas.h"
 #include "engine/input.h"
+#include "engine/palette.h"
 
 namespace engine {
 
@@ -313,7 +314,7 @@ class ProgressBar : public Control {
     void set_value(double v);
 
     Color background = Color(0, 0, 0, 0.35f);
-    Color fill = Color::hex("f5e4bd");
+    Color fill = palette::CREAM;
     double radius = 6.0;
 
   protected:

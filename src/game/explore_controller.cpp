@@ -17,10 +17,10 @@
 
 namespace {
 
-using district_map::BUS_STOPS;
-using district_map::COURSE;
-using district_map::GOODS;
-using district_map::STAMPS;
+using district_tables::BUS_STOPS;
+using district_tables::COURSE;
+using district_tables::GOODS;
+using district_tables::STAMPS;
 
 constexpr double STAMP_RANGE = 110.0;  // a stamp place counts strictly within this
 constexpr double STAMP_CHECK_SECONDS = 0.25;
@@ -77,7 +77,7 @@ class CityExplore::ReelMeter : public engine::Control {
   protected:
     void draw(engine::Canvas& c) override {
         const double w = rect().w, h = rect().h;
-        c.rect({0, 0, w, h}, Color::hex("10271f"));
+        c.rect({0, 0, w, h}, theme::NIGHT_GREEN);
         const CityLeisure& s = owner_.state.leisure;
         if (s.mode != Activity::fish) return;
         if (s.phase == "reel") {
@@ -321,7 +321,7 @@ bool CityExplore::handle(const GameCommand& command) {
             // In the kitchen the player is, on the city's map, at the noodle shop.
             Vec2 pos = state.room ? place_point("restaurant") : player_.position();
             CityAtlas::open(hud_, state.economy, state.leisure, pos,
-                            district_map::district_at(pos));
+                            district_tables::district_at(pos));
             return true;
         }
         case Command::activity_cancel:

@@ -273,8 +273,8 @@ void CityGame::process(double delta) {
     Vec2 keys = app_.input().direction("move_left", "move_right", "move_up", "move_down");
     player_->direction = hud_->stick.vector.length() > 0.05 ? hud_->stick.vector : keys;
     player_->walking_speed = state.economy.supplies.walking_speed(state.economy.energy);
-    bool fragile = state.jobs.food && state.jobs.food->id == 1;  // the hot soup
-    if (state.careful_mode && fragile)
+    bool soup = state.jobs.food && state.jobs.food->hot_soup;
+    if (state.careful_mode && soup)
         player_->walking_speed = std::min(player_->walking_speed, 145.0);
 
     // Game time, the jobs' clocks, the notices and tiredness move only in unblocked frames.
@@ -318,7 +318,7 @@ void CityGame::process(double delta) {
     hud_->target = state.destination;
     hud_->update(state.economy, state.objective, context, player_->position(), state.room);
     hud_->driving_ui(driving, state.jobs.fuel);
-    hud_->careful_ui(fragile || driving, state.careful_mode, driving);
+    hud_->careful_ui(soup || driving, state.careful_mode, driving);
     if (is_blocked) hud_->interact->set_disabled(true);
     // The training car: no dispatch, no slow mode, nothing to interact with.
     if (state.training()) {

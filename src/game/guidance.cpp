@@ -68,11 +68,10 @@ std::string objective(const GameState& state, const CityPlayer& player,
                         std::string(CityJobs::stop_name(trip->from)).c_str());
         if (trip) {
             long long left = seconds_left(trip->seconds, trip->elapsed);
-            bool gentle = trip->id == 1 || trip->id == 3;  // they lose comfort when driven fast
-            return strf("送往%s · %s · 平稳%d%s",
-                        std::string(CityJobs::stop_name(trip->to)).c_str(),
-                        left > 0 ? strf("余%lld秒", left).c_str() : "已超时",
-                        static_cast<int>(std::trunc(trip->comfort)), gentle ? " · 慢行优先" : "");
+            return strf(
+                "送往%s · %s · 平稳%d%s", std::string(CityJobs::stop_name(trip->to)).c_str(),
+                left > 0 ? strf("余%lld秒", left).c_str() : "已超时",
+                static_cast<int>(std::trunc(trip->comfort)), trip->fragile ? " · 慢行优先" : "");
         }
         return "出租车待命 · 点接单继续 / 到加油点补给";
     }
@@ -80,11 +79,12 @@ std::string objective(const GameState& state, const CityPlayer& player,
         const auto& food = state.jobs.food;
         if (!food) return strf("送餐到「%s」 · 老订单保底 65 元", title(state.delivery).c_str());
         long long left = seconds_left(food->seconds, food->elapsed);
-        return strf(
-            "外卖%lld/%zu · %s · %s%s", static_cast<long long>(food->step + 1), food->stops.size(),
-            title(state.delivery).c_str(), left > 0 ? strf("余%lld秒", left).c_str() : "保底结算",
-            food->id == 1 ? strf(" · 完整%d", static_cast<int>(std::trunc(food->integrity))).c_str()
-                          : "");
+        return strf("外卖%lld/%zu · %s · %s%s", static_cast<long long>(food->step + 1),
+                    food->stops.size(), title(state.delivery).c_str(),
+                    left > 0 ? strf("余%lld秒", left).c_str() : "保底结算",
+                    food->hot_soup
+                        ? strf(" · 完整%d", static_cast<int>(std::trunc(food->integrity))).c_str()
+                        : "");
     }
     if (state.jobs.errand)
         return strf("%s · %s%s", state.jobs.errand->name.c_str(),

@@ -259,9 +259,9 @@ void CitySoundCues::watch_steps(bool blocked) {
 }
 
 void CitySoundCues::beds(double delta, bool blocked) {
-    const size_t here = w_.state.room
-                            ? KITCHEN
-                            : static_cast<size_t>(district_map::district_at(w_.player.position()));
+    const size_t here =
+        w_.state.room ? KITCHEN
+                      : static_cast<size_t>(district_tables::district_at(w_.player.position()));
     const double day = daylight(w_.state.economy.minute);
     // Quieter at night, but never gone; the kitchen's fan does not care for the hour.
     const double night = 0.45 + 0.55 * day;
@@ -273,8 +273,9 @@ void CitySoundCues::beds(double delta, bool blocked) {
         double gain = std::sin(bed_levels_[i] * std::numbers::pi / 2.0);
         audio_.set_loop(bed_loops_[i], gain * BED_GAIN[i] * (i == KITCHEN ? 1.0 : night) * duck_);
     }
-    // Birds sing by day in the old town and by the river.
-    const bool green = here == 0 || here == 1;
+    // Birds sing by day in the districts that have them (the old town, the river), never in
+    // the kitchen.
+    const bool green = here != KITCHEN && district_tables::DISTRICTS[here].birds;
     birds_level_ = approach(birds_level_, green ? day : 0.0, step);
     audio_.set_loop(birds_, birds_level_ * BIRDS_GAIN * duck_);
 }

@@ -31,10 +31,6 @@ int64_t add_one(int64_t v) {
     return v < std::numeric_limits<int64_t>::max() ? v + 1 : v;
 }
 
-bool fragile(int64_t ride) {
-    return ride == 1 || ride == 3;
-}
-
 FoodOrder food_from_row(const DeliveryOffer& row) {
     FoodOrder f;
     f.id = row.id;
@@ -44,6 +40,7 @@ FoodOrder food_from_row(const DeliveryOffer& row) {
     f.seconds = row.seconds;
     f.tip = row.tip;
     f.request = row.request;
+    f.hot_soup = row.hot_soup;
     return f;
 }
 
@@ -57,6 +54,7 @@ TaxiTrip trip_from_row(const TaxiOffer& row) {
     t.seconds = row.seconds;
     t.tip = row.tip;
     t.request = row.request;
+    t.fragile = row.fragile;
     return t;
 }
 
@@ -287,7 +285,7 @@ std::string CityJobs::contact_customer() {
 }
 
 bool CityJobs::handle_food_motion(Vec2 direction, double speed, bool careful, bool rack) {
-    if (!food || food->id != 1) return false;
+    if (!food || !food->hot_soup) return false;
     if (!is_finite(direction.x) || !is_finite(direction.y) || direction.length() < 0.2)
         return false;
     bool spill = false;
@@ -337,7 +335,7 @@ DeliveryResult CityJobs::deliver_food(const std::string& place) {
 // ---- Taxi -------------------------------------------------------------------------------
 
 void CityJobs::handle_taxi_speed(double speed, double delta) {
-    if (!trip || !fragile(trip->id) || !(speed > SPEEDING)) return;
+    if (!trip || !trip->fragile || !(speed > SPEEDING)) return;
     if (!is_finite(delta) || delta <= 0.0) return;
     trip->comfort = std::max(0.0, trip->comfort - 5.0 * delta);
 }

@@ -22,7 +22,8 @@ enum class TaxiStage { none, pickup, passenger, returning };
 std::string_view taxi_stage_name(TaxiStage stage);
 std::optional<TaxiStage> taxi_stage_named(std::string_view name);
 
-// Rows of the offer tables. Every row's id equals its index.
+// Rows of the offer tables. Every row's id equals its index; the rules read a row's own
+// properties (fragile, hot_soup), never its id.
 struct TaxiOffer {
     int64_t id = 0;
     std::string_view name;  // the passenger
@@ -32,6 +33,7 @@ struct TaxiOffer {
     double seconds = 0.0;  // allowed from boarding to arrival
     int64_t tip = 0;       // fen, at full comfort before the skill bonus
     std::string_view request;
+    bool fragile = false;  // the passenger loses comfort when driven fast
 };
 
 struct DeliveryOffer {
@@ -43,6 +45,7 @@ struct DeliveryOffer {
     double seconds = 0.0;  // allowed from acceptance to the last stop
     int64_t tip = 0;       // fen, on time at full integrity before the skill bonus
     std::string_view request;
+    bool hot_soup = false;  // spills on sharp turns unless carried in the slow mode
 };
 
 struct ErrandOffer {
@@ -61,6 +64,7 @@ struct StopName {
 };
 
 // The active ride: its row's columns, tip raised by the skill bonus, and the ride's own state.
+// The row's properties are not saved: a restore takes them from the row again.
 struct TaxiTrip {
     int64_t id = 0;
     std::string name, from, to;
@@ -68,6 +72,7 @@ struct TaxiTrip {
     double seconds = 0.0;
     int64_t tip = 0;
     std::string request;
+    bool fragile = false;
     double elapsed = 0.0;  // seconds with the passenger aboard (the game root resets it)
     double comfort = 100.0;
     double distance = 0.0;  // units driven with the passenger aboard
@@ -83,6 +88,7 @@ struct FoodOrder {
     double seconds = 0.0;
     int64_t tip = 0;
     std::string request;
+    bool hot_soup = false;  // from the row, as for a ride
     double elapsed = 0.0;
     int64_t step = 0;  // index of the current stop
     double extra_seconds = 0.0;
@@ -139,10 +145,11 @@ class CityJobs {
   public:
     static constexpr std::array<TaxiOffer, 9> TAXI{{
         {0, "上班族通勤", "pickup", "dropoff", 14000, 35.0, 2500, "普通订单 · 及时送达有小费"},
-        {1, "老人去复诊", "west_stop", "clinic", 18000, 65.0, 5000,
-         "平稳优先 · 少碰撞可获较高小费"},
+        {1, "老人去复诊", "west_stop", "clinic", 18000, 65.0, 5000, "平稳优先 · 少碰撞可获较高小费",
+         /*fragile=*/true},
         {2, "旅客赶车", "north_stop", "east_stop", 21000, 16.0, 6000, "时间紧 · 绕行前先看路线"},
-        {3, "护士下班", "clinic", "west_stop", 19000, 55.0, 3500, "长途接送 · 平稳到达"},
+        {3, "护士下班", "clinic", "west_stop", 19000, 55.0, 3500, "长途接送 · 平稳到达",
+         /*fragile=*/true},
         {4, "采购员拜访工厂", "east_stop", "north_stop", 17000, 30.0, 4000,
          "商务订单 · 完成可听行业闲聊"},
         {5, "带行李的房客", "dropoff", "pickup", 15000, 35.0, 3000, "普通订单 · 不必急转猛冲"},
@@ -156,7 +163,15 @@ class CityJobs {
 
     static constexpr std::array<DeliveryOffer, 8> DELIVERY{{
         {0, "写字楼午餐", {"office", ""}, 1, 6500, 40.0, 1500, "普通单 · 熟悉街区"},
-        {1, "诊所的热汤", {"clinic", ""}, 1, 8500, 20.0, 3000, "加急单 · 赶在热汤变凉前送达"},
+        {1,
+         "诊所的热汤",
+         {"clinic", ""},
+         1,
+         8500,
+         20.0,
+         3000,
+         "加急单 · 赶在热汤变凉前送达",
+         /*hot_soup=*/true},
         {2, "街坊顺路双拼", {"shop", "home"}, 2, 14000, 45.0, 4000, "两站单 · 便利店后送合租小院"},
         {3, "公园野餐", {"park", ""}, 1, 7500, 35.0, 2000, "休闲单 · 送到公园长椅旁"},
         {4,

@@ -1,6 +1,6 @@
 #include "model/district_tables.h"
 
-namespace district_map {
+namespace district_tables {
 
 int district_at(Vec2 point) {
     for (size_t i = 0; i < DISTRICTS.size(); ++i)
@@ -9,4 +9,4 @@ int district_at(Vec2 point) {
     return 0;
 }
 
-}  // namespace district_map
+}  // namespace district_tables

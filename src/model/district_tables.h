@@ -7,7 +7,7 @@
 
 #include "core/geometry.h"
 
-namespace district_map {
+namespace district_tables {
 
 // Five east-west streets across the whole width, then five north-south ones.
 inline constexpr std::array<Rect, 10> ROADS = {
@@ -25,6 +25,11 @@ constexpr bool is_main_street(const Rect& road) {
 // Solid for the player.
 inline constexpr Rect RIVER{3570, 260, 430, 940};
 
+// What covers a district's ground beyond its colour: the old town's bluestone slabs, the
+// riverside's grass and gravel, the night market's tiles and bricks, the freight area's
+// concrete.
+enum class Ground { bluestone, meadow, tiles, concrete };
+
 struct District {
     std::string_view name;
     // Three activities joined by " · ", shown in the atlas.
@@ -34,6 +39,8 @@ struct District {
     Rect rect;
     // Place ids in the order the atlas lists them.
     std::span<const std::string_view> places;
+    Ground ground = Ground::bluestone;
+    bool birds = false;  // birds sing here by day
 };
 
 namespace detail {
@@ -52,13 +59,13 @@ inline constexpr std::array<std::string_view, 3> FREIGHT_PLACES = {"depot", "dri
 // The four rectangles tile the city: x splits at 2200, y at 1500.
 inline constexpr std::array<District, 4> DISTRICTS = {
     District{"青石老街", "面馆打工 · 看盘投资 · 街坊日常", "9eae88", Rect{0, 0, 2200, 1500},
-             detail::OLD_TOWN_PLACES},
+             detail::OLD_TOWN_PLACES, Ground::bluestone, /*birds=*/true},
     District{"河滨绿道", "河湾垂钓 · 绿道漫步 · 拾捡旧物", "91ad91", Rect{2200, 0, 2000, 1500},
-             detail::RIVERSIDE_PLACES},
+             detail::RIVERSIDE_PLACES, Ground::meadow, /*birds=*/true},
     District{"灯火夜市", "旧物回收 · 街坊消息 · 夜市灯火", "b4a480", Rect{0, 1500, 2200, 1100},
-             detail::MARKET_PLACES},
+             detail::MARKET_PLACES, Ground::tiles},
     District{"南站货运区", "货物分拣 · 绕桩挑战 · 跨区订单", "a4a79b", Rect{2200, 1500, 2000, 1100},
-             detail::FREIGHT_PLACES},
+             detail::FREIGHT_PLACES, Ground::concrete},
 };
 
 // One stop per district, in the order of the bus menu.
@@ -104,4 +111,4 @@ inline constexpr std::array<Vec2, 5> CONES = {
 // Index of the first district whose rectangle holds the point; 0 outside the city.
 int district_at(Vec2 point);
 
-}  // namespace district_map
+}  // namespace district_tables

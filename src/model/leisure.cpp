@@ -13,12 +13,12 @@
 
 namespace {
 
-using district_map::BINS;
-using district_map::BOXES;
-using district_map::COURSE;
-using district_map::GOODS;
-using district_map::SALVAGE;
-using district_map::STAMPS;
+using district_tables::BINS;
+using district_tables::BOXES;
+using district_tables::COURSE;
+using district_tables::GOODS;
+using district_tables::SALVAGE;
+using district_tables::STAMPS;
 
 constexpr size_t LIST_MAX = 12;
 
@@ -34,6 +34,13 @@ bool has(const List& list, const T& value) {
 
 bool is_stamp(std::string_view id) {
     return has(STAMPS, id);
+}
+
+// Every landing has its species in the table.
+const FishSpecies& species_landed(Landing landing) {
+    for (const FishSpecies& s : CityLeisure::SPECIES)
+        if (s.landing == landing) return s;
+    return CityLeisure::SPECIES.front();
 }
 
 bool is_species(std::string_view name) {
@@ -373,9 +380,10 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         r.name = "货站搬货分拣";
         r.message += strf(" 完成%d/6箱。", static_cast<int>(n));
     } else if (mode == Activity::fish && success) {
-        const FishSpecies& fish = mistakes > 0             ? SPECIES[2]
-                                  : attempts.fish % 3 == 0 ? SPECIES[0]
-                                                           : SPECIES[1];
+        const Landing landing = mistakes > 0             ? Landing::slipped
+                                : attempts.fish % 3 == 0 ? Landing::clean_third
+                                                         : Landing::clean;
+        const FishSpecies& fish = species_landed(landing);
         if (!has(fish_album, fish.name)) fish_album.emplace_back(fish.name);
         std::string species(fish.name);
         r.pay = fish.price;

@@ -45,9 +45,13 @@ struct LeisureAttempts {
     bool operator==(const LeisureAttempts&) const = default;
 };
 
+// How a fish was landed, which decides the species.
+enum class Landing { clean_third, clean, slipped };
+
 struct FishSpecies {
     std::string_view name;
     int64_t price;  // fen the fish shop pays
+    Landing landing;
 };
 
 class CityLeisure {
@@ -67,7 +71,8 @@ class CityLeisure {
     static constexpr int FISH_MISSES_TO_LOSE = 2;
     // In album order: a clean landing on every third cast, a clean one, one with a slip.
     static constexpr std::array<FishSpecies, 3> SPECIES = {
-        FishSpecies{"金鲤", 6500}, FishSpecies{"鲫鱼", 3800}, FishSpecies{"小白条", 2200}};
+        FishSpecies{"金鲤", 6500, Landing::clean_third}, FishSpecies{"鲫鱼", 3800, Landing::clean},
+        FishSpecies{"小白条", 2200, Landing::slipped}};
 
     static constexpr double CARGO_SHIFT = 75.0;
     static constexpr double CARGO_REACH = 60.0;

@@ -10,7 +10,7 @@
 #include "ui/hud.h"
 #include "ui/theme.h"
 
-using district_map::DISTRICTS;
+using district_tables::DISTRICTS;
 
 namespace {
 
@@ -20,16 +20,16 @@ constexpr double SIDE_X = MAP.x + MAP.w + 24.0;
 constexpr double SIDE_W = 1160.0 - MARGIN - SIDE_X;
 
 const Color MAP_BACK = Color::hex("183e35");
-const Color OUTLINE = Color::hex("f2d896");
+const Color OUTLINE = theme::HEADING;
 const Color ROAD = Color::hex("c1c0a3").with_alpha(0.65f);
 const Color WATER = Color::hex("6296aa");
 const Color FOUND = Color::hex("ffe4a1");
 const Color UNFOUND = Color::hex("e2e5ce");
 const Color NAME = Color::hex("fff0c8");
 const Color PLAYER = Color::hex("ffd46e");
-const Color PLAYER_RING = Color::hex("183e35");
+const Color PLAYER_RING = MAP_BACK;
 const Color SHOWN = Color::hex("887844");
-const Color DESCRIPTION = Color::hex("f2d896");
+const Color DESCRIPTION = theme::HEADING;
 
 Rect project(const CityAtlas& a, const Rect& world) {
     Vec2 p = a.point(world.position());
@@ -164,8 +164,8 @@ void CityAtlas::draw(engine::Canvas& c) {
                                     Vec2{r.x, r.bottom()}};
         c.polyline(corners, 3, OUTLINE, true);
     }
-    for (const Rect& road : district_map::ROADS) c.rect(project(*this, road), ROAD);
-    c.rect(project(*this, district_map::RIVER), WATER);
+    for (const Rect& road : district_tables::ROADS) c.rect(project(*this, road), ROAD);
+    c.rect(project(*this, district_tables::RIVER), WATER);
 
     for (const auto& t : city_places::TITLES) {
         const city_places::Place* place = city_places::find_place(t.id);

@@ -83,7 +83,7 @@ void CityExploreView::crate(Canvas& c, Vec2 foot, int goods, double size) {
     c.rounded_box(Rect{box.x + s * 0.12, box.y + s * 0.12, s * 0.76, s * 0.76}, s * 0.07,
                   CARDBOARD_FACE);
     c.rect({foot.x - s * 0.08, box.y, s * 0.16, s}, TAPE);
-    const char* hex = district_map::GOODS_COLORS[static_cast<size_t>(std::clamp(goods, 0, 2))];
+    const char* hex = district_tables::GOODS_COLORS[static_cast<size_t>(std::clamp(goods, 0, 2))];
     c.rounded_box(Rect{box.x + s * 0.13, foot.y - s * 0.42, s * 0.27, s * 0.24}, 2,
                   Color::hex(hex));
 }
@@ -100,11 +100,11 @@ void CityExploreView::draw(Canvas& c) const {
 }
 
 void CityExploreView::_draw_scrap(Canvas& c, Vec2 me) const {
-    for (size_t i = 0; i < district_map::SALVAGE.size(); ++i) {
+    for (size_t i = 0; i < district_tables::SALVAGE.size(); ++i) {
         if (std::find(state->picked.begin(), state->picked.end(), static_cast<int>(i)) !=
             state->picked.end())
             continue;
-        const Vec2 p = district_map::SALVAGE[i];
+        const Vec2 p = district_tables::SALVAGE[i];
         if ((p - me).length_squared() > SCRAP_SHOWN_SQUARED) continue;
 
         c.circle(p, 34, GLOW.with_alpha(0.12f));
@@ -134,29 +134,29 @@ void CityExploreView::_draw_scrap(Canvas& c, Vec2 me) const {
 }
 
 void CityExploreView::_draw_cargo(Canvas& c, Vec2 me) const {
-    for (size_t k = 0; k < district_map::BINS.size(); ++k) {
-        const Vec2 b = district_map::BINS[k];
-        const Color goods = Color::hex(district_map::GOODS_COLORS[k]);
+    for (size_t k = 0; k < district_tables::BINS.size(); ++k) {
+        const Vec2 b = district_tables::BINS[k];
+        const Color goods = Color::hex(district_tables::GOODS_COLORS[k]);
         c.rounded_box(Rect{b.x - 85, b.y - 50, 170, 100}, 10, goods.with_alpha(0.25f), goods, 4);
-        _caption(c, b + Vec2{0, 73}, std::string(district_map::GOODS[k]) + "卸货区", goods);
+        _caption(c, b + Vec2{0, 73}, std::string(district_tables::GOODS[k]) + "卸货区", goods);
     }
     std::vector<int> waiting;  // boxes on the ground: neither sorted nor carried
-    for (int i = 0; i < static_cast<int>(district_map::BOXES.size()); ++i)
+    for (int i = 0; i < static_cast<int>(district_tables::BOXES.size()); ++i)
         if (i != state->carrying && std::find(state->delivered.begin(), state->delivered.end(),
                                               i) == state->delivered.end())
             waiting.push_back(i);
     for (int i : waiting)
-        crate(c, district_map::BOXES[static_cast<size_t>(i)], state->cargo_kind(i));
+        crate(c, district_tables::BOXES[static_cast<size_t>(i)], state->cargo_kind(i));
     // The rows stand close: captions go over every crate so none is hidden.
     for (int i : waiting)
-        _caption(c, district_map::BOXES[static_cast<size_t>(i)] + Vec2{0, 25},
-                 district_map::GOODS[static_cast<size_t>(state->cargo_kind(i))]);
+        _caption(c, district_tables::BOXES[static_cast<size_t>(i)] + Vec2{0, 25},
+                 district_tables::GOODS[static_cast<size_t>(state->cargo_kind(i))]);
     if (state->carrying >= 0)
         crate(c, me + Vec2{0, -60}, state->cargo_kind(state->carrying), CARRIED_CRATE_SIZE);
 }
 
 void CityExploreView::_draw_course(Canvas& c) const {
-    const auto& course = district_map::COURSE;
+    const auto& course = district_tables::COURSE;
     const size_t next = static_cast<size_t>(std::max(0, state->step));
     if (next >= course.size()) return;
     // Later gates first, so the next one lies on top where they come close.

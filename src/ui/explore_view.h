@@ -18,6 +18,7 @@ class CityExploreView {
     static constexpr Vec2 FLOAT_POINT{3700.0, 1060.0};
     static constexpr double CRATE_SIZE = 42.0;
     static constexpr double CARRIED_CRATE_SIZE = 34.0;
+    static inline const Color CAPTION_COLOR = Color::hex("ffe6ad");
 
     const CityLeisure* state = nullptr;
     const CityPlayer* actor = nullptr;
@@ -33,14 +34,14 @@ class CityExploreView {
     // A text at size 20 centred on `baseline`, on a dark plate; moved clear of `cover` like
     // the world's labels, or left out when there is no room near its place.
     static void caption(engine::Canvas& c, Vec2 baseline, std::string_view text,
-                        Color color = Color::hex("ffe6ad"), float opacity = 1.0f,
+                        Color color = CAPTION_COLOR, float opacity = 1.0f,
                         std::span<const Rect> cover = {});
     // A cardboard box standing on `foot`, with a label in its goods colour.
     static void crate(engine::Canvas& c, Vec2 foot, int goods, double size = CRATE_SIZE);
 
   private:
     void _caption(engine::Canvas& c, Vec2 baseline, std::string_view text,
-                  Color color = Color::hex("ffe6ad"), float opacity = 1.0f) const;
+                  Color color = CAPTION_COLOR, float opacity = 1.0f) const;
     void _draw_scrap(engine::Canvas& c, Vec2 me) const;
     void _draw_cargo(engine::Canvas& c, Vec2 me) const;
     void _draw_course(engine::Canvas& c) const;

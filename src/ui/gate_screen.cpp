@@ -21,7 +21,6 @@ constexpr double NOTE_SIZE = 23.0;  // the HUD toast's
 constexpr double NOTE_WRAP = PANEL_WIDTH - 32.0;
 
 const Color VEIL = Color::hex("0e231e").with_alpha(0.88f);
-const Color HEADING = Color::hex("f2d896");
 
 engine::Label* centred(const std::string& value, double y, double size, engine::Control* p) {
     engine::Label* l = CityHUD::text(value, {0, y}, size, p);
@@ -56,7 +55,7 @@ engine::Control* CityGateScreen::build(engine::Control& parent, const Page& page
     p->set_mouse_filter(engine::MouseFilter::Stop);  // nothing reaches the game through it
 
     centred(TITLE, 20, 44, p);
-    centred(page.heading, 88, 30, p)->color = HEADING;
+    centred(page.heading, 88, 30, p)->color = theme::HEADING;
     CityHUD::paragraph(page.body, {MARGIN, BODY_TOP, w, body}, BODY_SIZE, p);
 
     double y = BODY_TOP + body + 28;

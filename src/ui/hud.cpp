@@ -366,7 +366,8 @@ void CityHUD::screen_cover(const engine::Canvas& c, std::vector<Rect>& out) {
 
 std::string CityHUD::status_text(const CityEconomy& e, Vec2 pos, bool inside) {
     std::string where =
-        inside ? "面馆" : std::string(district_map::DISTRICTS[district_map::district_at(pos)].name);
+        inside ? "面馆"
+               : std::string(district_tables::DISTRICTS[district_tables::district_at(pos)].name);
     return strf("第%lld天 %s   %s   体力%d  饱食%d\n%s · %s", static_cast<long long>(e.day),
                 e.clock_text().c_str(), CityEconomy::money(e.cash).c_str(),
                 static_cast<int>(std::trunc(e.energy)),

@@ -30,10 +30,10 @@ void CityMinimap::draw(engine::Canvas& c) {
         return Rect(at.x, at.y, w.w * sx, w.h * sy);
     };
     // The districts in their ground colours, dimmed so the marks stand out.
-    for (const auto& d : district_map::DISTRICTS)
+    for (const auto& d : district_tables::DISTRICTS)
         c.rect(scaled(d.rect), Color::hex(d.color) * Color(0.62f, 0.62f, 0.62f, 1.0f));
-    for (const Rect& road : district_map::ROADS) c.rect(scaled(road), theme::MAP_ROAD);
-    c.rect(scaled(district_map::RIVER), theme::MAP_RIVER);
+    for (const Rect& road : district_tables::ROADS) c.rect(scaled(road), theme::MAP_ROAD);
+    c.rect(scaled(district_tables::RIVER), theme::MAP_RIVER);
     const auto& closed = hud_.closed_places;
     for (const auto& t : city_places::TITLES)
         if (const auto* p = city_places::find_place(t.id);

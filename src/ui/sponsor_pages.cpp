@@ -17,9 +17,6 @@ namespace {
 constexpr double MARGIN = 24.0;
 constexpr double INNER = 730.0 - 2 * MARGIN;  // the narrow panel's content width
 
-const Color GOLD = Color::hex("f2c14e");
-const Color NOTE = Color::hex("d9cfa9");
-const Color CARD = Color::hex("2a4f40");
 const Color AMBER = Color::hex("e3a53a");
 const Color AMBER_HOVER = Color::hex("f0b953");
 const Color AMBER_PRESSED = Color::hex("c98d2a");
@@ -43,7 +40,7 @@ Button* main_button(const CitySponsorPages::MainButton& m, const Rect& r, engine
 engine::Paragraph* note(const std::string& value, const Rect& r, double size,
                         engine::Control* parent) {
     engine::Paragraph* n = CityHUD::paragraph(value, r, size, parent);
-    n->color = NOTE;
+    n->color = theme::NOTE;
     return n;
 }
 
@@ -77,7 +74,7 @@ Panel* CitySponsorPages::board(CityHUD& h, const Board& page) {
     engine::Label* headline = CityHUD::text(
         strf("看完广告  +%lld 元", static_cast<long long>(CityRewardState::CASH_YUAN)),
         {MARGIN, 92}, 40, p);
-    headline->color = GOLD;
+    headline->color = theme::GOLD;
     CityHUD::paragraph(board_explanation(page.remaining), {MARGIN, 156, INNER, 200}, 23, p);
     note(page.main.note, {MARGIN, 366, INNER, 76}, 21, p);
     main_button(page.main, {MARGIN, 452, INNER, 72}, p);
@@ -89,19 +86,19 @@ Panel* CitySponsorPages::settlement(CityHUD& h, const Settlement& page) {
     Panel* p = h.base_panel(page.title);
     CityHUD::text("本单收益已结算", {MARGIN, 86}, 24, p);
     engine::Label* amount = CityHUD::text(CityEconomy::money(page.amount), {MARGIN, 122}, 46, p);
-    amount->color = GOLD;
+    amount->color = theme::GOLD;
     auto* detail = p->add<engine::ScrollBox>(Rect{MARGIN, 190, INNER, 100});
     double height = 100;
     if (page.canvas != nullptr)
         height = std::max(height, page.canvas->measure_text(page.detail, 21, INNER - 12).y);
     CityHUD::paragraph(page.detail, {0, 0, INNER - 12, height}, 21, detail);
 
-    Panel* card = CityHUD::panel({MARGIN, 300, INNER, 92}, CARD, p);
+    Panel* card = CityHUD::panel({MARGIN, 300, INNER, 92}, theme::CARD, p);
     CityHUD::text(page.claimed ? "已翻倍到账" : "自愿看广告 · 本单收益翻倍", {18, 10}, 23, card);
     engine::Label* line = CityHUD::text(strf("%s  →  %s", CityEconomy::money(page.amount).c_str(),
                                              CityEconomy::money(2 * page.amount).c_str()),
                                         {18, 44}, 27, card);
-    line->color = GOLD;
+    line->color = theme::GOLD;
 
     Button* b = main_button(page.main, {MARGIN, 404, INNER, 66}, p);
     b->looks = amber_looks();

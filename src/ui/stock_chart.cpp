@@ -10,7 +10,7 @@ namespace {
 
 const Color RISING = Color::hex("ed977b");
 const Color FALLING = Color::hex("8ac8b1");
-const Color GRID = Color::hex("f5e4bd2e");
+const Color GRID = theme::CREAM.with_alpha(theme::alpha(0x2e));
 constexpr double LABEL_SIZE = 15.0;
 constexpr double CAPTION_SIZE = 16.0;
 

@@ -60,13 +60,24 @@ constexpr double WALK_FPS = 10.0;
 constexpr double BOB = 2.0;
 
 const Color BACKDROP = Color::hex("0c1d16").with_alpha(0.91f);
-const Color STAGE_EDGE = Color::hex("f5e4bd").with_alpha(0.16f);
-const Color CLOCK_PILL_FILL = Color::hex("f5e4bd").with_alpha(0.1f);
-const Color SHADOW = Color::hex("10271f");
-const Color WOOD = Color::hex("9b6a48");
+const Color STAGE_EDGE = theme::CREAM.with_alpha(0.16f);
+const Color CLOCK_PILL_FILL = theme::CREAM.with_alpha(0.1f);
+const Color SHADOW = theme::NIGHT_GREEN;
+const Color WOOD = theme::WOOD;
 const Color WOOD_DARK = Color::hex("7a5037");
-const Color CREAM = Color::hex("fbf6ea");
 const Color INK = Color::hex("3b312b");
+// Drawn in more than one picture.
+const Color BARK = Color::hex("8a5a3c");  // trunks and the customer's door
+const Color DEEP_LEAF = Color::hex("4f8a6c");
+const Color COIN_EDGE = Color::hex("d3962c");
+const Color TROUSERS = Color::hex("3f4756");
+const Color SKIN = Color::hex("eab98f");
+const Color PLASTER = Color::hex("efdcb8");  // the shop's wall and its bowls
+const Color SIGN_RED = Color::hex("c94f3d");
+const Color HILL = Color::hex("b4d6c6");
+const Color LAMPLIGHT = Color::hex("fff1b8");
+const Color LANTERN_RED = Color::hex("e2674e");
+const Color BRASS = Color::hex("e9b44c");
 
 double ease(double a, double b, double x) {
     if (x <= a) return 0.0;
@@ -117,8 +128,8 @@ void star(Canvas& c, Vec2 at, double r, Color color) {
 void tree(Canvas& c, double x, double base, bool tall) {
     double h = tall ? 1.15 : 0.95;
     soft_shadow(c, {x, base + 2}, 34 * h, 6);
-    c.rounded_box(Rect{x - 7, base - 76 * h, 14, 76 * h}, 6, Color::hex("8a5a3c"));
-    Color deep = Color::hex("4f8a6c"), leaf = Color::hex("5f9e7f"), light = Color::hex("7fb495");
+    c.rounded_box(Rect{x - 7, base - 76 * h, 14, 76 * h}, 6, BARK);
+    Color deep = DEEP_LEAF, leaf = theme::LEAF, light = Color::hex("7fb495");
     c.circle({x - 26 * h, base - 84 * h}, 30 * h, deep);
     c.circle({x + 26 * h, base - 88 * h}, 30 * h, deep);
     c.circle({x, base - 110 * h}, 42 * h, leaf);
@@ -127,21 +138,19 @@ void tree(Canvas& c, double x, double base, bool tall) {
 
 void coin(Canvas& c, Vec2 at, float alpha) {
     c.circle(at + Vec2{0, 2}, 13, Color::hex("a8731f").with_alpha(alpha * 0.5f));
-    c.circle(at, 13, Color::hex("f2c14e").with_alpha(alpha));
-    c.ring(at, 8, 9.6, Color::hex("d3962c").with_alpha(alpha));
-    c.rect(Rect{at.x - 3, at.y - 3, 6, 6}, Color::hex("d3962c").with_alpha(alpha));
-    c.circle(at + Vec2{-5, -6}, 2.6, Color::hex("fff3c4").with_alpha(alpha));
+    c.circle(at, 13, theme::GOLD.with_alpha(alpha));
+    c.ring(at, 8, 9.6, COIN_EDGE.with_alpha(alpha));
+    c.rect(Rect{at.x - 3, at.y - 3, 6, 6}, COIN_EDGE.with_alpha(alpha));
+    c.circle(at + Vec2{-5, -6}, 2.6, theme::SUNLIGHT.with_alpha(alpha));
 }
 
 // Simple figures for a missing sheet, so the scene still reads without its art.
 void stand_in_person(Canvas& c, Vec2 feet, double height, Color coat, double facing) {
     double s = height / 190.0;
-    c.rounded_box(Rect{feet.x - 16 * s, feet.y - 50 * s, 12 * s, 50 * s}, 5 * s,
-                  Color::hex("3f4756"));
-    c.rounded_box(Rect{feet.x + 4 * s, feet.y - 50 * s, 12 * s, 50 * s}, 5 * s,
-                  Color::hex("3f4756"));
+    c.rounded_box(Rect{feet.x - 16 * s, feet.y - 50 * s, 12 * s, 50 * s}, 5 * s, TROUSERS);
+    c.rounded_box(Rect{feet.x + 4 * s, feet.y - 50 * s, 12 * s, 50 * s}, 5 * s, TROUSERS);
     c.rounded_box(Rect{feet.x - 30 * s, feet.y - 130 * s, 60 * s, 86 * s}, 20 * s, coat);
-    c.circle({feet.x, feet.y - 158 * s}, 30 * s, Color::hex("eab98f"));
+    c.circle({feet.x, feet.y - 158 * s}, 30 * s, SKIN);
     c.circle({feet.x + 12 * s * facing, feet.y - 160 * s}, 3.5 * s, INK);
 }
 
@@ -312,7 +321,7 @@ void CityTransition::draw_frame(Canvas& c) {
     } else if (kind == "bus") {
         wall = Color::hex("cfe8e2"), floor = Color::hex("5b646b"), lines = Color::hex("646d74");
     } else if (kind == "pickup") {
-        wall = Color::hex("efdcb8"), floor = Color::hex("c7b493"), lines = Color::hex("b29f7f");
+        wall = PLASTER, floor = Color::hex("c7b493"), lines = Color::hex("b29f7f");
     } else {
         wall = Color::hex("dde6d4"), floor = Color::hex("b9b1a0"), lines = Color::hex("a59d8c");
     }
@@ -362,7 +371,7 @@ void CityTransition::draw_rest(Canvas& c, double t) {
     c.push_clip(sky_rect);
     Vec2 sun{266, 348 - 104 * d};
     Color disc = Color::hex("f4eed2").lerp(Color::hex("fff8e1"), d);
-    if (d > 0.0) c.circle(sun, 24 + 14 * d, Color::hex("fff3c4").with_alpha(float(0.35 * d)));
+    if (d > 0.0) c.circle(sun, 24 + 14 * d, theme::SUNLIGHT.with_alpha(float(0.35 * d)));
     c.circle(sun, 24, disc);
     if (d < 0.5) c.circle(sun + Vec2{11, -7}, 21, sky);  // what is left is a crescent
     if (d < 0.6) {
@@ -376,7 +385,7 @@ void CityTransition::draw_rest(Canvas& c, double t) {
     c.rect(Rect{sky_rect.x, sky_rect.center().y - 4, sky_rect.w, 8}, WOOD * light);
     c.rounded_box(Rect{frame.x - 12, frame.bottom() - 4, frame.w + 24, 16}, 6, WOOD_DARK * light);
     // Curtains drawn aside.
-    Color curtain = Color::hex("5f9e7f") * light;
+    Color curtain = theme::LEAF * light;
     c.rounded_box(Rect{frame.x - 22, frame.y - 10, 34, frame.h + 10}, 14, curtain);
     c.rounded_box(Rect{frame.right() - 12, frame.y - 10, 34, frame.h + 10}, 14, curtain);
     c.rounded_box(Rect{frame.x - 30, frame.y - 18, frame.w + 60, 12}, 6, WOOD_DARK * light);
@@ -394,8 +403,8 @@ void CityTransition::draw_rest(Canvas& c, double t) {
     } else {
         c.rounded_box(Rect{SLEEPER_X - 200, FEET_Y - 80, 400, 60}, 14, WOOD * light);
         c.rounded_box(Rect{SLEEPER_X - 120, FEET_Y - 120 - 3 * breath, 300, 60}, 28,
-                      Color::hex("5f9e7f") * light);
-        c.circle({SLEEPER_X - 150, FEET_Y - 110}, 28, Color::hex("eab98f") * light);
+                      theme::LEAF * light);
+        c.circle({SLEEPER_X - 150, FEET_Y - 110}, 28, SKIN * light);
     }
 
     // Rings of sleep rising over the head, each at its own phase.
@@ -416,7 +425,7 @@ void CityTransition::draw_rest(Canvas& c, double t) {
     const double radius = 60;
     c.circle(o + Vec2{0, 5}, radius + 6, SHADOW.with_alpha(0.18f));
     c.circle(o, radius + 6, WOOD_DARK * light);
-    c.circle(o, radius, CREAM * light);
+    c.circle(o, radius, theme::IVORY * light);
     for (int i = 0; i < 12; ++i) {
         Vec2 dir = Vec2::from_angle(i * PI / 6.0);
         bool quarter = i % 3 == 0;
@@ -429,15 +438,15 @@ void CityTransition::draw_rest(Canvas& c, double t) {
     auto hand = [&](double angle) { return Vec2{std::sin(angle), -std::cos(angle)}; };
     c.line(o, o + hand(short_angle) * 30, 7, INK * light);
     c.line(o, o + hand(long_angle) * 46, 4.5, INK * light);
-    c.circle(o, 6, Color::hex("c94f3d") * light);
+    c.circle(o, 6, SIGN_RED * light);
 }
 
 void CityTransition::draw_bus(Canvas& c, double t) {
     // Hills and trees behind the road, kept to the stage above the floor.
     c.push_clip(Rect{STAGE.x, STAGE.y, STAGE.w, FLOOR_TOP - STAGE.y});
-    c.ellipse({330, 470}, {300, 120}, Color::hex("b4d6c6"));
+    c.ellipse({330, 470}, {300, 120}, HILL);
     c.ellipse({800, 480}, {340, 100}, Color::hex("a6cdbb"));
-    c.ellipse({1120, 470}, {220, 130}, Color::hex("b4d6c6"));
+    c.ellipse({1120, 470}, {220, 130}, HILL);
     for (Vec2 cloud : {Vec2{300, 200}, Vec2{760, 176}, Vec2{1010, 230}}) {
         const Color white = Color::hex("f7fbf8");
         c.ellipse(cloud, {52, 18}, white);
@@ -462,12 +471,12 @@ void CityTransition::draw_bus(Canvas& c, double t) {
     soft_shadow(c, {x, FEET_Y + 8}, 196, 15);
     c.rounded_box(body, 26, paint);
     c.rounded_box(Rect{body.x + 10, body.y, body.w - 20, 18}, 9, deep);
-    c.rounded_box(Rect{body.right() - 96, body.y + 4, 70, 12}, 5, Color::hex("f5e4bd"));
-    c.rect(Rect{body.x, body.bottom() - 50, body.w, 14}, Color::hex("f5e4bd"));
+    c.rounded_box(Rect{body.right() - 96, body.y + 4, 70, 12}, 5, theme::CREAM);
+    c.rect(Rect{body.x, body.bottom() - 50, body.w, 14}, theme::CREAM);
     for (int k = 0; k < 4; ++k) {
         Rect w{body.x + 22 + k * 64, body.y + 30, 52, 44};
         c.rounded_box(w, 9, deep);
-        c.rounded_box(w.grown(-3), 7, Color::hex("cdeef0"));
+        c.rounded_box(w.grown(-3), 7, theme::GLINT);
         c.rect(Rect{w.x + 8, w.y + 6, 9, w.h - 12}, Color::hex("ffffff").with_alpha(0.45f));
     }
     // The door by the driver.
@@ -476,8 +485,8 @@ void CityTransition::draw_bus(Canvas& c, double t) {
     c.rounded_box(Rect{door.x + 5, door.y + 5, door.w - 10, 46}, 6, Color::hex("b9dfe2"));
     c.line({door.center().x, door.y + 4}, {door.center().x, door.bottom() - 4}, 2, paint);
     c.rounded_box(Rect{body.right() - 10, body.y + 36, 14, 30}, 5, deep);  // mirror
-    c.rounded_box(Rect{body.right() - 16, body.bottom() - 34, 14, 14}, 5, Color::hex("fff1b8"));
-    c.rounded_box(Rect{body.x + 2, body.bottom() - 32, 9, 12}, 4, Color::hex("e2674e"));
+    c.rounded_box(Rect{body.right() - 16, body.bottom() - 34, 14, 14}, 5, LAMPLIGHT);
+    c.rounded_box(Rect{body.x + 2, body.bottom() - 32, 9, 12}, 4, LANTERN_RED);
     c.rounded_box(Rect{body.x - 4, body.bottom() - 14, body.w + 8, 12}, 6, Color::hex("2a3a36"));
     double roll = (x - 360.0) / 24.0;  // the wheels turn with the distance
     for (double wx : {x - 108.0, x + 96.0}) {
@@ -507,47 +516,47 @@ void CityTransition::draw_handover(Canvas& c, double t) {
         Rect sign{214, 184, 180, 64};
         c.line({sign.x + 30, STAGE.y}, {sign.x + 30, sign.y}, 3, WOOD_DARK);
         c.line({sign.right() - 30, STAGE.y}, {sign.right() - 30, sign.y}, 3, WOOD_DARK);
-        c.rounded_box(sign, 14, Color::hex("c94f3d"));
-        c.rounded_box(sign.grown(-6), 10, Color(0, 0, 0, 0), Color::hex("f5e4bd"), 2);
+        c.rounded_box(sign, 14, SIGN_RED);
+        c.rounded_box(sign.grown(-6), 10, Color(0, 0, 0, 0), theme::CREAM, 2);
         c.text(sign.center(), "面馆",
-               engine::TextStyle{34, Color::hex("f5e4bd"), engine::Align::Center, 0.0,
+               engine::TextStyle{34, theme::CREAM, engine::Align::Center, 0.0,
                                  engine::VAlign::Middle});
         for (double lx : {520.0, 1064.0}) {
             c.line({lx, STAGE.y}, {lx, 196}, 2, WOOD_DARK);
-            c.ellipse({lx, 226}, {24, 30}, Color::hex("e2674e"));
-            c.rect(Rect{lx - 14, 194, 28, 6}, Color::hex("e9b44c"));
-            c.rect(Rect{lx - 14, 252, 28, 6}, Color::hex("e9b44c"));
-            c.line({lx, 258}, {lx, 276}, 3, Color::hex("e9b44c"));
+            c.ellipse({lx, 226}, {24, 30}, LANTERN_RED);
+            c.rect(Rect{lx - 14, 194, 28, 6}, BRASS);
+            c.rect(Rect{lx - 14, 252, 28, 6}, BRASS);
+            c.line({lx, 258}, {lx, 276}, 3, BRASS);
         }
         // A shelf of clean bowls beside the cook.
         c.rounded_box(Rect{960, 322, 140, 10}, 4, WOOD);
         for (int k = 0; k < 3; ++k) {
             Vec2 b{988.0 + k * 42.0, 306};
             c.ellipse(b + Vec2{0, 2}, {17, 14}, Color::hex("e9e1d0"));
-            c.rect(Rect{b.x - 19, b.y - 16, 38, 16}, Color::hex("efdcb8"));
-            c.ellipse(b, {18, 4}, Color::hex("fbf6ea"));
-            c.line(b + Vec2{-13, 8}, b + Vec2{13, 8}, 2, Color::hex("5b8fb0"));
+            c.rect(Rect{b.x - 19, b.y - 16, 38, 16}, PLASTER);
+            c.ellipse(b, {18, 4}, theme::IVORY);
+            c.line(b + Vec2{-13, 8}, b + Vec2{13, 8}, 2, theme::BOWL_BLUE);
         }
     } else {
         // A landing: the customer's door, a lamp and a plant.
         Rect door{884, 226, 126, FLOOR_TOP - 226};
         c.rect(door.grown(8), Color::hex("b9a88a"));
-        c.rect(door, Color::hex("8a5a3c"));
-        c.rounded_box(Rect{door.x + 14, door.y + 16, door.w - 28, 82}, 6, Color::hex("9b6a48"));
-        c.rounded_box(Rect{door.x + 14, door.y + 112, door.w - 28, 96}, 6, Color::hex("9b6a48"));
-        c.circle({door.x + 18, door.y + 120}, 6, Color::hex("e9b44c"));
+        c.rect(door, BARK);
+        c.rounded_box(Rect{door.x + 14, door.y + 16, door.w - 28, 82}, 6, WOOD);
+        c.rounded_box(Rect{door.x + 14, door.y + 112, door.w - 28, 96}, 6, WOOD);
+        c.circle({door.x + 18, door.y + 120}, 6, BRASS);
         c.rounded_box(Rect{door.center().x - 24, door.y - 40, 48, 24}, 6, Color::hex("3c6e5a"));
         c.text({door.center().x, door.y - 28}, "302",
-               engine::TextStyle{18, Color::hex("f5e4bd"), engine::Align::Center, 0.0,
+               engine::TextStyle{18, theme::CREAM, engine::Align::Center, 0.0,
                                  engine::VAlign::Middle});
         c.ellipse({door.center().x, FLOOR_TOP + 22}, {70, 10}, Color::hex("8f6a52"));
-        c.rounded_box(Rect{1062, 210, 22, 44}, 10, Color::hex("fff1b8"));
-        c.circle({1073, 232}, 34, Color::hex("fff1b8").with_alpha(0.25f));
+        c.rounded_box(Rect{1062, 210, 22, 44}, 10, LAMPLIGHT);
+        c.circle({1073, 232}, 34, LAMPLIGHT.with_alpha(0.25f));
         Vec2 pot{232, FEET_Y - 10};
         soft_shadow(c, pot + Vec2{0, 12}, 44, 8);
-        c.circle(pot + Vec2{-20, -88}, 26, Color::hex("4f8a6c"));
-        c.circle(pot + Vec2{20, -92}, 26, Color::hex("4f8a6c"));
-        c.circle(pot + Vec2{0, -116}, 30, Color::hex("5f9e7f"));
+        c.circle(pot + Vec2{-20, -88}, 26, DEEP_LEAF);
+        c.circle(pot + Vec2{20, -92}, 26, DEEP_LEAF);
+        c.circle(pot + Vec2{0, -116}, 30, theme::LEAF);
         const Vec2 pot_shape[4] = {pot + Vec2{-34, -66}, pot + Vec2{34, -66}, pot + Vec2{24, 10},
                                    pot + Vec2{-24, 10}};
         c.polygon(pot_shape, Color::hex("c9734f"));
@@ -576,7 +585,7 @@ void CityTransition::draw_handover(Canvas& c, double t) {
                        PERSON_CELL, PERSON_CELL},
                   style);
     } else {
-        stand_in_person(c, other_feet, 190, Color::hex(pickup ? "f2efe6" : "5f9e7f"), -1.0);
+        stand_in_person(c, other_feet, 190, pickup ? Color::hex("f2efe6") : theme::LEAF, -1.0);
     }
     if (pickup) {
         const Rect counter{700, COUNTER_TOP, 250, FEET_Y + 16 - COUNTER_TOP};

@@ -29,17 +29,17 @@ constexpr double SINK_RADIUS = 36.0;
 constexpr double SINK_RIM = 8.0;
 
 const Color BACKDROP = Color::hex("12291f").with_alpha(0.97f);
-const Color TILE_LINE = Color::hex("f5e4bd").with_alpha(0.035f);
+const Color TILE_LINE = theme::CREAM.with_alpha(0.035f);
 const Color SINK_RIM_COLOR = Color::hex("c9d5d2");
 const Color SINK_BASIN = Color::hex("7f9a9b");
 const Color WATER = Color::hex("a9d3d6").with_alpha(0.35f);
 const Color BOWL_OUTSIDE = Color::hex("e6ddca");
 const Color BOWL_GLAZE = Color::hex("fbf8f0");
-const Color BOWL_BAND = Color::hex("5b8fb0");
+const Color BOWL_BAND = theme::BOWL_BLUE;
 const Color DIRT = Color::hex("7a4e2c");
 const Color SPONGE = Color::hex("f2c94c");
 const Color SPONGE_DARK = Color::hex("d9a93a");
-const Color SCOURER = Color::hex("5f9e7f");
+const Color SCOURER = theme::LEAF;
 const Color SHADOW = Color::hex("0a1a13");
 
 // The texts are placed by their baseline, as the layout gives them.
@@ -69,7 +69,7 @@ void side_bowl(Canvas& c, Vec2 base, double width, bool dirty) {
 
 // A board with a dim word under it, where a stack of bowls stands.
 void shelf(Canvas& c, double center_x, const char* word) {
-    c.rounded_box(Rect{center_x - 100, 560, 200, 14}, 7, Color::hex("9b6a48"));
+    c.rounded_box(Rect{center_x - 100, 560, 200, 14}, 7, theme::WOOD);
     c.text(
         {center_x, 596}, word,
         engine::TextStyle{20, theme::DIM_TEXT, engine::Align::Center, 0.0, engine::VAlign::Middle});
@@ -188,7 +188,7 @@ void CityWash::draw(Canvas& c) {
     c.line(tap, tap + Vec2{0, -44}, 14, SINK_RIM_COLOR);
     c.arc(tap + Vec2{-30, -44}, 30, -PI, 0, 14, SINK_RIM_COLOR);
     c.line(tap + Vec2{-60, -44}, tap + Vec2{-60, -30}, 14, SINK_RIM_COLOR);
-    c.circle(tap + Vec2{-60, -18}, 4, Color::hex("cdeef0").with_alpha(0.8f));
+    c.circle(tap + Vec2{-60, -18}, 4, theme::GLINT.with_alpha(0.8f));
 
     // Washed bowls drying on the right, the ones still waiting on the left.
     shelf(c, 190, "待洗");

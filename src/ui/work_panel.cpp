@@ -20,12 +20,11 @@ constexpr double CARD_GAP = 16.0;
 constexpr double CARD_PAD = 18.0;
 constexpr double CARD_INNER = CARD_WIDTH - 2 * CARD_PAD;
 
-const Color CARD = Color::hex("2a4f40");
 const Color CARD_DONE = Color::hex("22403a");
-const Color DIVIDER = Color::hex("f5e4bd26");
-const Color CARD_EDGE = Color::hex("f5e4bd30");
-const Color ROUTE = Color::hex("f2d896");
-const Color ADVICE = Color::hex("d9cfa9");
+const Color DIVIDER = theme::CREAM.with_alpha(theme::alpha(0x26));
+const Color CARD_EDGE = theme::CREAM.with_alpha(theme::alpha(0x30));
+const Color ROUTE = theme::HEADING;
+const Color ADVICE = theme::NOTE;
 
 struct Card {
     std::string name;
@@ -91,8 +90,7 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
     std::vector<Card> cards;
     if (kind == "taxi") {
         for (const TaxiOffer& o : CityJobs::taxi_offers(s.day, s.rides + 3 * page)) {
-            std::string note =
-                o.id == 1 || o.id == 3 ? "怕颠簸 · 建议开启平稳慢行" : std::string(o.request);
+            std::string note = o.fragile ? "怕颠簸 · 建议开启平稳慢行" : std::string(o.request);
             cards.push_back(
                 {std::string(o.name),
                  strf("%s →\n%s", std::string(CityJobs::stop_name(o.from)).c_str(),
@@ -122,9 +120,9 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
                 route += title(o.stop_ids[static_cast<size_t>(k)]);
                 gated = gated || o.stop_ids[static_cast<size_t>(k)] == "office";
             }
-            std::string note = gated       ? "门禁单 · 到门口联系顾客，等3秒交餐"
-                               : o.id == 1 ? "易洒单 · 开启护汤慢走，避免急转"
-                                           : std::string(o.request);
+            std::string note = gated        ? "门禁单 · 到门口联系顾客，等3秒交餐"
+                               : o.hot_soup ? "易洒单 · 开启护汤慢走，避免急转"
+                                            : std::string(o.request);
             double seconds = o.seconds + (s.insulated ? CityJobs::INSULATED_EXTRA : 0.0);
             cards.push_back({std::string(o.name), route,
                              strf("保底%lld元 · 准时奖%lld元\n取餐起 %lld 秒内完成\n\n%s",
@@ -144,8 +142,8 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
     for (size_t i = 0; i < cards.size(); ++i) {
         const Card& card = cards[i];
         const double x = MARGIN + static_cast<double>(i) * (CARD_WIDTH + CARD_GAP);
-        engine::Panel* c =
-            CityHUD::panel({x, CARD_TOP, CARD_WIDTH, CARD_HEIGHT}, card.done ? CARD_DONE : CARD, p);
+        engine::Panel* c = CityHUD::panel({x, CARD_TOP, CARD_WIDTH, CARD_HEIGHT},
+                                          card.done ? CARD_DONE : theme::CARD, p);
         c->style.border = CARD_EDGE;
         c->style.border_width = 1.5;
         CityHUD::text(card.name, {CARD_PAD, 16}, 28, c);

@@ -6,6 +6,7 @@
 
 #include "core/geometry.h"
 #include "engine/canvas.h"
+#include "engine/palette.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 
@@ -26,9 +27,9 @@ const Color YARD_JOINT = Color::hex("a29e91");
 const Color TRAINING = Color::hex("5a5d5f");
 const Color TRAINING_LINE = Color::hex("e6e3d6");
 const Color SHADOW = Color(0, 0, 0, 0.22f);
-const Color CONE = Color::hex("f08a3c");
-const Color CONE_BAND = Color::hex("fbf6ea");
-const Color STOP_RING = Color::hex("f5e4bd");
+const Color CONE = palette::CONE_ORANGE;
+const Color CONE_BAND = palette::IVORY;
+const Color STOP_RING = palette::CREAM;
 const Color POLE = Color::hex("5b6770");
 const Color SIGN = Color::hex("3f7fb5");
 const Color FORECOURT = Color::hex("c9bea3");
@@ -44,6 +45,7 @@ struct DistrictLook {
     bool bricks;   // the joints of every other row fall half-way
 };
 
+// By district_tables::Ground.
 const std::array<DistrictLook, 4> LOOKS = {{
     {Color::hex("c2c8c1"), Color::hex("a3aba4"), 36, false},
     {Color::hex("dcd3ad"), Color::hex("c5b98f"), 0, false},
@@ -52,8 +54,7 @@ const std::array<DistrictLook, 4> LOOKS = {{
 }};
 
 const Color TUFT = Color::hex("6f9a5f");
-const std::array<Color, 3> FLOWERS = {Color::hex("f2c06a"), Color::hex("e58a9a"),
-                                      Color::hex("fbf6ea")};
+const std::array<Color, 3> FLOWERS = {Color::hex("f2c06a"), Color::hex("e58a9a"), palette::IVORY};
 const Color GRAVEL = Color::hex("b8ad86");
 const Color MARKET_TILE = Color::hex("a6956f").with_alpha(0.6f);
 const Color SLAB_JOINT = Color::hex("939689");
@@ -79,30 +80,33 @@ Rect overlap(const Rect& a, const Rect& b) {
 }
 
 bool on_pavement(Vec2 p, double margin) {
-    for (const Rect& road : district_map::ROADS)
+    for (const Rect& road : district_tables::ROADS)
         if (road.grown(32 + margin).contains(p)) return true;
-    return district_map::RIVER.grown(18 + margin).contains(p);
+    return district_tables::RIVER.grown(18 + margin).contains(p);
 }
 
 // The district's own marks over its colour, within `ground` (the district's part of the area).
 void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground) {
-    const Rect& whole = district_map::DISTRICTS[district].rect;
-    if (district == 2) {  // paving tiles, 64 across
+    using district_tables::Ground;
+    const Rect& whole = district_tables::DISTRICTS[district].rect;
+    const Ground kind = district_tables::DISTRICTS[district].ground;
+    if (kind == Ground::tiles) {  // paving tiles, 64 across
         for (double x = 64 * std::ceil(ground.x / 64); x < ground.right(); x += 64)
             c.rect({x - 1, ground.y, 2, ground.h}, MARKET_TILE);
         for (double y = 64 * std::ceil(ground.y / 64); y < ground.bottom(); y += 64)
             c.rect({ground.x, y - 1, ground.w, 2}, MARKET_TILE);
         return;
     }
-    if (district == 3) {  // concrete slabs, 160 across
+    if (kind == Ground::concrete) {  // concrete slabs, 160 across
         for (double x = 160 * std::ceil(ground.x / 160); x < ground.right(); x += 160)
             c.rect({x - 1, ground.y, 2, ground.h}, SLAB_JOINT);
         for (double y = 160 * std::ceil(ground.y / 160); y < ground.bottom(); y += 160)
             c.rect({ground.x, y - 1, ground.w, 2}, SLAB_JOINT);
     }
-    if (district == 0) return;
-    // Scattered: tufts and flowers on the riverside, oil stains on the freight area's concrete.
-    const double cell = district == 1 ? 70 : 150;
+    if (kind == Ground::bluestone) return;
+    // Scattered: tufts and flowers on the meadow, oil stains on the concrete.
+    const bool meadow = kind == Ground::meadow;
+    const double cell = meadow ? 70 : 150;
     const int i0 = int(std::floor((ground.x - 20) / cell)),
               i1 = int(std::floor((ground.right() + 20) / cell));
     const int j0 = int(std::floor((ground.y - 20) / cell)),
@@ -115,7 +119,7 @@ void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground)
             // Kept or left out by the district alone, so that every tile agrees on each mark.
             if (!whole.grown(-24).contains(p) || on_pavement(p, 14)) continue;
             if (!Rect{p.x - 34, p.y - 16, 68, 32}.intersects(ground)) continue;
-            if (district == 1) {
+            if (meadow) {
                 if ((h >> 16) % 3 == 0) {
                     const Color& f = FLOWERS[(h >> 20) % FLOWERS.size()];
                     c.circle(p, 3.5, f);
@@ -135,12 +139,13 @@ void draw_district_marks(engine::Canvas& c, size_t district, const Rect& ground)
 // The verges of the district: its pavement colour, and the joints of its slabs or bricks
 // (across the strip beside the road, the road itself covering the rest).
 void draw_district_verges(engine::Canvas& c, size_t district, const Rect& ground) {
-    const DistrictLook& look = LOOKS[district];
-    for (const Rect& road : district_map::ROADS) {
+    const DistrictLook& look =
+        LOOKS[static_cast<size_t>(district_tables::DISTRICTS[district].ground)];
+    for (const Rect& road : district_tables::ROADS) {
         const Rect verge = overlap(road.grown(32), ground);
         if (verge.w > 0) c.rect(verge, look.verge);
     }
-    for (const Rect& road : district_map::ROADS) {
+    for (const Rect& road : district_tables::ROADS) {
         const bool across = road.w > road.h;  // an east-west road: strips above and below
         const Rect strips[2] = {
             across ? Rect{road.x, road.y - 32, road.w, 32} : Rect{road.x - 32, road.y, 32, road.h},
@@ -157,7 +162,7 @@ void draw_district_verges(engine::Canvas& c, size_t district, const Rect& ground
                     const double off = 4 + double(h % 24);
                     const Vec2 p = across ? Vec2{t, whole.y + off} : Vec2{whole.x + off, t};
                     // A speck belongs to the district its centre lies in, whatever the tile.
-                    if (district_map::DISTRICTS[district].rect.contains(p))
+                    if (district_tables::DISTRICTS[district].rect.contains(p))
                         c.circle(p, 1.8, GRAVEL);
                 }
                 continue;
@@ -197,7 +202,7 @@ void draw_road_dashes(engine::Canvas& c, const Rect& road, const Rect& area) {
 }
 
 void draw_river(engine::Canvas& c, const Rect& area) {
-    const Rect& river = district_map::RIVER;
+    const Rect& river = district_tables::RIVER;
     if (!touches(river.grown(18), area)) return;
     c.rounded_box(river.grown(18), 18, BANK);
     c.rect(river, WATER);
@@ -235,7 +240,7 @@ void CityDistrictMap::draw(engine::Canvas& c) const {
 }
 
 void CityDistrictMap::draw(engine::Canvas& c, const Rect& area) const {
-    using namespace district_map;
+    using namespace district_tables;
     for (const District& d : DISTRICTS)
         if (touches(d.rect, area)) c.rect(d.rect, Color::hex(d.color));
     for (size_t i = 0; i < DISTRICTS.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/canvas.h"
+#include "engine/palette.h"
 #include "engine/texture.h"
 #include "model/city_places.h"
 
@@ -255,10 +256,10 @@ void CityPlayer::draw(engine::Canvas& c) {
             c.texture(*taxi_, Rect{}, box);
         } else {
             // A plain taxi, nose to +x, until the picture is there.
-            c.rounded_box(box, 16.0, Color::hex("f2c230"), Color::hex("3a2e12"), 3.0);
+            c.rounded_box(box, 16.0, palette::TAXI_YELLOW, Color::hex("3a2e12"), 3.0);
             c.rounded_box(Rect{8, -22, 22, 44}, 6.0, Color::hex("8fc6d8"));
             c.rounded_box(Rect{-34, -20, 18, 40}, 6.0, Color::hex("6f9fb0"));
-            c.rounded_box(Rect{-6, -9, 14, 18}, 3.0, Color::hex("2b3b34"));
+            c.rounded_box(Rect{-6, -9, 14, 18}, 3.0, palette::CHARCOAL);
         }
         c.pop();
         return;
@@ -276,7 +277,7 @@ void CityPlayer::draw(engine::Canvas& c) {
     // A simple figure until the sheet is there: legs, coat, head, and eyes for the facing.
     const Color coat = Color::hex("3f6e8c");
     const Color skin = Color::hex("f0c9a0");
-    const Color dark = Color::hex("2b3b34");
+    const Color dark = palette::CHARCOAL;
     const double stride = frame % 2 == 1 ? 3.0 : 0.0;  // odd frames lift the left foot
     c.rounded_box(Rect{p.x - 9, p.y - 14 - stride, 7, 16}, 3.0, dark);
     c.rounded_box(Rect{p.x + 2, p.y - 14, 7, 16}, 3.0, dark);

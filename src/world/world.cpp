@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/canvas.h"
+#include "engine/palette.h"
 #include "engine/texture.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
@@ -21,24 +22,27 @@ const Color KITCHEN_LIGHT = Color::hex("fff2d9");
 // Solid: labels are drawn every frame, over the people, and an opaque box is copied rather
 // than blended. The shade is what the earlier see-through box gave over the streets' ground.
 const Color LABEL_BOX = Color::hex("37433b");
-const Color LABEL_TEXT = Color::hex("f5e4bd");
+const Color LABEL_TEXT = palette::CREAM;
 const Color SHADOW = Color(0, 0, 0, 0.18f);
 const Color TRUNK = Color::hex("7a5a3a");
 const Color CROWN_DARK = Color::hex("4f7d4a");
 const Color CROWN = Color::hex("5f9257");
 const Color CROWN_LIGHT = Color::hex("74a765");
 const Color ROADWORK_FILL = Color::hex("d9a54a");
-const Color CONE = Color::hex("f08a3c");
+const Color CONE = palette::CONE_ORANGE;
 const Color BOARD_FRAME = Color::hex("7b5534");
 const Color BOARD_PAPER = Color::hex("f3ead2");
-const Color STOP_RING = Color::hex("f5e4bd").with_alpha(0.85f);
+const Color STOP_RING = palette::CREAM.with_alpha(0.85f);
 const Color ROUTE = Color::hex("f3d98b").with_alpha(0.7f);
 const Color MARKER = Color::hex("ffd36b");
-const Color TAXI_BODY = Color::hex("f2c230");
+const Color TAXI_BODY = palette::TAXI_YELLOW;
 const Color TAXI_GLASS = Color::hex("34505e");
 const Color LAMP_POST = Color::hex("3b3f3c");
 const Color LANTERN = Color::hex("2e2a24");
 const Color LANTERN_PANE = Color::hex("ffe7a8");
+// The noodle shop's bowls and its door mat, in the kitchen and in the dining room beside it.
+const Color BOWL = Color::hex("f4efe4");
+const Color DOOR_MAT = Color::hex("8b3b32");
 
 constexpr Vec2 TREE_CROWNS[3] = {{-12, -43}, {15, -51}, {-5, -64}};
 constexpr double TREE_RADII[3] = {29, 35, 27};
@@ -234,7 +238,7 @@ void CityWorld::_rebuild() {
     if (interior)
         navigation.configure(size, obstacles);
     else
-        navigation.configure(size, obstacles, district_map::ROADS);
+        navigation.configure(size, obstacles, district_tables::ROADS);
     street_life = std::make_unique<CityStreetLife>(interior, resource_dir_);
     rebuilt.emit();
 }
@@ -271,8 +275,8 @@ void CityWorld::_build_labels() {
         labels_.back().place = t.id;
         if (t.id == "home") labels_.back().home = true;
     }
-    for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i)
-        add(DISTRICT_NAME_POINTS[i], district_map::DISTRICTS[i].name, 29);
+    for (size_t i = 0; i < district_tables::DISTRICTS.size(); ++i)
+        add(DISTRICT_NAME_POINTS[i], district_tables::DISTRICTS[i].name, 29);
     add(place_point("taxi") + Vec2{0, -80}, city_places::TAXI_STAND, 20);
 }
 
@@ -373,8 +377,8 @@ void CityWorld::_build_city() {
         Vec2 at = d.at ? place_point(d.at) : d.point;
         _add_prop(d.sheet, d.cell, at, d.width, 0.66, 0.58);
     }
-    _add_wall(district_map::RIVER);
-    for (Vec2 cone : district_map::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});
+    _add_wall(district_tables::RIVER);
+    for (Vec2 cone : district_tables::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});
     for (Vec2 p : OUTER_TREES) _add_tree(p);
     for (Vec2 p : MARKET_LAMPS) night_lamps.push_back({p, Color::hex("ffc281"), 0.85, 3.0, false});
 
@@ -437,9 +441,9 @@ Vec2 CityWorld::target_point(std::string_view id) const {
 
 double CityWorld::speed_limit(Vec2 pos) const {
     if (TRAINING_GROUND.contains(pos)) return LIMIT_TRAINING;
-    for (const Rect& road : district_map::ROADS)
+    for (const Rect& road : district_tables::ROADS)
         if (road.contains(pos))
-            return district_map::is_main_street(road) ? LIMIT_MAIN_STREET : LIMIT_STREET;
+            return district_tables::is_main_street(road) ? LIMIT_MAIN_STREET : LIMIT_STREET;
     return LIMIT_OFF_ROAD;
 }
 
@@ -674,7 +678,6 @@ void CityWorld::_draw_kitchen_surrounds(engine::Canvas& c, const Rect& area) {
     const Color hall_seam = Color::hex("a67a50");
     const Color table = Color::hex("8a5a3a");
     const Color stool = Color::hex("6f4a30");
-    const Color bowl = Color::hex("f4efe4");
     const Color lantern = Color::hex("c8432f");
     const Color lantern_cap = Color::hex("e2b04a");
     const Color wall = Color::hex("5a4232");
@@ -732,7 +735,7 @@ void CityWorld::_draw_kitchen_surrounds(engine::Canvas& c, const Rect& area) {
         c.circle(at + Vec2{-62, 0}, 18, stool);
         c.circle(at + Vec2{62, 0}, 18, stool);
         c.rounded_box({at.x - 45, at.y - 36, 90, 72}, 8, table);
-        c.circle(at, 13, bowl);
+        c.circle(at, 13, BOWL);
         c.circle(at + Vec2{0, -80}, 14, lantern);
         c.rect({at.x - 6, at.y - 97, 12, 5}, lantern_cap);
     }
@@ -747,7 +750,7 @@ void CityWorld::_draw_kitchen_surrounds(engine::Canvas& c, const Rect& area) {
     fill({-t, -t, w + 2 * t, 6}, wall_cap);
     fill({-t, -t, 6, h + 2 * t}, wall_cap);
     fill({w + t - 6, -t, 6, h + 2 * t}, wall_cap);
-    fill({door_x, h, door_w, t}, Color::hex("8b3b32"));  // the door mat runs out through it
+    fill({door_x, h, door_w, t}, DOOR_MAT);  // the door mat runs out through it
 }
 
 void CityWorld::_draw_kitchen(engine::Canvas& c, const Rect& area) {
@@ -759,10 +762,8 @@ void CityWorld::_draw_kitchen(engine::Canvas& c, const Rect& area) {
     const Color counter = Color::hex("6b4f3a");
     const Color steel = Color::hex("b8c2c4");
     const Color basin = Color::hex("7f9aa3");
-    const Color bowl = Color::hex("f4efe4");
     const Color wood = Color::hex("a0784f");
     const Color stool = Color::hex("7b5a3c");
-    const Color mat = Color::hex("8b3b32");
 
     c.rect({0, 0, 1000, 720}, grout);
     // The last column is cut by the east wall: 1000 is no multiple of the tile.
@@ -775,17 +776,17 @@ void CityWorld::_draw_kitchen(engine::Canvas& c, const Rect& area) {
 
     c.rect({120, 180, 220, 55}, steel);
     c.rect({140, 192, 82, 33}, basin);
-    c.circle({285, 204}, 20, bowl);
+    c.circle({285, 204}, 20, BOWL);
     c.rect({620, 180, 260, 55}, steel);
-    for (double x : {670.0, 720.0, 770.0, 820.0}) c.circle({x, 205}, 17, bowl);
+    for (double x : {670.0, 720.0, 770.0, 820.0}) c.circle({x, 205}, 17, BOWL);
 
     for (Vec2 t : {Vec2{210, 420}, Vec2{780, 420}}) {
         c.circle(t + Vec2{-80, 0}, 20, stool);
         c.circle(t + Vec2{80, 0}, 20, stool);
         c.rounded_box({t.x - 65, t.y - 40, 130, 80}, 8, wood);
-        c.circle(t, 15, bowl);
+        c.circle(t, 15, BOWL);
     }
-    c.rect({430, 620, 140, 100}, mat);
+    c.rect({430, 620, 140, 100}, DOOR_MAT);
 }
 
 void CityWorld::_draw_city(engine::Canvas& c, const Rect& area) {

@@ -30,9 +30,9 @@ namespace soak {
 namespace {
 
 namespace fs = std::filesystem;
-using district_map::BUS_STOPS;
-using district_map::SALVAGE;
-using district_map::STAMPS;
+using district_tables::BUS_STOPS;
+using district_tables::SALVAGE;
+using district_tables::STAMPS;
 
 // The invariants, by the names the failures carry.
 constexpr const char* NOT_NEGATIVE = "no negative cash, debt or counter";
@@ -950,7 +950,7 @@ void Player::atlas() {
     if (chance(0.3)) {
         if (bot().press("跟随当前主线")) ++report_.moves["track main line"];
     } else {
-        const auto& district = district_map::DISTRICTS[pick(district_map::DISTRICTS.size())];
+        const auto& district = district_tables::DISTRICTS[pick(district_tables::DISTRICTS.size())];
         bot().press(std::string(district.name));
         std::string_view place = district.places[pick(district.places.size())];
         if (bot().press(std::string(city_places::title_of(place)))) ++report_.moves["track place"];

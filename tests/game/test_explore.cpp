@@ -17,11 +17,11 @@
 
 namespace {
 
-using district_map::BOXES;
-using district_map::CONES;
-using district_map::COURSE;
-using district_map::SALVAGE;
-using district_map::STAMPS;
+using district_tables::BOXES;
+using district_tables::CONES;
+using district_tables::COURSE;
+using district_tables::SALVAGE;
+using district_tables::STAMPS;
 
 Vec2 point(std::string_view id) {
     return city_places::find_place(id)->pos;
@@ -489,7 +489,7 @@ TEST(Explore, ABusRideToAnotherDistrictChargesTheFareAndPassesTwelveMinutes) {
     EXPECT_EQ(f.last_entry().amount, -300);
     EXPECT_DOUBLE_EQ(f.g->state.economy.minute, minute + 12);
     EXPECT_EQ(f.g->player().position(), (point("river_bus") + Vec2{0, 65}));
-    EXPECT_EQ(district_map::district_at(f.g->player().position()), city_places::RIVERSIDE);
+    EXPECT_EQ(district_tables::district_at(f.g->player().position()), city_places::RIVERSIDE);
     ASSERT_NE(f.g->transition(), nullptr);
     EXPECT_EQ(f.g->transition()->kind, "bus");
     EXPECT_EQ(f.g->transition()->caption, "公交到站 · 河滨公交站");

@@ -77,6 +77,9 @@ TEST(Guidance, AtTheWheelTheTripLeadsAndATrackedPlaceIsIgnored) {
     f.g.state.jobs.trip->elapsed = 10.2;
     f.frame();
     EXPECT_EQ(f.first_line(), "送往社区诊所 · 余54秒 · 平稳87 · 慢行优先");
+    f.g.state.jobs.trip->fragile = false;  // the ride's mark, not its number, asks for care
+    f.frame();
+    EXPECT_EQ(f.first_line(), "送往社区诊所 · 余54秒 · 平稳87");
 }
 
 TEST(Guidance, TheSoupOrderCountsDownToItsFloorAndShowsItsIntegrity) {
@@ -90,6 +93,9 @@ TEST(Guidance, TheSoupOrderCountsDownToItsFloorAndShowsItsIntegrity) {
     f.g.state.jobs.food->integrity = 76.4;
     f.frame();
     EXPECT_EQ(f.first_line(), "外卖1/1 · 社区诊所 · 保底结算 · 完整76");
+    f.g.state.jobs.food->hot_soup = false;
+    f.frame();
+    EXPECT_EQ(f.first_line(), "外卖1/1 · 社区诊所 · 保底结算");
 }
 
 TEST(Guidance, AFastCarIsToldToStopFirstEvenAtItsGoal) {

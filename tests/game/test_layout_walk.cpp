@@ -94,9 +94,9 @@ TEST_P(LayoutWalk, NoLabelLiesUnderTheHudWhereThePlayerIsSetDown) {
         {"the taxi stand", place("taxi")},
         {"the taxi stand at the wheel", place("taxi"), false, true},
         {"the training yard's gate", place("driving_school") + Vec2{0, 65}},
-        {"the cone course's start", district_map::COURSE[0] + Vec2{0, -150}, false, true},
+        {"the cone course's start", district_tables::COURSE[0] + Vec2{0, -150}, false, true},
     };
-    for (std::string_view stop : district_map::BUS_STOPS)
+    for (std::string_view stop : district_tables::BUS_STOPS)
         spots.push_back({"off the bus at " + std::string(stop), place(stop) + Vec2{0, 65}});
     for (const city_places::Place& p : city_places::PLACES)
         spots.push_back({"at " + std::string(p.id), p.pos, false, !p.walk});

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "model/city_jobs.h"
 #include "model/economy.h"
@@ -292,6 +294,60 @@ TEST(CityJobsTaxi, ComfortAndTip) {
         EXPECT_TRUE(j.trip.has_value()) << "the root empties the ride";
     }
     EXPECT_TRUE(CityJobs().fare().empty());
+}
+
+// Only the rows marked fragile or hot soup feel speed or sharp turns, and the live job's
+// copy of the mark, not its row number, is what the rule reads.
+TEST(CityJobsRows, TheRowsMarksNotTheirNumbersDriveTheRules) {
+    const auto comfort_after_speeding = [](const TaxiTrip& trip) {
+        CityJobs j;
+        j.trip = trip;
+        j.handle_taxi_speed(300.0, 2.0);
+        return j.trip->comfort;
+    };
+    const auto spills = [](const FoodOrder& order) {
+        CityJobs j;
+        j.food = order;
+        j.handle_food_motion({1, 0}, 230, false);
+        return j.handle_food_motion({-1, 0}, 230, false);
+    };
+    std::vector<std::string> fragile, soup;
+    for (const TaxiOffer& row : CityJobs::TAXI) {
+        CityJobs j;
+        ASSERT_TRUE(j.accept_taxi(row.id));
+        EXPECT_EQ(j.trip->fragile, row.fragile) << row.name;
+        EXPECT_EQ(comfort_after_speeding(*j.trip), row.fragile ? 90.0 : 100.0) << row.name;
+        if (row.fragile) fragile.emplace_back(row.name);
+    }
+    for (const DeliveryOffer& row : CityJobs::DELIVERY) {
+        CityJobs j;
+        ASSERT_TRUE(j.accept_delivery(row.id));
+        EXPECT_EQ(j.food->hot_soup, row.hot_soup) << row.name;
+        EXPECT_EQ(spills(*j.food), row.hot_soup) << row.name;
+        if (row.hot_soup) soup.emplace_back(row.name);
+    }
+    EXPECT_EQ(fragile, (std::vector<std::string>{"老人去复诊", "护士下班"}));
+    EXPECT_EQ(soup, (std::vector<std::string>{"诊所的热汤"}));
+
+    // The same number with the other mark plays by the mark.
+    CityJobs j;
+    ASSERT_TRUE(j.accept_taxi(0));
+    j.trip->fragile = true;
+    EXPECT_EQ(comfort_after_speeding(*j.trip), 90.0);
+    ASSERT_TRUE(j.accept_delivery(1));
+    j.food->hot_soup = false;
+    EXPECT_FALSE(spills(*j.food));
+
+    // A restore takes the marks from the rows again: the file holds none.
+    CityJobs saved;
+    ASSERT_TRUE(saved.accept_taxi(3));
+    ASSERT_TRUE(saved.accept_delivery(1));
+    const json d = saved.dump();
+    EXPECT_FALSE(d["trip"].contains("fragile"));
+    CityJobs back;
+    ASSERT_TRUE(back.restore(d));
+    EXPECT_TRUE(back.trip->fragile);
+    EXPECT_TRUE(back.food->hot_soup);
 }
 
 TEST(CityJobsTaxi, FuelUseAndTheEmptyTank) {

@@ -2,7 +2,7 @@
 
 #include "model/district_tables.h"
 
-using namespace district_map;
+using namespace district_tables;
 
 TEST(DistrictAt, BoundariesAndOutsideTheCity) {
     struct Case {

@@ -10,10 +10,10 @@
 #include "model/district_tables.h"
 #include "model/leisure.h"
 
-using district_map::BINS;
-using district_map::BOXES;
-using district_map::COURSE;
-using district_map::SALVAGE;
+using district_tables::BINS;
+using district_tables::BOXES;
+using district_tables::COURSE;
+using district_tables::SALVAGE;
 
 namespace {
 

@@ -62,15 +62,15 @@ TEST_F(AtlasTest, NightMarketShowsItsDistrictAndPlaces) {
     // The district buttons come first on the panel, after its close button.
     auto tabs = buttons_under(*hud.overlay);
     ASSERT_GE(tabs.size(), 5u);
-    for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i) {
+    for (size_t i = 0; i < district_tables::DISTRICTS.size(); ++i) {
         engine::Button* b = tabs[i + 1];
-        EXPECT_EQ(b->caption, district_map::DISTRICTS[i].name);
+        EXPECT_EQ(b->caption, district_tables::DISTRICTS[i].name);
         EXPECT_EQ(b->looks.normal.fill == Color::hex("887844"), i == 2) << i;
     }
     EXPECT_EQ(map()->region, 2);
     EXPECT_EQ(map()->discovered, state.stamps);
     auto paragraphs = texts_of_size(22);
-    EXPECT_EQ(paragraphs.at(0), district_map::DISTRICTS[2].description);
+    EXPECT_EQ(paragraphs.at(0), district_tables::DISTRICTS[2].description);
     EXPECT_EQ(listed(),
               (std::vector<std::string>{"灯火夜市", "老周回收铺 · 已到访", "夜市公交站"}));
 
@@ -209,7 +209,7 @@ TEST_F(AtlasTest, RegionOutsideTheTableShowsTheOldStreet) {
 
 TEST_F(AtlasTest, EveryDistrictFitsWithTheLongestTexts) {
     engine::RecordingCanvas& canvas = layout_check::measuring_canvas();
-    state.stamps.assign(district_map::STAMPS.begin(), district_map::STAMPS.end());
+    state.stamps.assign(district_tables::STAMPS.begin(), district_tables::STAMPS.end());
     state.scrap = CityLeisure::SCRAP_MAX;
     state.fish_album = {"金鲤", "鲫鱼", "小白条"};
     for (int region = 0; region < 4; ++region) {

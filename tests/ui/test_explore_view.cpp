@@ -56,7 +56,7 @@ struct ExploreViewTest : testing::Test {
 }  // namespace
 
 TEST_F(ExploreViewTest, ScrapShowsWithin949UnitsUnlessPickedToday) {
-    const Vec2 spot = district_map::SALVAGE[11];  // the far south-east corner, alone
+    const Vec2 spot = district_tables::SALVAGE[11];  // the far south-east corner, alone
     struct Case {
         double away;
         bool picked;
@@ -83,10 +83,10 @@ TEST_F(ExploreViewTest, ScrapShowsWithin949UnitsUnlessPickedToday) {
 
 TEST_F(ExploreViewTest, NothingIsDrawnInsideTheNoodleShop) {
     ASSERT_EQ(state.start("cargo"), "");
-    draw_at(district_map::SALVAGE[9]);  // beside a scrap spot, by the freight yard
+    draw_at(district_tables::SALVAGE[9]);  // beside a scrap spot, by the freight yard
     EXPECT_GT(canvas.calls().size(), 0u);
     view.inside = true;
-    draw_at(district_map::SALVAGE[9]);
+    draw_at(district_tables::SALVAGE[9]);
     EXPECT_TRUE(canvas.calls().empty());
 }
 
@@ -109,10 +109,11 @@ TEST_F(ExploreViewTest, CourseShowsTheNextGateAndTheOnesAfterIt) {
         draw_at({3560, 1800});
         auto shown = rings(66);
         EXPECT_EQ(shown.size(), c.numbers.size()) << c.step;
-        EXPECT_TRUE(ring_at(district_map::COURSE[static_cast<size_t>(c.step)], 66, next)) << c.step;
+        EXPECT_TRUE(ring_at(district_tables::COURSE[static_cast<size_t>(c.step)], 66, next))
+            << c.step;
         for (int i = c.step + 1; i < 6; ++i) {
-            const Vec2 gate = district_map::COURSE[static_cast<size_t>(i)];
-            if (gate == district_map::COURSE[static_cast<size_t>(c.step)]) continue;
+            const Vec2 gate = district_tables::COURSE[static_cast<size_t>(i)];
+            if (gate == district_tables::COURSE[static_cast<size_t>(c.step)]) continue;
             EXPECT_TRUE(ring_at(gate, 66, later)) << c.step << " " << i;
         }
         for (int n = 1; n <= 6; ++n) {
@@ -121,8 +122,8 @@ TEST_F(ExploreViewTest, CourseShowsTheNextGateAndTheOnesAfterIt) {
             EXPECT_EQ(canvas.has_text(std::to_string(n)), expected) << c.step << " " << n;
         }
         // The target ring lies on the next gate.
-        EXPECT_TRUE(
-            ring_at(district_map::COURSE[static_cast<size_t>(c.step)], 55, Color::hex("ffe3a1")));
+        EXPECT_TRUE(ring_at(district_tables::COURSE[static_cast<size_t>(c.step)], 55,
+                            Color::hex("ffe3a1")));
     }
 }
 
@@ -177,11 +178,11 @@ TEST_F(ExploreViewTest, CargoDrawsBinsWaitingBoxesAndTheCarriedOne) {
     const Vec2 me{2600, 2150};
     draw_at(me);
     for (size_t k = 0; k < 3; ++k) {
-        std::string name = std::string(district_map::GOODS[k]) + "卸货区";
+        std::string name = std::string(district_tables::GOODS[k]) + "卸货区";
         const Canvas::Call* t = canvas.find_text(name);
         ASSERT_NE(t, nullptr) << name;
-        EXPECT_TRUE(engine::same_color(t->color, Color::hex(district_map::GOODS_COLORS[k])));
-        EXPECT_NEAR(t->bounds.center().x, district_map::BINS[k].x, 0.5);
+        EXPECT_TRUE(engine::same_color(t->color, Color::hex(district_tables::GOODS_COLORS[k])));
+        EXPECT_NEAR(t->bounds.center().x, district_tables::BINS[k].x, 0.5);
     }
     // Boxes 1, 2 and 5 wait on the ground, each captioned with its goods.
     size_t goods_captions = 0;
@@ -189,11 +190,11 @@ TEST_F(ExploreViewTest, CargoDrawsBinsWaitingBoxesAndTheCarriedOne) {
         if (c.kind == Kind::Text && c.text.find("卸货区") == std::string::npos) ++goods_captions;
     EXPECT_EQ(goods_captions, 3u);
     for (int i : {0, 3, 4})
-        EXPECT_EQ(calls_near(district_map::BOXES[static_cast<size_t>(i)], 25), 0u) << i;
+        EXPECT_EQ(calls_near(district_tables::BOXES[static_cast<size_t>(i)], 25), 0u) << i;
     for (int i : {1, 2, 5})
-        EXPECT_GT(calls_near(district_map::BOXES[static_cast<size_t>(i)], 25), 0u) << i;
+        EXPECT_GT(calls_near(district_tables::BOXES[static_cast<size_t>(i)], 25), 0u) << i;
     // The carried crate rides above the player, and the target ring waits on its bin.
     EXPECT_GT(calls_near(me + Vec2{0, -60 - 17}, 12), 0u);
-    EXPECT_TRUE(ring_at(district_map::BINS[static_cast<size_t>(state.cargo_kind(4))], 55,
+    EXPECT_TRUE(ring_at(district_tables::BINS[static_cast<size_t>(state.cargo_kind(4))], 55,
                         Color::hex("ffe3a1")));
 }

@@ -336,7 +336,7 @@ TEST(CityNavigationRouteLine, SmoothWithinTheWallsForEveryPlaceInItsModes) {
 // street; from a lawn it joins them once and stays on them.
 TEST(CityNavigationRouteLine, AtTheWheelTheLineKeepsToTheStreets) {
     auto on_street = [](Vec2 p) {
-        for (const Rect& r : district_map::ROADS)
+        for (const Rect& r : district_tables::ROADS)
             if (p.x >= r.x - 0.5 && p.x <= r.right() + 0.5 && p.y >= r.y - 0.5 &&
                 p.y <= r.bottom() + 0.5)
                 return true;

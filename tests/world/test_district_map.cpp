@@ -15,14 +15,14 @@ TEST(CityDistrictMap, DistrictsFirstThenRoadsOverTheirVerges) {
     ground.draw(canvas);
     const auto& calls = canvas.calls();
     ASSERT_GT(calls.size(), 4u);
-    for (size_t i = 0; i < district_map::DISTRICTS.size(); ++i) {
-        const auto& d = district_map::DISTRICTS[i];
+    for (size_t i = 0; i < district_tables::DISTRICTS.size(); ++i) {
+        const auto& d = district_tables::DISTRICTS[i];
         EXPECT_EQ(calls[i].kind, Kind::Rect);
         EXPECT_EQ(calls[i].bounds, d.rect);
         EXPECT_TRUE(engine::same_color(calls[i].color, Color::hex(d.color))) << d.name;
     }
     // Every road lies on its own verge, 32 wider on each side, drawn before it.
-    for (const Rect& road : district_map::ROADS) {
+    for (const Rect& road : district_tables::ROADS) {
         auto at = [&](const Rect& r) {
             for (size_t i = 0; i < calls.size(); ++i)
                 if (calls[i].kind == Kind::Rect && calls[i].bounds == r) return i;
@@ -33,9 +33,9 @@ TEST(CityDistrictMap, DistrictsFirstThenRoadsOverTheirVerges) {
         EXPECT_LT(verge, asphalt);
     }
     // A triangle for each of the course's cones.
-    EXPECT_EQ(canvas.count(Kind::Polygon), district_map::CONES.size());
+    EXPECT_EQ(canvas.count(Kind::Polygon), district_tables::CONES.size());
     // The four bus stops' rings.
-    EXPECT_EQ(canvas.count(Kind::Ring), district_map::BUS_STOPS.size());
+    EXPECT_EQ(canvas.count(Kind::Ring), district_tables::BUS_STOPS.size());
 }
 
 }  // namespace

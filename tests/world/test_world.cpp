@@ -214,7 +214,7 @@ TEST(CityWorld, CityWallsAndTrees) {
         EXPECT_EQ(std::count(world.trees.begin(), world.trees.end(), gone), 0);
     EXPECT_TRUE(has_wall(walls, Rect(220 - 14, 270 - 18, 28, 30)));  // a grid tree
     EXPECT_TRUE(has_wall(walls, city_places::ROADWORK));
-    EXPECT_TRUE(has_wall(walls, district_map::RIVER));
+    EXPECT_TRUE(has_wall(walls, district_tables::RIVER));
     EXPECT_TRUE(has_wall(walls, Rect(3490 - 10, 2050 - 9, 20, 20)));               // a cone
     EXPECT_TRUE(has_wall(walls, Rect(1260 - 65, 555 - 48, 130, 28)));              // sponsor board
     EXPECT_TRUE(has_wall(walls, Rect(820 - 74.1, 570 - 133 - 25, 148.2, 112.1)));  // newsstand
@@ -394,7 +394,7 @@ TEST(CityWorld, CityLabelsAndTheParkedTaxi) {
     canvas.scale(0.25);
     world.draw(canvas);
     for (const auto& t : city_places::TITLES) EXPECT_TRUE(canvas.has_text(t.title)) << t.id;
-    for (const auto& d : district_map::DISTRICTS) EXPECT_TRUE(canvas.has_text(d.name));
+    for (const auto& d : district_tables::DISTRICTS) EXPECT_TRUE(canvas.has_text(d.name));
     for (const char* text : {"出租车站", "施工 · 减速绕行", "东街路口", "货运区路口"})
         EXPECT_TRUE(canvas.has_text(text)) << text;
     EXPECT_FALSE(canvas.has_text("小院 · 已整修"));

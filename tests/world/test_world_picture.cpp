@@ -236,7 +236,7 @@ TEST(CityWorldArt, StreetPropsStandOffTheRoadsAndNoPictureCoversALabel) {
                 if ((px >> 24) < 128) continue;
                 const Vec2 at = top_left + Vec2{(x + 0.5) * w / cw, (y + 0.5) * h / ch};
                 if (street_prop)
-                    for (const Rect& road : district_map::ROADS)
+                    for (const Rect& road : district_tables::ROADS)
                         if (road.contains(at)) problem = "stands on a road";
                 for (const auto& [box, text] : labels)
                     if (box.contains(at)) problem = "covers " + text;

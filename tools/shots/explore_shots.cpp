@@ -48,7 +48,7 @@ HALFWAY_SHOT("explore-course", "the cone course from the training car, two gates
     s.step = 2;
     s.clock = 7.4;
     run.game.player().heading = 1.2;
-    run.game.player().jump_to(district_map::COURSE[1] + Vec2{10, 90});
+    run.game.player().jump_to(district_tables::COURSE[1] + Vec2{10, 90});
     run.play(0.1);
 }
 
@@ -77,7 +77,7 @@ HALFWAY_SHOT("explore-stop-button", "a cargo shift under way with a box in hand:
     s.delivered = {1, 3};
     s.carrying = 0;
     s.clock = 21.0;
-    run.game.player().jump_to(district_map::BOXES[0] + Vec2{60, 120});
+    run.game.player().jump_to(district_tables::BOXES[0] + Vec2{60, 120});
     run.play(0.1);
 }
 

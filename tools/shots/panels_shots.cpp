@@ -105,7 +105,7 @@ HALFWAY_SHOT("world-course-late",
              "the cone course at its fifth gate: the finish shows as one gate") {
     start(run, "driving_school", "借车挑战");
     run.game.state.leisure.step = 4;
-    run.game.player().jump_to(district_map::COURSE[3] + Vec2{0, 90});
+    run.game.player().jump_to(district_tables::COURSE[3] + Vec2{0, 90});
     run.play(0.4);
 }
 

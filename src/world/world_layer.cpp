@@ -1,1 +1,0 @@
-// Keeps the world library non-empty while it grows.
