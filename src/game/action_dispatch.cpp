@@ -12,6 +12,7 @@
 #include "game/saving.h"
 #include "game/scenes.h"
 #include "model/city_places.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/supplies_panel.h"
 #include "ui/work_panel.h"
@@ -82,15 +83,15 @@ void CityGame::dispatch(const GameCommand& command) {
             }
             break;
         case Command::repay:
-            hud.toast(economy.progress.repay(economy, command.number));
+        case Command::upgrade: {
+            Outcome outcome = command.kind == Command::repay
+                                  ? economy.progress.repay(economy, command.number)
+                                  : economy.progress.upgrade(economy, command.name);
+            hud.toast(text(outcome));
             hud.phone(economy, "life");
-            saving_->queue_save();
+            if (outcome.done()) saving_->queue_save();
             break;
-        case Command::upgrade:
-            hud.toast(economy.progress.upgrade(economy, command.name));
-            hud.phone(economy, "life");
-            saving_->queue_save();
-            break;
+        }
         case Command::accept_job:
             jobs_->accept_job(command.name, command.number);
             break;
@@ -188,21 +189,24 @@ void CityGame::dispatch(const GameCommand& command) {
                 CitySuppliesPanel::shop(hud, economy, command.kind == Command::shop_gear);
                 break;
             }
-            std::string message = economy.supplies.purchase(economy, command.name);
+            Outcome outcome = economy.supplies.purchase(economy, command.name);
             const auto& gear = CitySupplies::GEAR_IDS;
             bool is_gear = std::find(gear.begin(), gear.end(), command.name) != gear.end();
             CitySuppliesPanel::shop(hud, economy, is_gear);
-            hud.toast(message);
-            saving_->queue_save();  // a refused purchase saves too
+            hud.toast(text(outcome));
+            if (outcome.done()) saving_->queue_save();
             break;
         }
-        case Command::use:
+        case Command::use: {
             if (wash() != nullptr) break;
-            hud.toast(economy.supplies.use_item(economy, state.jobs, command.name, player.driving(),
-                                                player.velocity.length(), state.training()));
+            Outcome outcome =
+                economy.supplies.use_item(economy, state.jobs, command.name, player.driving(),
+                                          player.velocity.length(), state.training());
+            hud.toast(text(outcome));
             hud.phone(economy, "pack");
-            saving_->queue_save();
+            if (outcome.done()) saving_->queue_save();
             break;
+        }
         default:
             break;  // the settings page's and the other controllers' own
     }
@@ -228,24 +232,25 @@ bool CityGame::at_supply_shop() const {
 // The stock pages can only be pressed while the phone is open, so these check the gate only.
 void CityGame::trade(int index, int quantity, bool buying) {
     if (!compliance_->state.can_play() || compliance_->locked) return;
-    std::string error = state.economy.trade(index, quantity, buying);
+    Outcome outcome = state.economy.trade(index, quantity, buying);
     hud_->phone(state.economy, "stocks");
-    hud_->toast(error.empty() ? "交易完成，已记入账本。" : error);
-    if (error.empty()) saving_->queue_save();
+    hud_->toast(text(outcome));
+    if (outcome.done()) saving_->queue_save();
 }
 
 void CityGame::order(int index, int quantity, int64_t price, const std::string& kind) {
     if (!compliance_->state.can_play() || compliance_->locked) return;
-    std::string error = state.economy.place_order(index, quantity, price, kind);
+    Outcome outcome = state.economy.place_order(index, quantity, price, kind);
     hud_->phone(state.economy, "stocks");
-    hud_->toast(error.empty() ? "委托已提交，可在委托页查看或撤销。" : error);
-    if (error.empty()) saving_->queue_save();
+    hud_->toast(text(outcome));
+    if (outcome.done()) saving_->queue_save();
 }
 
 void CityGame::cancel_order(int64_t id) {
     if (!compliance_->state.can_play() || compliance_->locked) return;
-    if (!state.economy.cancel_order(id)) return;
+    Outcome outcome = state.economy.cancel_order(id);
+    if (outcome.refused()) return;
     hud_->phone(state.economy, "stocks");
-    hud_->toast("委托已撤销，冻结的资金或持仓已释放。");
+    hud_->toast(text(outcome));
     saving_->queue_save();
 }

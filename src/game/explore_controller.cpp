@@ -8,6 +8,7 @@
 #include "engine/controls.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
+#include "model/messages.h"
 #include "ui/city_atlas.h"
 #include "ui/explore_view.h"
 #include "ui/hud.h"
@@ -364,9 +365,9 @@ void CityExplore::_start(const std::string& kind) {
         return;
     }
     state.leisure.sync_day(e.day);
-    std::string refusal = state.leisure.start(kind);
-    if (!refusal.empty()) {
-        toaster_.toast(refusal);
+    Outcome started = state.leisure.start(kind);
+    if (started.refused()) {
+        toaster_.toast(text(started));
         return;
     }
     hud_.close_panel();
@@ -378,7 +379,7 @@ void CityExplore::_start(const std::string& kind) {
         body.jump_to(COURSE[0] + Vec2{0, -COURSE_RUN_UP});
         body.snap_camera();
     }
-    toaster_.toast("活动开始，按左上方提示操作。");
+    toaster_.toast(text(started));
     saver_.queue_save();
 }
 

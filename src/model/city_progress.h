@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/json_util.h"
+#include "model/outcome.h"
 #include "model/record.h"
 
 class CityEconomy;
@@ -20,8 +21,8 @@ class CityProgress {
     bool needs_first_job(const CityEconomy& e) const;
     void observe(CityEconomy& e);
     std::string goal(const CityEconomy& e) const;
-    std::string repay(CityEconomy& e, int64_t requested);
-    std::string upgrade(CityEconomy& e, const std::string& kind);
+    Outcome repay(CityEconomy& e, int64_t requested);
+    Outcome upgrade(CityEconomy& e, const std::string& kind);
     json dump() const;
     record::Verdict restore(const json& data);
 };

@@ -156,7 +156,7 @@ int64_t CityDebtPlan::collect(CityEconomy& e) {
         for (auto it = e.orders.rbegin(); it != e.orders.rend(); ++it)
             if (it->kind == "buy") buys.push_back(it->id);
         for (int64_t id : buys) {
-            if (e.cancel_order(id)) e.add_entry("还款优先 · 撤销买入委托", 0);
+            if (e.cancel_order(id).done()) e.add_entry("还款优先 · 撤销买入委托", 0);
         }
     }
     int64_t paid = std::min(arrears, std::max<int64_t>(0, e.cash - FOOD_RESERVE));

@@ -12,6 +12,7 @@
 #include "model/debt_plan.h"
 #include "model/market_data.h"
 #include "model/market_research.h"
+#include "model/outcome.h"
 #include "model/record.h"
 #include "model/supplies.h"
 
@@ -138,10 +139,11 @@ class CityEconomy {
     int64_t reserved_cash() const;
     int64_t reserved_shares(int64_t index) const;
     int64_t floating(int64_t index = -1) const;
-    std::string trade(int64_t index, int64_t quantity, bool buying);
+    Outcome trade(int64_t index, int64_t quantity, bool buying);
     int64_t max_buy(int64_t index) const;
-    std::string place_order(int64_t index, int64_t qty, int64_t limit, const std::string& kind);
-    bool cancel_order(int64_t id);
+    Outcome place_order(int64_t index, int64_t qty, int64_t limit, const std::string& kind);
+    // Refused, telling nothing, when no order has the id.
+    Outcome cancel_order(int64_t id);
     void process_orders();
 
     // --- news and clues ---

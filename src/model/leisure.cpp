@@ -209,10 +209,10 @@ const char* CityLeisure::describe(Activity mode) {
     }
 }
 
-std::string CityLeisure::start(std::string_view kind) {
+Outcome CityLeisure::start(std::string_view kind) {
     int64_t* count = attempts.find(kind);
-    if ((mode != Activity::none) || count == nullptr) return "先完成当前活动。";
-    if (*count >= limit(kind)) return "今天的次数已用完，明天再来。";
+    if ((mode != Activity::none) || count == nullptr) return Outcome::refusal(Msg::activity_busy);
+    if (*count >= limit(kind)) return Outcome::refusal(Msg::activity_spent);
     // The attempt counts from here, however the activity ends.
     *count += 1;
     mode = activity_named(kind).value_or(Activity::none);
@@ -227,7 +227,7 @@ std::string CityLeisure::start(std::string_view kind) {
         2.5 +
         std::fmod(static_cast<double>(day) * 0.71 + static_cast<double>(attempts.fish) * 1.31, 2.4);
     cargo_seed = static_cast<int>(day % 3);
-    return {};
+    return Outcome::success(Msg::activity_started);
 }
 
 double CityLeisure::fish_cursor() const {

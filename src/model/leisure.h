@@ -11,6 +11,7 @@
 
 #include "core/geometry.h"
 #include "core/json_util.h"
+#include "model/outcome.h"
 #include "model/record.h"
 
 // The activity under way; none when the player is free.
@@ -126,8 +127,7 @@ class CityLeisure {
     }
     // The running activity as a refusal names it: "the cone course".
     static const char* describe(Activity mode);
-    // "" when started, otherwise the refusal.
-    std::string start(std::string_view kind);
+    Outcome start(std::string_view kind);
 
     double fish_cursor() const;
     int cargo_kind(int index) const;

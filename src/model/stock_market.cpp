@@ -6,6 +6,7 @@
 #include "core/arith.h"
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -130,17 +131,18 @@ int64_t CityEconomy::floating(int64_t index) const {
     return prices[index] * holdings[index] - costs[index];
 }
 
-std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
-    if (!open()) return "休市：工作日 09:00—15:00 可以交易。";
-    if (!valid_index(index) || quantity < 1 || quantity > MAX_QTY) return "交易数量无效。";
+Outcome CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
+    if (!open()) return Outcome::refusal(Msg::market_closed);
+    if (!valid_index(index) || quantity < 1 || quantity > MAX_QTY)
+        return Outcome::refusal(Msg::trade_invalid);
     // A holding never passes what a saved record may hold.
-    if (buying && holdings[index] > jsonr::MAX_SHARES - quantity) return "交易数量无效。";
+    if (buying && holdings[index] > jsonr::MAX_SHARES - quantity)
+        return Outcome::refusal(Msg::trade_invalid);
     int64_t value = prices[index] * quantity;
     int64_t charge = fee(value);
     if (buying) {
-        if (debt_plan.arrears > 0) return "有逾期欠款：先补齐还款，再买入股票。";
-        if (free_cash() - value - charge < CASH_RESERVE)
-            return "可用资金不足：需预留 500 元，挂单资金也已冻结。";
+        if (debt_plan.arrears > 0) return Outcome::refusal(Msg::trade_arrears);
+        if (free_cash() - value - charge < CASH_RESERVE) return Outcome::refusal(Msg::trade_cash);
         cash -= value + charge;
         holdings[index] += quantity;
         costs[index] += value + charge;
@@ -149,7 +151,7 @@ std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
                   -(value + charge));
     } else {
         if (holdings[index] - reserved_shares(index) < quantity)
-            return "可卖持仓不足，部分股数可能已被委托冻结。";
+            return Outcome::refusal(Msg::trade_shares);
         // The cost of the shares sold, in proportion, halves away from zero.
         int64_t allocated = share_of(costs[index], quantity, holdings[index]);
         cash += value - charge;
@@ -165,7 +167,7 @@ std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
         debt_plan.settle(*this);
     }
     progress.observe(*this);
-    return {};
+    return Outcome::success(Msg::traded);
 }
 
 int64_t CityEconomy::max_buy(int64_t index) const {
@@ -179,30 +181,31 @@ int64_t CityEconomy::max_buy(int64_t index) const {
     return count;
 }
 
-std::string CityEconomy::place_order(int64_t index, int64_t qty, int64_t limit,
-                                     const std::string& kind) {
+Outcome CityEconomy::place_order(int64_t index, int64_t qty, int64_t limit,
+                                 const std::string& kind) {
     bool buy = kind == "buy";
-    if (buy && debt_plan.arrears > 0) return "先补齐逾期欠款，再提交买入委托。";
+    if (buy && debt_plan.arrears > 0) return Outcome::refusal(Msg::order_arrears);
     if (!valid_index(index) || qty < 1 || qty > MAX_QTY || limit < PRICE_FLOOR ||
         limit > MAX_TRIGGER || (!buy && kind != "sell" && kind != "stop"))
-        return "委托参数无效。";
-    if (orders.size() >= MAX_ORDERS) return "最多保留 8 笔委托，请先撤销不需要的订单。";
+        return Outcome::refusal(Msg::order_invalid);
+    if (orders.size() >= MAX_ORDERS) return Outcome::refusal(Msg::order_limit);
     int64_t value = limit * qty;
     if (buy && free_cash() - value - fee(value) < CASH_RESERVE)
-        return "无法冻结足够资金，需保留 500 元生活费。";
-    if (!buy && holdings[index] - reserved_shares(index) < qty) return "没有足够的可用持仓。";
+        return Outcome::refusal(Msg::order_cash);
+    if (!buy && holdings[index] - reserved_shares(index) < qty)
+        return Outcome::refusal(Msg::order_shares);
     orders.push_back(StockOrder{next_order_id, index, qty, limit, kind, day + 2});
     next_order_id += 1;
     process_orders();
-    return {};
+    return Outcome::success(Msg::order_placed);
 }
 
-bool CityEconomy::cancel_order(int64_t id) {
+Outcome CityEconomy::cancel_order(int64_t id) {
     auto it = std::find_if(orders.begin(), orders.end(),
                            [id](const StockOrder& o) { return o.id == id; });
-    if (it == orders.end()) return false;
+    if (it == orders.end()) return Outcome::refusal(Msg::none);
     orders.erase(it);
-    return true;
+    return Outcome::success(Msg::order_cancelled);
 }
 
 void CityEconomy::process_orders() {
@@ -220,11 +223,11 @@ void CityEconomy::process_orders() {
         bool met = order.kind == "sell" ? price >= order.price : price <= order.price;
         if (!met) continue;
         orders.erase(it);
-        std::string reason = trade(order.stock, order.qty, order.kind == "buy");
-        if (reason.empty()) {
+        Outcome filled = trade(order.stock, order.qty, order.kind == "buy");
+        if (filled.done()) {
             market_notice = std::string(NAMES[order.stock]) + " 委托已成交";
         } else {
-            market_notice = "委托已取消：" + reason;
+            market_notice = "委托已取消：" + text(filled);
             add_entry(market_notice, 0);
         }
     }

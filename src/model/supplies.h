@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/json_util.h"
+#include "model/outcome.h"
 #include "model/record.h"
 
 class CityEconomy;
@@ -59,11 +60,11 @@ class CitySupplies {
     double fatigue_multiplier() const;
     // The bag is sold as a progress upgrade, so its ownership lives there.
     bool owns(const std::string& id, const CityEconomy& e) const;
-    std::string purchase(CityEconomy& e, const std::string& id);
-    std::string use_item(CityEconomy& e, CityJobs& jobs, const std::string& id, bool driving,
-                         double speed, bool training = false);
-    // Eats a meal, a ration or a drink; gives the line that names what it brought.
-    std::string eating(CityEconomy& e, const SupplyItem& food);
+    Outcome purchase(CityEconomy& e, const std::string& id);
+    Outcome use_item(CityEconomy& e, CityJobs& jobs, const std::string& id, bool driving,
+                     double speed, bool training = false);
+    // Eats a meal, a ration or a drink; its outcome names what it brought.
+    Outcome eating(CityEconomy& e, const SupplyItem& food);
     json dump() const;
     record::Verdict restore(const json& data);
 };

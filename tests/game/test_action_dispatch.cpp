@@ -1,5 +1,6 @@
 // Every action id through the root's dispatcher, and the guards that stop them all.
 #include <filesystem>
+#include <functional>
 
 #include "game_harness.h"
 #include "model/city_places.h"
@@ -187,4 +188,94 @@ TEST(ActionDispatch, QuitSavesThenQuits) {
     run.game.on_action("quit");
     EXPECT_TRUE(run.app.quit_requested());
     EXPECT_TRUE(std::filesystem::exists(t.save_path()));
+}
+
+// What the player is told decides nothing on disk: only an operation that did something
+// writes the save, a refused one leaves it as it was.
+TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
+    struct Case {
+        const char* name;
+        std::function<void(GameRun&)> act;
+        bool written;
+    };
+    auto id = [](const char* action) { return [action](GameRun& r) { r.game.on_action(action); }; };
+    auto at_shop = [](const char* action) {
+        return [action](GameRun& r) {
+            r.game.player().jump_to(city_places::find_place("shop")->pos);
+            r.game.on_action(action);
+        };
+    };
+    auto open_market = [](GameRun& r) {
+        CityEconomy& e = r.game.state.economy;
+        if (!e.open()) e.advance_minutes(120);
+    };
+    const Case cases[] = {
+        {"repay nothing", id("repay_0"), false},
+        {"repay all but the living money", id("repay_100001"), false},
+        {"repay", id("repay_10000"), true},
+        {"home before the reserve", id("upgrade_home"), false},
+        {"unknown upgrade", id("upgrade_boat"), false},
+        {"fuel on foot", id("use_fuel"), false},
+        {"a drink when rested", id("use_drink"), false},
+        {"a drink when tired",
+         [](GameRun& r) {
+             r.game.state.economy.energy = 50;
+             r.game.on_action("use_drink");
+         },
+         true},
+        {"shop away from the shop", id("buy_bun"), false},
+        {"no such item", at_shop("buy_boat"), false},
+        {"gear past the reserve",
+         [&](GameRun& r) {
+             r.game.state.economy.cash = 60000;
+             at_shop("buy_shoes")(r);
+         },
+         false},
+        {"a ration", at_shop("buy_ration"), true},
+        {"gear",
+         [&](GameRun& r) {
+             r.game.state.economy.cash = 150000;
+             at_shop("buy_shoes")(r);
+         },
+         true},
+        {"a trade while closed",
+         [](GameRun& r) {
+             r.game.state.economy.minute = 480;
+             r.game.hud().trade.emit(0, 10, true);
+         },
+         false},
+        {"a trade",
+         [&](GameRun& r) {
+             open_market(r);
+             r.game.hud().trade.emit(0, 10, true);
+         },
+         true},
+        {"a sale of more than is held",
+         [&](GameRun& r) {
+             open_market(r);
+             r.game.hud().trade.emit(1, 10, false);
+         },
+         false},
+        {"an order out of bounds", [](GameRun& r) { r.game.hud().order.emit(0, 10, 1, "buy"); },
+         false},
+        {"an order",
+         [](GameRun& r) {
+             r.game.hud().order.emit(0, 10, r.game.state.economy.prices[0] * 2, "sell");
+         },
+         true},
+        {"cancelling no order", [](GameRun& r) { r.game.hud().cancel_order.emit(999); }, false},
+    };
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    run.game.state.economy.supplies.inventory["drink"] = 1;
+    run.game.state.economy.supplies.inventory["fuel"] = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run.game.saving().save_now()) << c.name;
+        ASSERT_TRUE(std::filesystem::remove(t.save_path())) << c.name;
+        c.act(run);
+        run.game.store().flush();
+        EXPECT_EQ(std::filesystem::exists(t.save_path()), c.written)
+            << c.name << ": " << run.game.last_toast();
+    }
 }

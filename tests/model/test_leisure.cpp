@@ -9,6 +9,7 @@
 #include "model/city_places.h"
 #include "model/district_tables.h"
 #include "model/leisure.h"
+#include "model/messages.h"
 
 using district_map::BINS;
 using district_map::BOXES;
@@ -38,7 +39,7 @@ LeisureResult drive_lap(CityLeisure& l, double seconds) {
 
 // Casts, waits for the bite and strikes.
 void hook_fish(CityLeisure& l) {
-    ASSERT_EQ(l.start("fish"), "");
+    ASSERT_TRUE(l.start("fish").done());
     l.tick(l.wait_time, PIER);
     ASSERT_EQ(l.phase, "bite");
     l.action(PIER);
@@ -115,18 +116,18 @@ TEST(LeisureScrap, OnePiecePerSpotPerDayAndAFullBackpackLeavesIt) {
 TEST(LeisureLimits, SeventhCastRefusedUntilTheDayChanges) {
     CityLeisure l;
     for (int cast = 0; cast < 6; ++cast) {
-        ASSERT_EQ(l.start("fish"), "");
-        EXPECT_EQ(l.start("race"), "先完成当前活动。");
+        ASSERT_TRUE(l.start("fish").done());
+        EXPECT_EQ(text(l.start("race")), "先完成当前活动。");
         l.finish(false, "收竿。");
     }
-    EXPECT_EQ(l.start("fish"), "今天的次数已用完，明天再来。");
+    EXPECT_EQ(text(l.start("fish")), "今天的次数已用完，明天再来。");
     EXPECT_EQ(l.attempts.count("fish"), 6);
-    EXPECT_EQ(l.start("swim"), "先完成当前活动。");
+    EXPECT_EQ(text(l.start("swim")), "先完成当前活动。");
     EXPECT_EQ(l.attempts.count("swim"), 0);
     EXPECT_EQ(l.mode, Activity::none);
     l.sync_day(2);
     EXPECT_EQ(l.attempts.fish, 0);
-    EXPECT_EQ(l.start("fish"), "");
+    EXPECT_TRUE(l.start("fish").done());
     EXPECT_EQ(l.attempts.fish, 1);
     // A day the save could not take back is ignored.
     l.sync_day(0);
@@ -191,7 +192,7 @@ TEST(LeisureFishing, ReelsDecideTheCatch) {
 
 TEST(LeisureFishing, ClocksAndTheSpotEndACast) {
     CityLeisure l;
-    ASSERT_EQ(l.start("fish"), "");
+    ASSERT_TRUE(l.start("fish").done());
     EXPECT_DOUBLE_EQ(l.wait_time, 2.5 + std::fmod(0.71 + 1.31, 2.4));
     EXPECT_EQ(l.target(), PIER);
     EXPECT_EQ(l.action(PIER).message, "浮漂还没下沉，稍等鱼咬钩。");
@@ -254,7 +255,7 @@ TEST(LeisureCargo, PayPerBoxWithBonuses) {
     for (const Case& c : cases) {
         CityLeisure l;
         l.sync_day(5);
-        ASSERT_EQ(l.start("cargo"), "");
+        ASSERT_TRUE(l.start("cargo").done());
         LeisureResult r;
         for (int i = 0; i < c.boxes; ++i) {
             if (i == c.boxes - 1) l.tick(c.seconds, NOWHERE);
@@ -275,7 +276,7 @@ TEST(LeisureCargo, PayPerBoxWithBonuses) {
 TEST(LeisureCargo, GoodsFollowTheDayAndAWrongBinKeepsTheBox) {
     CityLeisure l;
     l.sync_day(4);  // seed 1: box 0 holds toys, bound for bin 1
-    ASSERT_EQ(l.start("cargo"), "");
+    ASSERT_TRUE(l.start("cargo").done());
     EXPECT_EQ(l.cargo_kind(0), 1);
     EXPECT_EQ(l.target(), BOXES[0]);
     EXPECT_EQ(l.action(NOWHERE).message, "靠近地面的纸箱，再点搬起。");
@@ -309,7 +310,7 @@ TEST(LeisureCourse, TiersPayOnlyTheDifferenceOncePerDay) {
     CityLeisure l;
     for (const Case& c : cases) {
         l.sync_day(c.day);
-        ASSERT_EQ(l.start("race"), "");
+        ASSERT_TRUE(l.start("race").done());
         LeisureResult r = drive_lap(l, c.seconds);
         EXPECT_EQ(r.ended, Activity::race);
         EXPECT_TRUE(r.success);
@@ -323,7 +324,7 @@ TEST(LeisureCourse, TiersPayOnlyTheDifferenceOncePerDay) {
 
 TEST(LeisureCourse, GatesBumpsAndTimeout) {
     CityLeisure l;
-    ASSERT_EQ(l.start("race"), "");
+    ASSERT_TRUE(l.start("race").done());
     EXPECT_EQ(l.target(), COURSE[0]);
     EXPECT_TRUE(l.tick(1.0, {COURSE[0].x + 66, COURSE[0].y}).empty());
     EXPECT_EQ(l.tick(1.0, COURSE[0]).message, "通过路标 1/6，前往下一个金色圈。");
@@ -346,7 +347,7 @@ TEST(LeisureCourse, GatesBumpsAndTimeout) {
 TEST(LeisureTick, IgnoresIdleAndBadDeltas) {
     CityLeisure l;
     EXPECT_TRUE(l.tick(1.0, PIER).empty());
-    ASSERT_EQ(l.start("cargo"), "");
+    ASSERT_TRUE(l.start("cargo").done());
     for (double d : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
                      std::numeric_limits<double>::infinity()})
         EXPECT_TRUE(l.tick(d, NOWHERE).empty()) << d;

@@ -1,0 +1,134 @@
+#include "model/messages.h"
+
+#include "core/strf.h"
+#include "model/economy.h"
+
+namespace {
+
+// The outcome's argument `i`: a number, or 0 where it holds none.
+int64_t number(const Outcome& o, size_t i) {
+    if (i >= o.args.size()) return 0;
+    const int64_t* n = std::get_if<int64_t>(&o.args[i]);
+    return n ? *n : 0;
+}
+
+// The outcome's argument `i`: a name, or "" where it holds none.
+const std::string& name(const Outcome& o, size_t i) {
+    static const std::string none;
+    if (i >= o.args.size()) return none;
+    const std::string* s = std::get_if<std::string>(&o.args[i]);
+    return s ? *s : none;
+}
+
+std::string money(const Outcome& o, size_t i) {
+    return CityEconomy::money(number(o, i));
+}
+
+long long whole(const Outcome& o, size_t i) {
+    return static_cast<long long>(number(o, i));
+}
+
+}  // namespace
+
+std::string text(const Outcome& o) {
+    switch (o.msg) {
+        case Msg::none:
+        case Msg::count:
+            return {};
+        case Msg::no_debt:
+            return "没有需要偿还的欠款。";
+        case Msg::repay_living_money:
+            return "还款后需留下500元生活费，挂单资金不能用于还款。";
+        case Msg::debt_cleared:
+            return "欠款还清了！下一步攒下2000元备用金。";
+        case Msg::repaid:
+            return "已还款 " + money(o, 0) + " · 剩余 " + money(o, 1);
+        case Msg::upgrade_arrears:
+            return "先补齐逾期欠款，再改善住处或购买装备。";
+        case Msg::upgrade_unknown:
+            return "暂时没有这项改善。";
+        case Msg::upgrade_owned:
+            return "已经拥有，无需重复购买。";
+        case Msg::home_needs_reserve:
+            return "先还清欠款，再攒到2000元备用金。";
+        case Msg::bag_needs_deliveries:
+            return "先完成3单外卖，熟悉路线后再添置保温箱。";
+        case Msg::upgrade_cash:
+            return "资金不足，购买后还需保留500元生活费。";
+        case Msg::home_improved:
+            return "小院整修好了！短休恢复40体力，门前也亮起了灯。";
+        case Msg::bag_fitted:
+            return "保温箱已装好！新接外卖的准时期限延长15秒。";
+
+        case Msg::market_closed:
+            return "休市：工作日 09:00—15:00 可以交易。";
+        case Msg::trade_invalid:
+            return "交易数量无效。";
+        case Msg::trade_arrears:
+            return "有逾期欠款：先补齐还款，再买入股票。";
+        case Msg::trade_cash:
+            return "可用资金不足：需预留 500 元，挂单资金也已冻结。";
+        case Msg::trade_shares:
+            return "可卖持仓不足，部分股数可能已被委托冻结。";
+        case Msg::traded:
+            return "交易完成，已记入账本。";
+        case Msg::order_arrears:
+            return "先补齐逾期欠款，再提交买入委托。";
+        case Msg::order_invalid:
+            return "委托参数无效。";
+        case Msg::order_limit:
+            return "最多保留 8 笔委托，请先撤销不需要的订单。";
+        case Msg::order_cash:
+            return "无法冻结足够资金，需保留 500 元生活费。";
+        case Msg::order_shares:
+            return "没有足够的可用持仓。";
+        case Msg::order_placed:
+            return "委托已提交，可在委托页查看或撤销。";
+        case Msg::order_cancelled:
+            return "委托已撤销，冻结的资金或持仓已释放。";
+
+        case Msg::no_such_item:
+            return "没有这件商品。";
+        case Msg::gear_owned:
+            return "已经装备，无需重复购买。";
+        case Msg::gear_arrears:
+            return "先补齐逾期欠款，再购买长期装备。";
+        case Msg::stack_full:
+            return "这件道具已有9份，先用掉一些。";
+        case Msg::already_full:
+            return "已经吃饱了，不用再花钱。";
+        case Msg::gear_cash:
+            return "现金不足，装备购买后需留500元。";
+        case Msg::shop_cash:
+            return "可用现金不足，可以先打工或撤销买入委托。";
+        case Msg::gear_fitted:
+            return name(o, 0) + "已装备，立即生效。";
+        case Msg::packed:
+            return name(o, 0) + "已放入背包，点右上方背包使用。";
+        case Msg::ate:
+            return strf("%s · 饱食 +%lld / 体力 +%lld", name(o, 0).c_str(), whole(o, 1),
+                        whole(o, 2));
+        case Msg::not_in_pack:
+            return "背包里没有这件道具。";
+        case Msg::stop_first:
+            return "先停车，再使用补给。";
+        case Msg::fuel_needs_taxi:
+            return "请坐上出租车并停稳，再使用油桶。";
+        case Msg::tank_full:
+            return "油量已满，油桶留着下次用。";
+        case Msg::refuelled:
+            return strf("使用便携油桶，油量 +%lld%%。", whole(o, 0));
+        case Msg::ration_kept:
+            return "已经吃饱了，口粮留着下次用。";
+        case Msg::drink_kept:
+            return "体力已满，饮料留着下次用。";
+
+        case Msg::activity_busy:
+            return "先完成当前活动。";
+        case Msg::activity_spent:
+            return "今天的次数已用完，明天再来。";
+        case Msg::activity_started:
+            return "活动开始，按左上方提示操作。";
+    }
+    return {};
+}

@@ -1,0 +1,86 @@
+#pragma once
+// What an operation of the model did: done or refused, the message that tells the player, and
+// the figures and names that message needs. Callers decide on the status (save, refresh, play
+// a sound); the words are made from the message in one place, model/messages.cpp.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+enum class Msg : uint8_t {
+    none,  // nothing to tell
+    // Repayments and upgrades.
+    no_debt,
+    repay_living_money,
+    debt_cleared,
+    repaid,  // paid, debt left (fen)
+    upgrade_arrears,
+    upgrade_unknown,
+    upgrade_owned,
+    home_needs_reserve,
+    bag_needs_deliveries,
+    upgrade_cash,
+    home_improved,
+    bag_fitted,
+    // The stock market.
+    market_closed,
+    trade_invalid,
+    trade_arrears,
+    trade_cash,
+    trade_shares,
+    traded,
+    order_arrears,
+    order_invalid,
+    order_limit,
+    order_cash,
+    order_shares,
+    order_placed,
+    order_cancelled,
+    // The shop and the backpack.
+    no_such_item,
+    gear_owned,
+    gear_arrears,
+    stack_full,
+    already_full,
+    gear_cash,
+    shop_cash,
+    gear_fitted,  // name
+    packed,       // name
+    ate,          // name, satiety gained, energy gained
+    not_in_pack,
+    stop_first,
+    fuel_needs_taxi,
+    tank_full,
+    refuelled,  // fuel gained (percent)
+    ration_kept,
+    drink_kept,
+    // Leisure.
+    activity_busy,
+    activity_spent,
+    activity_started,
+
+    count  // not a message: how many there are
+};
+
+struct Outcome {
+    enum class Status : uint8_t { done, refused };
+    using Arg = std::variant<int64_t, std::string>;
+
+    Status status = Status::refused;
+    Msg msg = Msg::none;
+    std::vector<Arg> args;
+
+    template <class... A>
+    static Outcome success(Msg m, A&&... a) {
+        return {Status::done, m, {Arg(std::forward<A>(a))...}};
+    }
+    template <class... A>
+    static Outcome refusal(Msg m, A&&... a) {
+        return {Status::refused, m, {Arg(std::forward<A>(a))...}};
+    }
+
+    bool done() const { return status == Status::done; }
+    bool refused() const { return status == Status::refused; }
+    bool operator==(const Outcome&) const = default;
+};

@@ -1,0 +1,76 @@
+// Every message's words, pinned to the text the player reads.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "model/messages.h"
+
+TEST(Messages, EachMessageFormatsToItsText) {
+    struct Case {
+        Outcome outcome;
+        const char* text;
+    };
+    using O = Outcome;
+    const Case cases[] = {
+        {O::refusal(Msg::none), ""},
+        {O::refusal(Msg::no_debt), "没有需要偿还的欠款。"},
+        {O::refusal(Msg::repay_living_money), "还款后需留下500元生活费，挂单资金不能用于还款。"},
+        {O::success(Msg::debt_cleared), "欠款还清了！下一步攒下2000元备用金。"},
+        {O::success(Msg::repaid, 10000, 290050), "已还款 ¥100.00 · 剩余 ¥2900.50"},
+        {O::refusal(Msg::upgrade_arrears), "先补齐逾期欠款，再改善住处或购买装备。"},
+        {O::refusal(Msg::upgrade_unknown), "暂时没有这项改善。"},
+        {O::refusal(Msg::upgrade_owned), "已经拥有，无需重复购买。"},
+        {O::refusal(Msg::home_needs_reserve), "先还清欠款，再攒到2000元备用金。"},
+        {O::refusal(Msg::bag_needs_deliveries), "先完成3单外卖，熟悉路线后再添置保温箱。"},
+        {O::refusal(Msg::upgrade_cash), "资金不足，购买后还需保留500元生活费。"},
+        {O::success(Msg::home_improved), "小院整修好了！短休恢复40体力，门前也亮起了灯。"},
+        {O::success(Msg::bag_fitted), "保温箱已装好！新接外卖的准时期限延长15秒。"},
+        {O::refusal(Msg::market_closed), "休市：工作日 09:00—15:00 可以交易。"},
+        {O::refusal(Msg::trade_invalid), "交易数量无效。"},
+        {O::refusal(Msg::trade_arrears), "有逾期欠款：先补齐还款，再买入股票。"},
+        {O::refusal(Msg::trade_cash), "可用资金不足：需预留 500 元，挂单资金也已冻结。"},
+        {O::refusal(Msg::trade_shares), "可卖持仓不足，部分股数可能已被委托冻结。"},
+        {O::success(Msg::traded), "交易完成，已记入账本。"},
+        {O::refusal(Msg::order_arrears), "先补齐逾期欠款，再提交买入委托。"},
+        {O::refusal(Msg::order_invalid), "委托参数无效。"},
+        {O::refusal(Msg::order_limit), "最多保留 8 笔委托，请先撤销不需要的订单。"},
+        {O::refusal(Msg::order_cash), "无法冻结足够资金，需保留 500 元生活费。"},
+        {O::refusal(Msg::order_shares), "没有足够的可用持仓。"},
+        {O::success(Msg::order_placed), "委托已提交，可在委托页查看或撤销。"},
+        {O::success(Msg::order_cancelled), "委托已撤销，冻结的资金或持仓已释放。"},
+        {O::refusal(Msg::no_such_item), "没有这件商品。"},
+        {O::refusal(Msg::gear_owned), "已经装备，无需重复购买。"},
+        {O::refusal(Msg::gear_arrears), "先补齐逾期欠款，再购买长期装备。"},
+        {O::refusal(Msg::stack_full), "这件道具已有9份，先用掉一些。"},
+        {O::refusal(Msg::already_full), "已经吃饱了，不用再花钱。"},
+        {O::refusal(Msg::gear_cash), "现金不足，装备购买后需留500元。"},
+        {O::refusal(Msg::shop_cash), "可用现金不足，可以先打工或撤销买入委托。"},
+        {O::success(Msg::gear_fitted, "轻便跑鞋"), "轻便跑鞋已装备，立即生效。"},
+        {O::success(Msg::packed, "应急口粮"), "应急口粮已放入背包，点右上方背包使用。"},
+        {O::success(Msg::ate, "热包子", 20, 0), "热包子 · 饱食 +20 / 体力 +0"},
+        {O::refusal(Msg::not_in_pack), "背包里没有这件道具。"},
+        {O::refusal(Msg::stop_first), "先停车，再使用补给。"},
+        {O::refusal(Msg::fuel_needs_taxi), "请坐上出租车并停稳，再使用油桶。"},
+        {O::refusal(Msg::tank_full), "油量已满，油桶留着下次用。"},
+        {O::success(Msg::refuelled, 50), "使用便携油桶，油量 +50%。"},
+        {O::refusal(Msg::ration_kept), "已经吃饱了，口粮留着下次用。"},
+        {O::refusal(Msg::drink_kept), "体力已满，饮料留着下次用。"},
+        {O::refusal(Msg::activity_busy), "先完成当前活动。"},
+        {O::refusal(Msg::activity_spent), "今天的次数已用完，明天再来。"},
+        {O::success(Msg::activity_started), "活动开始，按左上方提示操作。"},
+    };
+    std::set<Msg> seen;
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(c.outcome), c.text) << static_cast<int>(c.outcome.msg);
+        seen.insert(c.outcome.msg);
+    }
+    // A message added without its words here is caught.
+    for (int m = 0; m < static_cast<int>(Msg::count); ++m)
+        EXPECT_TRUE(seen.count(static_cast<Msg>(m))) << "message " << m << " has no case";
+}
+
+// Arguments missing or of the wrong kind give blanks, never a crash.
+TEST(Messages, MissingArgumentsFormatAsZeroAndBlank) {
+    EXPECT_EQ(text(Outcome::success(Msg::repaid)), "已还款 ¥0.00 · 剩余 ¥0.00");
+    EXPECT_EQ(text(Outcome::success(Msg::ate, 5, "x")), " · 饱食 +0 / 体力 +0");
+}
