@@ -7,6 +7,7 @@
 #include "core/strf.h"
 #include "engine/app.h"
 #include "model/city_places.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/supplies_panel.h"
 #include "ui/wash_game.h"
@@ -44,11 +45,13 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+// %d: the rest's energy, the satiety; %s: the debt's brief; then the living cost, the rent's
+// days and the rent.
 constexpr const char* HOME_BODY =
     "短休两小时恢复%d体力；睡到早上9点恢复全部。\n\n"
     "休息照常消耗饱食、推进还款期限与股市。\n"
     "当前饱食 %d/100，睡觉不能填饱肚子。\n%s\n"
-    "午夜生活费30元，每7天另付房租500元。";
+    "午夜生活费%s，每%lld天另付房租%s。";
 
 }  // namespace
 
@@ -131,11 +134,17 @@ void CityJobFlow::interact() {
         else
             CityWorkPanel::offers(hud_, state_.economy, state_.jobs, "errand");
     } else if (at == "home") {
-        hud_.dialog("回到小院",
-                    strf(HOME_BODY, state_.economy.progress.home_improved ? 40 : 30,
-                         static_cast<int>(std::trunc(state_.economy.supplies.satiety)),
-                         state_.economy.debt_plan.brief(state_.economy).c_str()),
-                    {{"歇两个小时", "rest"}, {"睡到早上 9 点", "sleep"}});
+        hud_.dialog(
+            "回到小院",
+            strf(HOME_BODY,
+                 static_cast<int>(state_.economy.progress.home_improved
+                                      ? CityEconomy::HOME_REST_ENERGY
+                                      : CityEconomy::REST_ENERGY),
+                 static_cast<int>(std::trunc(state_.economy.supplies.satiety)),
+                 state_.economy.debt_plan.brief(state_.economy).c_str(),
+                 yuan(CityEconomy::DAILY_COST).c_str(),
+                 static_cast<long long>(CityEconomy::RENT_DAYS), yuan(CityEconomy::RENT).c_str()),
+            {{"歇两个小时", "rest"}, {"睡到早上 9 点", "sleep"}});
     } else if (at == "shop") {
         CitySuppliesPanel::shop(hud_, state_.economy);
     } else if (at == "office" || at == "newsstand" || at == "park") {
@@ -146,7 +155,8 @@ void CityJobFlow::interact() {
     } else if (at == "clinic") {
         toaster_.toast("护士：诊所经常需要热餐。街坊公告栏还有取药的委托。");
     } else if (at == "gas") {
-        toaster_.toast("师傅：开车来这里，30 元补充 50% 油量。");
+        toaster_.toast("师傅：开车来这里，" + spaced_yuan(CityJobs::REFUEL_PRICE) + "补充 " +
+                       figure(CityJobs::REFUEL_AMOUNT) + "% 油量。");
     }
 }
 
@@ -194,7 +204,7 @@ void CityJobFlow::accept_job(const std::string& kind, int64_t number) {
 }
 
 void CityJobFlow::deliver() {
-    int64_t pay = 6500;
+    int64_t pay = CityJobs::OLD_ORDER_PAY;
     std::string message = "外卖送达";  // an order from before food orders were recorded
     if (state_.jobs.food) {
         DeliveryResult r = state_.jobs.deliver_food(state_.nearest);
@@ -273,11 +283,14 @@ void CityJobFlow::taxi_interact() {
             toaster_.toast("车费已结算 +" + CityEconomy::money(fare.total));
         return;
     } else if (state_.nearest == "gas") {
-        hud_.dialog("南街加油点",
-                    strf("当前油量 %d%%。\n\n30 元补充 50%% 油量，上限 100%%。\n"
-                         "油量用尽仍可应急慢行到加油点。",
-                         static_cast<int>(std::trunc(state_.jobs.fuel))),
-                    {{"加油 30 元", "refuel"}, {"继续行程", "continue"}});
+        hud_.dialog(
+            "南街加油点",
+            strf("当前油量 %d%%。\n\n%s补充 %s%% 油量，上限 100%%。\n"
+                 "油量用尽仍可应急慢行到加油点。",
+                 static_cast<int>(std::trunc(state_.jobs.fuel)),
+                 spaced_yuan(CityJobs::REFUEL_PRICE).c_str(),
+                 figure(CityJobs::REFUEL_AMOUNT).c_str()),
+            {{"加油 " + spaced_yuan(CityJobs::REFUEL_PRICE), "refuel"}, {"继续行程", "continue"}});
     } else if (state_.nearest == "taxi") {
         if (state_.taxi_stage == TaxiStage::passenger) {
             toaster_.toast("车上还有乘客，先送到目的地。");
@@ -297,7 +310,8 @@ void CityJobFlow::bumped(double speed) {
     (void)speed;
     if (state_.training()) {
         state_.leisure.bump();
-        toaster_.toast("碰到路桩，挑战时间 +3秒。提前松手再转弯。");
+        toaster_.toast("碰到路桩，挑战时间 +" + figure(CityLeisure::RACE_BUMP_PENALTY) +
+                       "秒。提前松手再转弯。");
         return;
     }
     bool cushion = state_.economy.supplies.owns("cushion", state_.economy);
@@ -314,13 +328,14 @@ void CityJobFlow::refuel() {
         return;
     if (state_.jobs.fuel >= 99.9) {
         toaster_.toast("油量已满。");
-    } else if (state_.economy.free_cash() < 3000) {
-        toaster_.toast("可用现金不足 30 元，可先撤销买入委托。");
+    } else if (state_.economy.free_cash() < CityJobs::REFUEL_PRICE) {
+        toaster_.toast("可用现金不足 " + spaced_yuan(CityJobs::REFUEL_PRICE) +
+                       "，可先撤销买入委托。");
     } else {
-        state_.economy.cash -= 3000;
-        state_.economy.expenses += 3000;
-        state_.economy.add_entry("出租车加油", -3000);
-        state_.jobs.set_fuel(std::min(100.0, state_.jobs.fuel + 50.0));
+        state_.economy.cash -= CityJobs::REFUEL_PRICE;
+        state_.economy.expenses += CityJobs::REFUEL_PRICE;
+        state_.economy.add_entry("出租车加油", -CityJobs::REFUEL_PRICE);
+        state_.jobs.set_fuel(std::min(100.0, state_.jobs.fuel + CityJobs::REFUEL_AMOUNT));
         toaster_.toast("已补充油量，可以继续出发。");
         saver_.queue_save();
     }
@@ -328,7 +343,7 @@ void CityJobFlow::refuel() {
 
 void CityJobFlow::recover_car() {
     if (!taxi_driving()) return;
-    constexpr int64_t FEE = 4000;
+    constexpr int64_t FEE = CityJobs::RESCUE_FEE;
     int64_t paid = std::clamp<int64_t>(state_.economy.free_cash(), 0, FEE);
     state_.economy.cash -= paid;
     state_.economy.debt += FEE - paid;
@@ -341,7 +356,7 @@ void CityJobFlow::recover_car() {
     player_.heading = 0.0;
     player_.set_driving(true);
     player_.jump_to(place_point("taxi"));
-    toaster_.toast("已回到车站，订单取消。救援费 40 元已结算。");
+    toaster_.toast("已回到车站，订单取消。救援费 " + spaced_yuan(FEE) + "已结算。");
     saver_.queue_save();
 }
 
@@ -375,12 +390,12 @@ void CityJobFlow::finish_wash(bool success) {
     app_.queue_free(*done);
     if (success) {
         state_.economy.advance_minutes(60);
-        state_.economy.earn(9000, "后厨洗碗");
+        state_.economy.earn(CityJobs::WASH_PAY, "后厨洗碗");
         state_.economy.dishes += 1;
         spend_energy(12);
-        std::string receipt =
-            "三只碗洗干净了，收入 +90 元。" + state_.jobs.register_job(state_.economy);
-        bool offered = settlements_.offer(9000, "洗碗结算", receipt);
+        std::string receipt = "三只碗洗干净了，收入 +" + spaced_yuan(CityJobs::WASH_PAY) + "。" +
+                              state_.jobs.register_job(state_.economy);
+        bool offered = settlements_.offer(CityJobs::WASH_PAY, "洗碗结算", receipt);
         saver_.queue_save();
         if (offered)
             settlements_.open_settlement();

@@ -7,6 +7,7 @@
 #include "core/arith.h"
 #include "core/exact_math.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr double FUEL_PER_UNIT = 0.004;  // a full tank lasts 25,000 units
 constexpr double SPILL_SPEED = 160.0;
 constexpr double SPILL_TURN = 1.1;  // radians between two movement inputs
 constexpr double SPEEDING = 240.0;  // fragile passengers feel anything faster
-constexpr double CONTACT_SECONDS = 3.0;
 
 const std::string OFFICE = "office";
 
@@ -137,7 +137,8 @@ constexpr auto FOOD = record::nested<FoodOrder>(
         record::field("tip_bonus", &FoodOrder::tip_bonus, TIP_BONUS).optional(),
         record::real("integrity", &FoodOrder::integrity, 0.0, 100.0).optional(),
         record::flag("contact_called", &FoodOrder::contact_called).optional(),
-        record::real("contact_wait", &FoodOrder::contact_wait, 0.0, CONTACT_SECONDS).optional(),
+        record::real("contact_wait", &FoodOrder::contact_wait, 0.0, CityJobs::CONTACT_SECONDS)
+            .optional(),
     },
     rebuild_food);
 
@@ -228,8 +229,8 @@ std::array<TaxiOffer, 3> CityJobs::taxi_offers(int64_t day, int64_t rides) {
 
 double CityJobs::skill_bonus(int64_t completed) {
     // A negative count would make a negative tip bonus, which no save could hold.
-    int64_t steps = arith::div(std::max<int64_t>(0, completed), 3);
-    return std::min(0.2, static_cast<double>(steps) * 0.1);
+    int64_t steps = arith::div(std::max<int64_t>(0, completed), SKILL_JOBS);
+    return std::min(SKILL_MAX, static_cast<double>(steps) * SKILL_STEP);
 }
 
 bool CityJobs::accept_delivery(int64_t id, int64_t completed, bool insulated) {
@@ -280,7 +281,7 @@ std::string CityJobs::contact_customer() {
     if (!food->contact_called) {
         food->contact_called = true;
         food->contact_wait = CONTACT_SECONDS;
-        return "已联系顾客，对方正走到门口，约3秒。";
+        return "已联系顾客，对方正走到门口，约" + figure(CONTACT_SECONDS) + "秒。";
     }
     if (food->contact_wait > 0.0) return "顾客正走来，请稍等。";
     return "顾客已到门口，可以交餐了。";
@@ -415,10 +416,10 @@ void CityJobs::sync_day(int64_t day) {
 std::string CityJobs::register_job(CityEconomy& e) {
     sync_day(e.day);
     today_jobs = add_one(today_jobs);
-    if (today_jobs < 3 || daily_bonus) return "";
+    if (today_jobs < DAILY_BONUS_JOBS || daily_bonus) return "";
     daily_bonus = true;
     e.earn(DAILY_BONUS, "完成今日三单奖励");
-    return " 今日完成三单，额外奖励 80 元。";
+    return " 今日完成三单，额外奖励 " + spaced_yuan(DAILY_BONUS) + "。";
 }
 
 // ---- Saved record -----------------------------------------------------------------------

@@ -215,6 +215,17 @@ class CityJobs {
     }};
 
     static constexpr int64_t DAILY_BONUS = 8000;  // fen, for the third job of a day
+    static constexpr int64_t DAILY_BONUS_JOBS = 3;
+    // Every SKILL_JOBS jobs of a kind raise its tips by SKILL_STEP, up to SKILL_MAX.
+    static constexpr int64_t SKILL_JOBS = 3;
+    static constexpr double SKILL_STEP = 0.1;
+    static constexpr double SKILL_MAX = 0.2;
+    static constexpr double CONTACT_SECONDS = 3.0;  // the gated customer's walk to the door
+    static constexpr int64_t OLD_ORDER_PAY = 6500;  // an order from before orders were recorded
+    static constexpr int64_t WASH_PAY = 9000;       // a sink of bowls washed
+    static constexpr int64_t REFUEL_PRICE = 3000;   // at the filling station
+    static constexpr double REFUEL_AMOUNT = 50.0;   // percent of the tank
+    static constexpr int64_t RESCUE_FEE = 4000;     // the tow back to the stand
     static constexpr double INSULATED_EXTRA = 15.0;
     static constexpr double MAX_TIP_BONUS = 10000.0;
     // The saved bounds of a job's clock (seconds, about 116 days of play) and a ride's

@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
-
-constexpr int64_t RESERVE_GOAL = 200000;  // ¥2000 of free cash with no debt
-constexpr int64_t LIVING_MONEY = 50000;   // free cash a purchase or repayment leaves
-constexpr int64_t HOME_PRICE = 80000;
-constexpr int64_t BAG_PRICE = 40000;
 
 // The saved record: a missing key keeps the start value.
 constexpr auto FIELDS = std::tuple{
@@ -35,9 +31,9 @@ void CityProgress::observe(CityEconomy& e) {
 std::string CityProgress::goal(const CityEconomy& e) const {
     if (e.debt > 0) return "还清欠款 · 还差 " + CityEconomy::money(e.debt);
     if (!reserve_reached)
-        return "攒下备用金 · " + CityEconomy::money(std::min(RESERVE_GOAL, e.free_cash())) +
-               " / ¥2000";
-    if (!home_improved) return "改善小院 · 花 ¥800 换个好住处";
+        return "攒下备用金 · " + CityEconomy::money(std::min(RESERVE_GOAL, e.free_cash())) + " / " +
+               price_tag(RESERVE_GOAL);
+    if (!home_improved) return "改善小院 · 花 " + price_tag(HOME_PRICE) + " 换个好住处";
     return "稳稳向前 · 净资产 " + CityEconomy::money(e.net()) + " / ¥10000";
 }
 
@@ -62,7 +58,7 @@ Outcome CityProgress::upgrade(CityEconomy& e, const std::string& kind) {
     if (!home && kind != "bag") return Outcome::refusal(Msg::upgrade_unknown);
     if (home ? home_improved : insulated_bag) return Outcome::refusal(Msg::upgrade_owned);
     if (home && (e.debt > 0 || !reserve_reached)) return Outcome::refusal(Msg::home_needs_reserve);
-    if (!home && e.deliveries < 3) return Outcome::refusal(Msg::bag_needs_deliveries);
+    if (!home && e.deliveries < BAG_DELIVERIES) return Outcome::refusal(Msg::bag_needs_deliveries);
     int64_t price = home ? HOME_PRICE : BAG_PRICE;
     if (e.free_cash() - price < LIVING_MONEY) return Outcome::refusal(Msg::upgrade_cash);
     e.cash -= price;

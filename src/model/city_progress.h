@@ -11,6 +11,12 @@ class CityEconomy;
 
 class CityProgress {
   public:
+    static constexpr int64_t RESERVE_GOAL = 200000;  // free cash with no debt
+    static constexpr int64_t LIVING_MONEY = 50000;   // free cash a purchase or repayment leaves
+    static constexpr int64_t HOME_PRICE = 80000;
+    static constexpr int64_t BAG_PRICE = 40000;
+    static constexpr int64_t BAG_DELIVERIES = 3;  // deliveries done before the bag is sold
+
     int64_t repaid = 0;
     bool market_read = false;
     bool first_investment = false;

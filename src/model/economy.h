@@ -62,6 +62,14 @@ class CityEconomy {
     static constexpr int64_t MAX_TRIGGER = 10000000;
     static constexpr double MAX_SENTIMENT = 0.01;   // the mood of the market, either way
     static constexpr int64_t CASH_RESERVE = 50000;  // free cash left after buying
+    static constexpr int64_t START_CASH = 150000;
+    static constexpr int64_t START_DEBT = 300000;
+    static constexpr int64_t DAILY_COST = 3000;  // charged at midnight
+    static constexpr int64_t RENT = 50000;       // charged with it every RENT_DAYS days
+    static constexpr int64_t RENT_DAYS = 7;
+    static constexpr double REST_ENERGY = 30.0;       // a short rest at home
+    static constexpr double HOME_REST_ENERGY = 40.0;  // once the home is improved
+    static constexpr int QUOTE_MINUTES = 15;          // the market quotes once in each such span
     static constexpr int MARKET_VERSION = 3;
 
     // Seeded from the operating system's secure source.
@@ -70,8 +78,8 @@ class CityEconomy {
     explicit CityEconomy(uint64_t seed);
 
     // --- money and time ---
-    int64_t cash = 150000;
-    int64_t debt = 300000;
+    int64_t cash = START_CASH;
+    int64_t debt = START_DEBT;
     int64_t day = 1;
     double minute = 480.0;
     double energy = 100.0;

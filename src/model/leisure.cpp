@@ -10,6 +10,7 @@
 #include "core/strf.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -145,8 +146,9 @@ LeisureResult CityLeisure::discover(std::string_view id) {
     }
     std::string title(city_places::title_of(id));
     LeisureResult r;
-    r.message = strf("发现%s · 城市手账 %d/8%s", title.c_str(), static_cast<int>(stamps.size()),
-                     reward > 0 ? "，探索奖励 +200元！" : "");
+    r.message = strf("发现%s · 城市手账 %d/%zu%s", title.c_str(), static_cast<int>(stamps.size()),
+                     STAMPS.size(),
+                     reward > 0 ? ("，探索奖励 +" + yuan(PASSPORT_REWARD) + "！").c_str() : "");
     r.pay = reward;
     r.name = "走遍四区探索奖励";
     return r;
@@ -166,8 +168,8 @@ LeisureResult CityLeisure::collect(Vec2 pos) {
     picked.push_back(index);
     scrap += 1;
     LeisureResult r;
-    r.message =
-        strf("捡到可回收旧物 · 背包%lld件，夜市回收铺每件12元。", static_cast<long long>(scrap));
+    r.message = strf("捡到可回收旧物 · 背包%lld件，夜市回收铺每件%s。",
+                     static_cast<long long>(scrap), yuan(SCRAP_PRICE).c_str());
     return r;
 }
 
@@ -179,8 +181,8 @@ LeisureResult CityLeisure::sell_scrap() {
     }
     int64_t count = scrap;
     scrap = 0;
-    r.message = strf("交售%lld件旧物，收入%lld元。", static_cast<long long>(count),
-                     static_cast<long long>(count * SCRAP_PRICE / 100));
+    r.message = strf("交售%lld件旧物，收入%s。", static_cast<long long>(count),
+                     yuan(count * SCRAP_PRICE).c_str());
     r.pay = count * SCRAP_PRICE;
     r.name = "夜市旧物回收";
     return r;
@@ -280,7 +282,7 @@ LeisureResult CityLeisure::tick(double delta, Vec2 pos) {
             step = static_cast<int>(gate) + 1;
             if (step >= static_cast<int>(COURSE.size())) return finish(true, "绕桩完成！");
             LeisureResult r;
-            r.message = strf("通过路标 %d/6，前往下一个金色圈。", step);
+            r.message = strf("通过路标 %d/%zu，前往下一个金色圈。", step, COURSE.size());
             return r;
         }
     }
@@ -371,7 +373,7 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         if (all) r.pay += CARGO_ALL_BONUS;
         if (all && clock <= CARGO_QUICK_TIME) r.pay += CARGO_QUICK_BONUS;
         r.name = "货站搬货分拣";
-        r.message += strf(" 完成%d/6箱。", static_cast<int>(n));
+        r.message += strf(" 完成%d/%zu箱。", static_cast<int>(n), BOXES.size());
     } else if (mode == Activity::fish && success) {
         const FishSpecies& fish = mistakes > 0             ? SPECIES[2]
                                   : attempts.fish % 3 == 0 ? SPECIES[0]
@@ -383,7 +385,9 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         r.message += strf(" 钓到%s，鱼铺已收购。", species.c_str());
     } else if (mode == Activity::race && success) {
         if (best_race == 0.0 || clock < best_race) best_race = clock;
-        int64_t tier = clock <= 12.0 ? RACE_TOP_TIER : clock <= 20.0 ? 8000 : 4000;
+        int64_t tier = clock <= RACE_TOP_TIME   ? RACE_TOP_TIER
+                       : clock <= RACE_MID_TIME ? RACE_MID_TIER
+                                                : RACE_LOW_TIER;
         // Only a better tier than today's is paid, and only the difference.
         r.pay = std::max<int64_t>(0, tier - race_paid);
         race_paid = std::max(race_paid, tier);
@@ -394,7 +398,7 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
     mode = Activity::none;
     phase.clear();
     carrying = -1;
-    if (r.pay > 0) r.message += strf(" +%lld元", static_cast<long long>(r.pay / 100));
+    if (r.pay > 0) r.message += " +" + yuan(r.pay);
     return r;
 }
 

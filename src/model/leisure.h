@@ -81,7 +81,13 @@ class CityLeisure {
     static constexpr double RACE_LIMIT = 35.0;
     static constexpr double RACE_REACH = 66.0;
     static constexpr double RACE_BUMP_PENALTY = 3.0;
+    // The course pays by its time: the top tier within RACE_TOP_TIME, then the middle one, then
+    // the low one up to RACE_LIMIT.
+    static constexpr double RACE_TOP_TIME = 12.0;
+    static constexpr double RACE_MID_TIME = 20.0;
     static constexpr int64_t RACE_TOP_TIER = 12000;
+    static constexpr int64_t RACE_MID_TIER = 8000;
+    static constexpr int64_t RACE_LOW_TIER = 4000;
 
     static constexpr Vec2 NO_TARGET{-10000.0, -10000.0};
 

@@ -1,6 +1,7 @@
 #include "model/messages.h"
 
 #include "core/strf.h"
+#include "model/city_jobs.h"
 #include "model/economy.h"
 
 namespace {
@@ -28,7 +29,29 @@ long long whole(const Outcome& o, size_t i) {
     return static_cast<long long>(number(o, i));
 }
 
+// Whole yuan where the amount has no fen, otherwise with its two decimals.
+std::string yuan_figure(int64_t fen) {
+    if (fen % 100 == 0) return std::to_string(fen / 100);
+    return strf("%.2f", static_cast<double>(fen) / 100.0);
+}
+
 }  // namespace
+
+std::string yuan(int64_t fen) {
+    return yuan_figure(fen) + "元";
+}
+
+std::string spaced_yuan(int64_t fen) {
+    return yuan_figure(fen) + " 元";
+}
+
+std::string price_tag(int64_t fen) {
+    return "¥" + yuan_figure(fen);
+}
+
+std::string figure(double value) {
+    return strf("%g", value);
+}
 
 std::string text(const Outcome& o) {
     switch (o.msg) {
@@ -38,9 +61,10 @@ std::string text(const Outcome& o) {
         case Msg::no_debt:
             return "没有需要偿还的欠款。";
         case Msg::repay_living_money:
-            return "还款后需留下500元生活费，挂单资金不能用于还款。";
+            return "还款后需留下" + yuan(CityProgress::LIVING_MONEY) +
+                   "生活费，挂单资金不能用于还款。";
         case Msg::debt_cleared:
-            return "欠款还清了！下一步攒下2000元备用金。";
+            return "欠款还清了！下一步攒下" + yuan(CityProgress::RESERVE_GOAL) + "备用金。";
         case Msg::repaid:
             return "已还款 " + money(o, 0) + " · 剩余 " + money(o, 1);
         case Msg::upgrade_arrears:
@@ -50,15 +74,18 @@ std::string text(const Outcome& o) {
         case Msg::upgrade_owned:
             return "已经拥有，无需重复购买。";
         case Msg::home_needs_reserve:
-            return "先还清欠款，再攒到2000元备用金。";
+            return "先还清欠款，再攒到" + yuan(CityProgress::RESERVE_GOAL) + "备用金。";
         case Msg::bag_needs_deliveries:
-            return "先完成3单外卖，熟悉路线后再添置保温箱。";
+            return strf("先完成%lld单外卖，熟悉路线后再添置保温箱。",
+                        static_cast<long long>(CityProgress::BAG_DELIVERIES));
         case Msg::upgrade_cash:
-            return "资金不足，购买后还需保留500元生活费。";
+            return "资金不足，购买后还需保留" + yuan(CityProgress::LIVING_MONEY) + "生活费。";
         case Msg::home_improved:
-            return "小院整修好了！短休恢复40体力，门前也亮起了灯。";
+            return "小院整修好了！短休恢复" + figure(CityEconomy::HOME_REST_ENERGY) +
+                   "体力，门前也亮起了灯。";
         case Msg::bag_fitted:
-            return "保温箱已装好！新接外卖的准时期限延长15秒。";
+            return "保温箱已装好！新接外卖的准时期限延长" + figure(CityJobs::INSULATED_EXTRA) +
+                   "秒。";
 
         case Msg::market_closed:
             return "休市：工作日 09:00—15:00 可以交易。";
@@ -67,7 +94,8 @@ std::string text(const Outcome& o) {
         case Msg::trade_arrears:
             return "有逾期欠款：先补齐还款，再买入股票。";
         case Msg::trade_cash:
-            return "可用资金不足：需预留 500 元，挂单资金也已冻结。";
+            return "可用资金不足：需预留 " + spaced_yuan(CityEconomy::CASH_RESERVE) +
+                   "，挂单资金也已冻结。";
         case Msg::trade_shares:
             return "可卖持仓不足，部分股数可能已被委托冻结。";
         case Msg::traded:
@@ -77,9 +105,10 @@ std::string text(const Outcome& o) {
         case Msg::order_invalid:
             return "委托参数无效。";
         case Msg::order_limit:
-            return "最多保留 8 笔委托，请先撤销不需要的订单。";
+            return strf("最多保留 %zu 笔委托，请先撤销不需要的订单。", CityEconomy::MAX_ORDERS);
         case Msg::order_cash:
-            return "无法冻结足够资金，需保留 500 元生活费。";
+            return "无法冻结足够资金，需保留 " + spaced_yuan(CityEconomy::CASH_RESERVE) +
+                   "生活费。";
         case Msg::order_shares:
             return "没有足够的可用持仓。";
         case Msg::order_placed:
@@ -94,11 +123,12 @@ std::string text(const Outcome& o) {
         case Msg::gear_arrears:
             return "先补齐逾期欠款，再购买长期装备。";
         case Msg::stack_full:
-            return "这件道具已有9份，先用掉一些。";
+            return strf("这件道具已有%lld份，先用掉一些。",
+                        static_cast<long long>(CitySupplies::MAX_STACK));
         case Msg::already_full:
             return "已经吃饱了，不用再花钱。";
         case Msg::gear_cash:
-            return "现金不足，装备购买后需留500元。";
+            return "现金不足，装备购买后需留" + yuan(CitySupplies::GEAR_RESERVE) + "。";
         case Msg::shop_cash:
             return "可用现金不足，可以先打工或撤销买入委托。";
         case Msg::gear_fitted:

@@ -7,12 +7,12 @@
 #include "core/arith.h"
 #include "model/city_jobs.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
 constexpr double HUNGRY = 20.0;  // below this the player walks slower and tires faster
 constexpr double FULL = 99.99;   // at or above this nothing more is eaten
-constexpr int64_t GEAR_RESERVE = 50000;
 
 bool is_pack(std::string_view id) {
     return std::find(CitySupplies::PACK_IDS.begin(), CitySupplies::PACK_IDS.end(), id) !=
@@ -50,7 +50,8 @@ void CitySupplies::advance(double minutes) {
     if (before >= HUNGRY && satiety < HUNGRY)
         notice = "肚子饿了：步速降低、体力消耗增加。去便利店吃饭，或用背包口粮。";
     if (before > 0 && satiety <= 0)
-        notice = "饱食已空：仍能工作，但走路更慢。便利店10元包子可应急。";
+        notice =
+            "饱食已空：仍能工作，但走路更慢。便利店" + yuan(item("bun")->price) + "包子可应急。";
 }
 
 double CitySupplies::walking_speed(double energy) const {

@@ -46,6 +46,7 @@ class CitySupplies {
     static constexpr std::array<std::string_view, 3> PACK_IDS{"ration", "drink", "fuel"};
     static constexpr std::array<std::string_view, 4> GEAR_IDS{"shoes", "rack", "cushion", "bag"};
     static constexpr int64_t MAX_STACK = 9;
+    static constexpr int64_t GEAR_RESERVE = 50000;  // free cash left after buying gear
 
     // The row of `id`, or nullptr when the shop has no such item.
     static const SupplyItem* item(std::string_view id);

@@ -4,6 +4,7 @@
 
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/life_panel.h"
 #include "ui/stock_panel.h"
@@ -123,7 +124,8 @@ void CityHUD::confirm_trade(const CityEconomy& e, int index, bool buying) {
     const bool open = e.open();
     const bool allowed = open && quantity >= 1 && quantity <= limit;
     std::string reason =
-        buying ? strf("预留500元生活费后，最多可买 %lld 股。", static_cast<long long>(limit))
+        buying ? strf("预留%s生活费后，最多可买 %lld 股。", yuan(CityEconomy::CASH_RESERVE).c_str(),
+                      static_cast<long long>(limit))
                : strf("可卖 %lld 股，挂单持仓已扣除。", static_cast<long long>(limit));
     if (!open)
         reason += "\n当前休市，工作日09:00—15:00可交易。";

@@ -7,6 +7,7 @@
 #include "core/arith.h"
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/page_looks.h"
 #include "ui/stock_chart.h"
@@ -332,7 +333,8 @@ void CityStockPanel::build(CityHUD& hud, engine::Control* panel, const CityEcono
              CityEconomy::money(e.reserved_cash()).c_str(),
              CityEconomy::money(e.floating()).c_str()),
         {0, h - FOOTER_H + 2}, BODY_SIZE, panel);
-    CityHUD::text("手机打开时暂停时间 · 回到街区，行情与委托继续运行 · 生活预留 ¥500", {0, h - 26},
-                  SMALL_SIZE, panel)
+    CityHUD::text("手机打开时暂停时间 · 回到街区，行情与委托继续运行 · 生活预留 " +
+                      price_tag(CityEconomy::CASH_RESERVE),
+                  {0, h - 26}, SMALL_SIZE, panel)
         ->color = theme::DIM_TEXT;
 }

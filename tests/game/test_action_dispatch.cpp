@@ -279,3 +279,40 @@ TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
             << c.name << ": " << run.game.last_toast();
     }
 }
+
+// The dialogs' and toasts' figures are made from the rules' constants; the words stay put.
+TEST(ActionDispatch, TheFiguresReadAsTheyAlwaysHave) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    auto shown = [&run](const std::string& text) {
+        bool found = false;
+        std::function<void(const engine::Control&)> walk = [&](const engine::Control& c) {
+            if (const auto* l = dynamic_cast<const engine::Label*>(&c))
+                found = found || l->text.find(text) != std::string::npos;
+            for (const auto& child : c.children()) walk(*child);
+        };
+        if (run.game.hud().overlay != nullptr) walk(*run.game.hud().overlay);
+        return found;
+    };
+    run.game.on_action("help");
+    EXPECT_TRUE(shown("现实每秒流逝 4.5 分钟游戏时间"));
+    EXPECT_TRUE(shown("每两天自动还款 1000 元，留下 100 元饭钱，不足部分从之后的收入里补扣。\n"));
+    EXPECT_TRUE(shown("目标按钮打开四个城区的地图，跨区坐公交 3 元。\n"));
+    run.game.on_action("restart");
+    EXPECT_TRUE(
+        shown("从第 1 天重新开始：现金 1500 元，欠款 3000 元。\n"
+              "现在的进度会另存为 city-save.previous.json，放在存档旁边。"));
+
+    run.game.hud().close_panel();
+    run.game.player().set_driving(true);
+    run.game.state.taxi_stage = TaxiStage::pickup;
+    ASSERT_TRUE(run.game.state.jobs.accept_taxi(0));
+    run.game.on_action("taxi_menu");
+    EXPECT_TRUE(shown("救援会取消本单，收费 40 元；不足部分记入欠款。"));
+    run.game.on_action("recover_help");
+    EXPECT_TRUE(shown("救援会取消当前订单，把车送回出租车站。\n\n收费 40 元，不足部分记入欠款。"));
+    run.game.hud().close_panel();
+    run.game.on_action("recover");
+    EXPECT_EQ(run.game.last_toast(), "已回到车站，订单取消。救援费 40 元已结算。");
+}

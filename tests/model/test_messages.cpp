@@ -74,3 +74,16 @@ TEST(Messages, MissingArgumentsFormatAsZeroAndBlank) {
     EXPECT_EQ(text(Outcome::success(Msg::repaid)), "已还款 ¥0.00 · 剩余 ¥0.00");
     EXPECT_EQ(text(Outcome::success(Msg::ate, 5, "x")), " · 饱食 +0 / 体力 +0");
 }
+
+TEST(Messages, FiguresTakeTheFormsTheTextsWriteThemIn) {
+    struct Case {
+        std::string made;
+        const char* text;
+    };
+    const Case cases[] = {
+        {yuan(300), "3元"},     {yuan(200000), "2000元"},     {yuan(50), "0.50元"},
+        {yuan(-4000), "-40元"}, {spaced_yuan(4000), "40 元"}, {price_tag(80000), "¥800"},
+        {figure(4.5), "4.5"},   {figure(15.0), "15"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.made, c.text);
+}
