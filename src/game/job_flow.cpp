@@ -87,7 +87,7 @@ void CityJobFlow::interact() {
     }
     if (state_.jobs.errand && state_.nearest == state_.jobs.errand_target()) {
         ErrandResult r = state_.jobs.advance_errand(state_.nearest);
-        std::string message = r.message;
+        std::string message = text(r.outcome);
         bool offered = false;
         if (r.pay > 0) {
             state_.economy.earn(r.pay, r.name);
@@ -173,32 +173,30 @@ void CityJobFlow::accept_job(const std::string& kind, int64_t number) {
             toaster_.toast("体力不足，先还车休息。");
             return;
         }
-        if (state_.jobs.accept_taxi(number, state_.economy.rides)) {
-            if (!player_.driving()) player_.jump_to(place_point("taxi"));
-            player_.set_driving(true);
-            state_.taxi_stage = TaxiStage::pickup;
-            toaster_.toast(
-                strf("去%s接人。松手即刹车，转弯自动减速。", stop(state_.jobs.trip->from).c_str()));
-        }
+        Outcome accepted = state_.jobs.accept_taxi(number, state_.economy.rides);
+        if (accepted.refused()) return;
+        if (!player_.driving()) player_.jump_to(place_point("taxi"));
+        player_.set_driving(true);
+        state_.taxi_stage = TaxiStage::pickup;
+        toaster_.toast(text(accepted));
     } else if (kind == "food") {
         if (!state_.room || at.distance_to(inside_point("counter")) > REACH ||
             state_.economy.energy < 7)
             return;
-        if (state_.jobs.accept_delivery(number, state_.economy.deliveries,
-                                        state_.economy.progress.insulated_bag)) {
-            state_.delivery = state_.jobs.food_target();
-            saver_.queue_save();
-            scenes_.play({"pickup", "取好餐，再出发",
-                          strf("送往%s · 准时可得额外奖励", title(state_.delivery).c_str())});
-            return;
-        }
+        Outcome accepted = state_.jobs.accept_delivery(number, state_.economy.deliveries,
+                                                       state_.economy.progress.insulated_bag);
+        if (accepted.refused()) return;
+        state_.delivery = state_.jobs.food_target();
+        saver_.queue_save();
+        scenes_.play({"pickup", "取好餐，再出发", text(accepted)});
+        return;
     } else {
         if (state_.room || player_.driving() || at.distance_to(place_point("board")) > REACH)
             return;
         state_.jobs.sync_day(state_.economy.day);
-        if (state_.jobs.accept_errand(number))
-            toaster_.toast(strf("先去%s取%s。", title(state_.jobs.errand->pickup).c_str(),
-                                state_.jobs.errand->item.c_str()));
+        Outcome accepted = state_.jobs.accept_errand(number);
+        if (accepted.refused()) return;
+        toaster_.toast(text(accepted));
     }
     saver_.queue_save();
 }
@@ -210,8 +208,8 @@ void CityJobFlow::deliver() {
         DeliveryResult r = state_.jobs.deliver_food(state_.nearest);
         if (r.empty()) return;
         if (r.blocked) {
-            toaster_.toast(r.message);
-            saver_.queue_save();
+            toaster_.toast(text(r.outcome));
+            if (r.outcome.done()) saver_.queue_save();  // the customer was called
             return;
         }
         state_.delivery = state_.jobs.food_target();

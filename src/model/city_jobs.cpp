@@ -6,6 +6,7 @@
 
 #include "core/arith.h"
 #include "core/exact_math.h"
+#include "model/city_places.h"
 #include "model/economy.h"
 #include "model/messages.h"
 
@@ -233,8 +234,9 @@ double CityJobs::skill_bonus(int64_t completed) {
     return std::min(SKILL_MAX, static_cast<double>(steps) * SKILL_STEP);
 }
 
-bool CityJobs::accept_delivery(int64_t id, int64_t completed, bool insulated) {
-    if (food || id < 0 || id >= static_cast<int64_t>(DELIVERY.size())) return false;
+Outcome CityJobs::accept_delivery(int64_t id, int64_t completed, bool insulated) {
+    if (food || id < 0 || id >= static_cast<int64_t>(DELIVERY.size()))
+        return Outcome::refusal(Msg::none);
     FoodOrder f = food_from_row(DELIVERY[id]);
     f.extra_seconds = insulated ? INSULATED_EXTRA : 0.0;
     f.seconds += f.extra_seconds;
@@ -243,25 +245,29 @@ bool CityJobs::accept_delivery(int64_t id, int64_t completed, bool insulated) {
     food = std::move(f);
     food_direction = {};
     spill_cooldown = 0.0;
-    return true;
+    return Outcome::success(Msg::delivery_accepted,
+                            std::string(city_places::title_of(food_target())));
 }
 
-bool CityJobs::accept_taxi(int64_t id, int64_t completed) {
-    if (trip || id < 0 || id >= static_cast<int64_t>(TAXI.size())) return false;
+Outcome CityJobs::accept_taxi(int64_t id, int64_t completed) {
+    if (trip || id < 0 || id >= static_cast<int64_t>(TAXI.size()))
+        return Outcome::refusal(Msg::none);
     TaxiTrip t = trip_from_row(TAXI[id]);
     t.tip_bonus = arith::round(static_cast<double>(t.tip) * skill_bonus(completed));
     t.tip += t.tip_bonus;
     trip = std::move(t);
-    return true;
+    return Outcome::success(Msg::taxi_accepted, std::string(stop_name(trip->from)));
 }
 
-bool CityJobs::accept_errand(int64_t id) {
-    if (errand || id < 0 || id >= static_cast<int64_t>(ERRANDS.size())) return false;
+Outcome CityJobs::accept_errand(int64_t id) {
+    if (errand || id < 0 || id >= static_cast<int64_t>(ERRANDS.size()))
+        return Outcome::refusal(Msg::none);
     if (std::find(completed_errands.begin(), completed_errands.end(), id) !=
         completed_errands.end())
-        return false;
+        return Outcome::refusal(Msg::none);
     errand = errand_from_row(ERRANDS[id]);
-    return true;
+    return Outcome::success(Msg::errand_accepted,
+                            std::string(city_places::title_of(errand->pickup)), errand->item);
 }
 
 // ---- Delivery ---------------------------------------------------------------------------
@@ -276,15 +282,15 @@ bool CityJobs::needs_contact() const {
     return food && food_target() == OFFICE;
 }
 
-std::string CityJobs::contact_customer() {
-    if (!needs_contact()) return "顾客就在交餐点。";
+Outcome CityJobs::contact_customer() {
+    if (!needs_contact()) return Outcome::refusal(Msg::contact_unneeded);
     if (!food->contact_called) {
         food->contact_called = true;
         food->contact_wait = CONTACT_SECONDS;
-        return "已联系顾客，对方正走到门口，约" + figure(CONTACT_SECONDS) + "秒。";
+        return Outcome::success(Msg::contact_called);
     }
-    if (food->contact_wait > 0.0) return "顾客正走来，请稍等。";
-    return "顾客已到门口，可以交餐了。";
+    if (food->contact_wait > 0.0) return Outcome::refusal(Msg::customer_coming);
+    return Outcome::refusal(Msg::customer_at_door);
 }
 
 bool CityJobs::handle_food_motion(Vec2 direction, double speed, bool careful, bool rack) {
@@ -319,7 +325,7 @@ DeliveryResult CityJobs::deliver_food(const std::string& place) {
     r.happened = true;
     if (needs_contact() && (!food->contact_called || food->contact_wait > 0.0)) {
         r.blocked = true;
-        r.message = contact_customer();
+        r.outcome = contact_customer();
         return r;
     }
     food->step += 1;
@@ -391,10 +397,10 @@ ErrandResult CityJobs::advance_errand(const std::string& place) {
     r.happened = true;
     if (errand->stage == "pickup") {
         errand->stage = "deliver";
-        r.message = "已取到" + errand->item + "，送到指定地点。";
+        r.outcome = Outcome::success(Msg::errand_collected, errand->item);
         return r;
     }
-    r.message = "帮忙完成，酬劳已到账。";
+    r.outcome = Outcome::success(Msg::errand_done);
     r.pay = errand->pay;
     r.name = errand->name;
     completed_errands.push_back(errand->id);

@@ -11,6 +11,7 @@
 
 #include "core/geometry.h"
 #include "core/json_util.h"
+#include "model/outcome.h"
 #include "model/record.h"
 
 class CityEconomy;
@@ -111,7 +112,7 @@ struct DeliveryResult {
     std::string name;
     int64_t integrity = 0;
     int64_t tip_bonus = 0;
-    std::string message;
+    Outcome outcome;  // when blocked: the call to the customer
     bool empty() const { return !happened; }
 };
 
@@ -129,7 +130,7 @@ struct FareResult {
 // One step of an errand. Empty: wrong place or no errand. Paid (pay > 0) when done.
 struct ErrandResult {
     bool happened = false;
-    std::string message;
+    Outcome outcome;
     int64_t pay = 0;
     std::string name;
     bool empty() const { return !happened; }
@@ -256,14 +257,15 @@ class CityJobs {
     static std::array<DeliveryOffer, 3> delivery_offers(int64_t day, int64_t delivered);
     static std::array<TaxiOffer, 3> taxi_offers(int64_t day, int64_t rides);
     static double skill_bonus(int64_t completed);
-    bool accept_delivery(int64_t id, int64_t completed = 0, bool insulated = false);
-    bool accept_taxi(int64_t id, int64_t completed = 0);
-    bool accept_errand(int64_t id);
+    // Refused, telling nothing, while a job of the kind runs or for no offer of ours.
+    Outcome accept_delivery(int64_t id, int64_t completed = 0, bool insulated = false);
+    Outcome accept_taxi(int64_t id, int64_t completed = 0);
+    Outcome accept_errand(int64_t id);
 
     // Delivery.
     std::string food_target() const;
     bool needs_contact() const;
-    std::string contact_customer();
+    Outcome contact_customer();
     bool handle_food_motion(Vec2 direction, double speed, bool careful, bool rack = false);
     void tick_food(double delta);
     DeliveryResult deliver_food(const std::string& place);

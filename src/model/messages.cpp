@@ -153,6 +153,25 @@ std::string text(const Outcome& o) {
         case Msg::drink_kept:
             return "体力已满，饮料留着下次用。";
 
+        case Msg::taxi_accepted:
+            return "去" + name(o, 0) + "接人。松手即刹车，转弯自动减速。";
+        case Msg::delivery_accepted:
+            return "送往" + name(o, 0) + " · 准时可得额外奖励";
+        case Msg::errand_accepted:
+            return "先去" + name(o, 0) + "取" + name(o, 1) + "。";
+        case Msg::contact_called:
+            return "已联系顾客，对方正走到门口，约" + figure(CityJobs::CONTACT_SECONDS) + "秒。";
+        case Msg::contact_unneeded:
+            return "顾客就在交餐点。";
+        case Msg::customer_coming:
+            return "顾客正走来，请稍等。";
+        case Msg::customer_at_door:
+            return "顾客已到门口，可以交餐了。";
+        case Msg::errand_collected:
+            return "已取到" + name(o, 0) + "，送到指定地点。";
+        case Msg::errand_done:
+            return "帮忙完成，酬劳已到账。";
+
         case Msg::activity_busy:
             return "先完成当前活动。";
         case Msg::activity_spent:

@@ -55,6 +55,16 @@ enum class Msg : uint8_t {
     refuelled,  // fuel gained (percent)
     ration_kept,
     drink_kept,
+    // Jobs.
+    taxi_accepted,      // the stop to pick up at
+    delivery_accepted,  // the first stop
+    errand_accepted,    // where to collect, what
+    contact_called,
+    contact_unneeded,
+    customer_coming,
+    customer_at_door,
+    errand_collected,  // what
+    errand_done,
     // Leisure.
     activity_busy,
     activity_spent,
@@ -82,5 +92,6 @@ struct Outcome {
 
     bool done() const { return status == Status::done; }
     bool refused() const { return status == Status::refused; }
+    explicit operator bool() const { return done(); }
     bool operator==(const Outcome&) const = default;
 };

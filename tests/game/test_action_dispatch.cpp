@@ -205,6 +205,12 @@ TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
             r.game.on_action(action);
         };
     };
+    auto at_board = [](const char* action) {
+        return [action](GameRun& r) {
+            r.game.player().jump_to(city_places::find_place("board")->pos);
+            r.game.on_action(action);
+        };
+    };
     auto open_market = [](GameRun& r) {
         CityEconomy& e = r.game.state.economy;
         if (!e.open()) e.advance_minutes(120);
@@ -264,6 +270,14 @@ TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
          },
          true},
         {"cancelling no order", [](GameRun& r) { r.game.hud().cancel_order.emit(999); }, false},
+        {"an errand done today",
+         [&](GameRun& r) {
+             r.game.state.jobs.sync_day(r.game.state.economy.day);
+             r.game.state.jobs.completed_errands = {3};
+             at_board("errand:3")(r);
+         },
+         false},
+        {"an errand", at_board("errand:0"), true},
     };
     TempFolder t;
     GameRun run(t.dir.string());
