@@ -22,12 +22,12 @@
 namespace {
 
 // The minutes a second passes; where adverts can be watched, they stop the clock too; the
-// installment and the food money it leaves; the bus's fare.
+// installment and the food money it leaves; hunger's mark; the bus's fare.
 constexpr const char* HELP_BODY =
     "用摇杆自由走动，靠近地点时按右侧的互动键。\n"
     "现实每秒流逝 %s 分钟游戏时间，打开菜单%s时暂停。\n"
     "每两天自动还款 %s，留下 %s饭钱，不足部分从之后的收入里补扣。\n"
-    "饱食 100 为饱，低于 20 时走得慢、累得快。\n"
+    "饱食 100 为饱，低于 %s 时走得慢、累得快。\n"
     "便利店和夜市卖食物、补给和装备，背包按钮可以使用它们。\n"
     "面馆提供送餐和洗碗的活；松开摇杆或按刹车，出租车就会停下。\n"
     "手机里有行情、公司、委托、跑腿、账本和还款计划。\n"
@@ -122,6 +122,7 @@ void CityGame::dispatch(const GameCommand& command) {
                             ads_->has_service() ? "和看广告" : "",
                             spaced_yuan(CityDebtPlan::INSTALLMENT).c_str(),
                             spaced_yuan(CityDebtPlan::FOOD_RESERVE).c_str(),
+                            figure(CitySupplies::HUNGRY).c_str(),
                             spaced_yuan(CityExplore::BUS_FARE).c_str()),
                        {{"知道了，继续走", "continue"},
                         {state.reduced_motion ? "过场：简短 → 完整" : "过场：完整 → 简短",

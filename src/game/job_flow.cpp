@@ -115,8 +115,8 @@ void CityJobFlow::interact() {
         else
             CityWorkPanel::offers(hud_, state_.economy, state_.jobs, "food");
     } else if (at == "wash") {
-        if (state_.economy.energy < 12)
-            toaster_.toast("洗碗需要 12 体力，先休息一下。");
+        if (state_.economy.energy < CityJobs::WASH_ENERGY)
+            toaster_.toast("洗碗需要 " + figure(CityJobs::WASH_ENERGY) + " 体力，先休息一下。");
         else if (state_.working())
             toaster_.toast("先完成手上的订单。");
         else
@@ -124,8 +124,8 @@ void CityJobFlow::interact() {
     } else if (at == "taxi") {
         if (state_.working())
             toaster_.toast("先把手里的活干完，再来接客。");
-        else if (state_.economy.energy < 10)
-            toaster_.toast("开车需要精神，先恢复到 10 体力。");
+        else if (state_.economy.energy < CityJobs::TAXI_ENERGY)
+            toaster_.toast("开车需要精神，先恢复到 " + figure(CityJobs::TAXI_ENERGY) + " 体力。");
         else
             CityWorkPanel::offers(hud_, state_.economy, state_.jobs, "taxi");
     } else if (at == "board") {
@@ -169,7 +169,7 @@ void CityJobFlow::accept_job(const std::string& kind, int64_t number) {
     if (kind == "taxi") {
         bool at_stand = !state_.room && at.distance_to(place_point("taxi")) <= REACH;
         if (!player_.driving() && !at_stand) return;
-        if (state_.economy.energy < 10) {
+        if (state_.economy.energy < CityJobs::TAXI_ENERGY) {
             toaster_.toast("体力不足，先还车休息。");
             return;
         }

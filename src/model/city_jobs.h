@@ -227,6 +227,8 @@ class CityJobs {
     static constexpr int64_t REFUEL_PRICE = 3000;   // at the filling station
     static constexpr double REFUEL_AMOUNT = 50.0;   // percent of the tank
     static constexpr int64_t RESCUE_FEE = 4000;     // the tow back to the stand
+    static constexpr double WASH_ENERGY = 12.0;     // energy the sink asks for
+    static constexpr double TAXI_ENERGY = 10.0;     // energy a taxi shift asks for
     static constexpr double INSULATED_EXTRA = 15.0;
     static constexpr double MAX_TIP_BONUS = 10000.0;
     // The saved bounds of a job's clock (seconds, about 116 days of play) and a ride's

@@ -340,7 +340,7 @@ LeisureResult CityLeisure::_cargo_action(Vec2 pos) {
         delivered.push_back(carrying);
         carrying = -1;
         if (delivered.size() >= BOXES.size()) return finish(true, "六箱全部分拣完成！");
-        r.message = strf("分拣正确 · %d/6箱。", static_cast<int>(delivered.size()));
+        r.message = strf("分拣正确 · %d/%zu箱。", static_cast<int>(delivered.size()), BOXES.size());
         return r;
     }
     for (size_t k = 0; k < BINS.size(); ++k) {

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr double HUNGRY = 20.0;  // below this the player walks slower and tires faster
-constexpr double FULL = 99.99;   // at or above this nothing more is eaten
+constexpr double FULL = 99.99;  // at or above this nothing more is eaten
 
 bool is_pack(std::string_view id) {
     return std::find(CitySupplies::PACK_IDS.begin(), CitySupplies::PACK_IDS.end(), id) !=
@@ -46,7 +45,7 @@ const SupplyItem* CitySupplies::item(std::string_view id) {
 void CitySupplies::advance(double minutes) {
     if (!std::isfinite(minutes) || minutes <= 0) return;
     double before = satiety;
-    satiety = std::max(0.0, satiety - minutes / 15.0);
+    satiety = std::max(0.0, satiety - minutes / SATIETY_MINUTES);
     if (before >= HUNGRY && satiety < HUNGRY)
         notice = "肚子饿了：步速降低、体力消耗增加。去便利店吃饭，或用背包口粮。";
     if (before > 0 && satiety <= 0)

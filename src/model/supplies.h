@@ -47,6 +47,8 @@ class CitySupplies {
     static constexpr std::array<std::string_view, 4> GEAR_IDS{"shoes", "rack", "cushion", "bag"};
     static constexpr int64_t MAX_STACK = 9;
     static constexpr int64_t GEAR_RESERVE = 50000;  // free cash left after buying gear
+    static constexpr double HUNGRY = 20.0;  // below this the player walks slower and tires faster
+    static constexpr double SATIETY_MINUTES = 15.0;  // the minutes one point of satiety lasts
 
     // The row of `id`, or nullptr when the shop has no such item.
     static const SupplyItem* item(std::string_view id);

@@ -156,9 +156,10 @@ void CitySuppliesPanel::shop(CityHUD& hud, const CityEconomy& economy, bool gear
     }
 
     // How hunger works.
-    CityHUD::paragraph(
-        "饱食每小时消耗4点，低于20会走慢、耗体力更多。补给可随用随买，装备只买一次。",
-        {SHOP_MARGIN, cards_y + 3 * (CARD_H + CARD_GAP) + 6, inner_w, 30}, 19, p)
+    CityHUD::paragraph("饱食每小时消耗" + figure(60.0 / CitySupplies::SATIETY_MINUTES) +
+                           "点，低于" + figure(CitySupplies::HUNGRY) +
+                           "会走慢、耗体力更多。补给可随用随买，装备只买一次。",
+                       {SHOP_MARGIN, cards_y + 3 * (CARD_H + CARD_GAP) + 6, inner_w, 30}, 19, p)
         ->color = theme::DIM_TEXT;
 }
 

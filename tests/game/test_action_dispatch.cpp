@@ -312,6 +312,7 @@ TEST(ActionDispatch, TheFiguresReadAsTheyAlwaysHave) {
     run.game.on_action("help");
     EXPECT_TRUE(shown("现实每秒流逝 4.5 分钟游戏时间"));
     EXPECT_TRUE(shown("每两天自动还款 1000 元，留下 100 元饭钱，不足部分从之后的收入里补扣。\n"));
+    EXPECT_TRUE(shown("饱食 100 为饱，低于 20 时走得慢、累得快。\n"));
     EXPECT_TRUE(shown("目标按钮打开四个城区的地图，跨区坐公交 3 元。\n"));
     run.game.on_action("restart");
     EXPECT_TRUE(
