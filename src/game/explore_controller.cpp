@@ -351,7 +351,7 @@ bool CityExplore::handle(const GameCommand& command) {
                             {{"结束并返回", "fun_stop"}, {"继续活动", "continue"}});
             return true;
         case Command::activity_stop:
-            _settle(state.leisure.finish(false, "本次活动已结束。"));
+            _settle(state.leisure.finish(false, Msg::activity_stopped));
             return true;
         case Command::bus:
             _ride(command.name);
@@ -481,11 +481,12 @@ void CityExplore::_settle(const LeisureResult& r) {
         body.snap_camera();
     }
     if (r.ended == Activity::cargo && amount > 0) e.collect_clue("depot");  // to the phone's notes
+    const std::string message = text(r.outcome);
     bool offered = r.ended == Activity::cargo && r.success && amount > 0 &&
-                   settlements_.offer(amount, "搬货结算", r.message);
-    saver_.queue_save();
+                   settlements_.offer(amount, "搬货结算", message);
+    if (r.outcome.done() || amount > 0) saver_.queue_save();
     if (offered)
         settlements_.open_settlement();
-    else if (!r.message.empty())
-        toaster_.toast(r.message);
+    else if (!message.empty())
+        toaster_.toast(message);
 }

@@ -22,14 +22,14 @@ std::optional<Activity> activity_named(std::string_view name);
 
 // What a step of an activity gave. Empty when nothing happened.
 struct LeisureResult {
-    std::string message;              // toast text
+    Outcome outcome;                  // what to tell; refused when the step changed nothing
     int64_t pay = 0;                  // fen to pay when above 0
     std::string name;                 // ledger label of that payment
     Activity ended = Activity::none;  // the activity that just ended, if one did
     bool success = false;             // meaningful only when `ended` is set
 
     bool empty() const {
-        return message.empty() && pay == 0 && name.empty() && ended == Activity::none;
+        return outcome.msg == Msg::none && pay == 0 && name.empty() && ended == Activity::none;
     }
     bool finished() const { return ended != Activity::none; }
 };
@@ -142,7 +142,8 @@ class CityLeisure {
     LeisureResult tick(double delta, Vec2 pos);
     LeisureResult action(Vec2 pos);
     void bump();
-    LeisureResult finish(bool success, const std::string& reason);
+    // Ends the activity under way for `reason` (one of the reasons an activity ends for).
+    LeisureResult finish(bool success, Msg reason);
 
     json dump() const;
     // All or nothing: a refusal leaves every field as it was.

@@ -3,6 +3,7 @@
 #include "core/strf.h"
 #include "model/city_jobs.h"
 #include "model/economy.h"
+#include "model/leisure.h"
 
 namespace {
 
@@ -27,6 +28,29 @@ std::string money(const Outcome& o, size_t i) {
 
 long long whole(const Outcome& o, size_t i) {
     return static_cast<long long>(number(o, i));
+}
+
+// The outcome's argument `i`: a real, or 0 where it holds none.
+double real(const Outcome& o, size_t i) {
+    if (i >= o.args.size()) return 0.0;
+    const Real* r = std::get_if<Real>(&o.args[i]);
+    return r ? r->value : 0.0;
+}
+
+// The words of an activity's end: its reason, what the kind tells, the pay.
+std::string ended(const Outcome& o) {
+    Outcome reason{o.status, static_cast<Msg>(number(o, 0)), {}};
+    if (reason.msg == Msg::activity_ended) reason.msg = Msg::none;  // never its own reason
+    std::string words = text(reason);
+    const std::string& kind = name(o, 2);
+    if (kind == "cargo")
+        words += strf(" 完成%lld/%lld箱。", whole(o, 3), whole(o, 4));
+    else if (kind == "fish")
+        words += " 钓到" + name(o, 3) + "，鱼铺已收购。";
+    else if (kind == "race")
+        words += strf(" 用时%.1f秒 · 碰撞%lld次。当天只补发更高档奖励。", real(o, 3), whole(o, 4));
+    if (number(o, 1) > 0) words += " +" + yuan(number(o, 1));
+    return words;
 }
 
 // Whole yuan where the amount has no fen, otherwise with its two decimals.
@@ -178,6 +202,59 @@ std::string text(const Outcome& o) {
             return "今天的次数已用完，明天再来。";
         case Msg::activity_started:
             return "活动开始，按左上方提示操作。";
+        case Msg::stamp_found:
+            return strf(
+                "发现%s · 城市手账 %lld/%lld%s", name(o, 0).c_str(), whole(o, 1), whole(o, 2),
+                number(o, 3) > 0 ? ("，探索奖励 +" + yuan(number(o, 3)) + "！").c_str() : "");
+        case Msg::scrap_picked:
+            return strf("捡到可回收旧物 · 背包%lld件，夜市回收铺每件%s。", whole(o, 0),
+                        yuan(CityLeisure::SCRAP_PRICE).c_str());
+        case Msg::no_scrap:
+            return "背包还没有旧物。街上闪着金光的旧物可以拾取，每天刷新。";
+        case Msg::scrap_sold:
+            return strf("交售%lld件旧物，收入%s。", whole(o, 0), yuan(number(o, 1)).c_str());
+        case Msg::gate_passed:
+            return strf("通过路标 %lld/%lld，前往下一个金色圈。", whole(o, 0), whole(o, 1));
+        case Msg::float_still:
+            return "浮漂还没下沉，稍等鱼咬钩。";
+        case Msg::fish_hooked:
+            return "咬住了！指针进入绿色区时点收线，连续成功两次。";
+        case Msg::line_held:
+            return "收稳一段线，还差一次。";
+        case Msg::fish_slipped:
+            return "险些脱钩，还能补救一次。";
+        case Msg::box_lifted:
+            return "搬起" + name(o, 0) + "箱，送到同名卸货区。";
+        case Msg::no_box_near:
+            return "靠近地面的纸箱，再点搬起。";
+        case Msg::box_sorted:
+            return strf("分拣正确 · %lld/%lld箱。", whole(o, 0), whole(o, 1));
+        case Msg::wrong_bin:
+            return "这是另一类卸货区，看箱上的名称，沿金线继续走。";
+        case Msg::bin_far:
+            return "把货搬到金圈内再卸下。";
+        case Msg::activity_ended:
+            return ended(o);
+        case Msg::activity_stopped:
+            return "本次活动已结束。";
+        case Msg::fish_left_spot:
+            return "离开了钓位，这一竿结束。";
+        case Msg::fish_got_away:
+            return "鱼溜走了，下次看到浮漂下沉就提竿。";
+        case Msg::reel_too_slow:
+            return "收线太慢，鱼挣脱了。";
+        case Msg::fish_landed:
+            return "鱼上岸了！";
+        case Msg::fish_pulled_off:
+            return "拉得太急，鱼跑掉了。绿色区再收线。";
+        case Msg::shift_over:
+            return "本班时间到了，已送货物照常结算。";
+        case Msg::boxes_all_sorted:
+            return "六箱全部分拣完成！";
+        case Msg::race_timeout:
+            return "挑战超时。转弯提前松手，重来更容易。";
+        case Msg::course_done:
+            return "绕桩完成！";
     }
     return {};
 }

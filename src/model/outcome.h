@@ -69,13 +69,47 @@ enum class Msg : uint8_t {
     activity_busy,
     activity_spent,
     activity_started,
+    stamp_found,   // the place, stamps held, stamps in all, the reward paid (fen)
+    scrap_picked,  // pieces held
+    no_scrap,
+    scrap_sold,   // pieces, fen
+    gate_passed,  // gates passed, gates in all
+    float_still,
+    fish_hooked,
+    line_held,
+    fish_slipped,
+    box_lifted,  // the goods
+    no_box_near,
+    box_sorted,  // boxes sorted, boxes in all
+    wrong_bin,
+    bin_far,
+    // An activity's end: the reason's message, the pay (fen), then what the kind tells:
+    // "cargo", boxes sorted, boxes in all; "fish", the species; "race", the time, the bumps.
+    activity_ended,
+    // The reasons an activity ends for.
+    activity_stopped,
+    fish_left_spot,
+    fish_got_away,
+    reel_too_slow,
+    fish_landed,
+    fish_pulled_off,
+    shift_over,
+    boxes_all_sorted,
+    race_timeout,
+    course_done,
 
     count  // not a message: how many there are
 };
 
+// A real figure in an outcome's arguments: "用时16.0秒".
+struct Real {
+    double value = 0.0;
+    bool operator==(const Real&) const = default;
+};
+
 struct Outcome {
     enum class Status : uint8_t { done, refused };
-    using Arg = std::variant<int64_t, std::string>;
+    using Arg = std::variant<int64_t, std::string, Real>;
 
     Status status = Status::refused;
     Msg msg = Msg::none;

@@ -205,6 +205,12 @@ TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
             r.game.on_action(action);
         };
     };
+    auto at_place = [](const char* place, const char* action) {
+        return [place, action](GameRun& r) {
+            r.game.player().jump_to(city_places::find_place(place)->pos);
+            r.game.on_action(action);
+        };
+    };
     auto at_board = [](const char* action) {
         return [action](GameRun& r) {
             r.game.player().jump_to(city_places::find_place("board")->pos);
@@ -278,6 +284,13 @@ TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
          },
          false},
         {"an errand", at_board("errand:0"), true},
+        {"no scrap to sell", at_place("recycle", "fun_sell"), false},
+        {"scrap sold",
+         [&](GameRun& r) {
+             r.game.state.leisure.scrap = 2;
+             at_place("recycle", "fun_sell")(r);
+         },
+         true},
     };
     TempFolder t;
     GameRun run(t.dir.string());
