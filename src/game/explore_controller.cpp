@@ -314,10 +314,11 @@ bool CityExplore::_place_dialog(const std::string& at) {
         return true;
     }
     if (at == "market") {
-        std::string clue = state.economy.collect_clue("market");
-        hud.dialog("灯火夜市", "白天摆摊，入夜亮灯；热饭、补给和干活的装备这里也有卖。\n\n" + clue,
+        Outcome clue = state.economy.collect_clue("market");
+        hud.dialog("灯火夜市",
+                   "白天摆摊，入夜亮灯；热饭、补给和干活的装备这里也有卖。\n\n" + text(clue),
                    {{"看看补给货架", "shop"}, {"继续逛街", "continue"}});
-        saver_.queue_save();  // the clue is in the phone's notes now
+        if (clue.done()) saver_.queue_save();  // the clue is in the phone's notes now
         return true;
     }
     if (at == "riverside") {

@@ -149,9 +149,9 @@ void CityJobFlow::interact() {
         CitySuppliesPanel::shop(hud_, state_.economy);
     } else if (at == "office" || at == "newsstand" || at == "park") {
         std::string place = at;
-        std::string line = state_.economy.collect_clue(place);
-        hud_.dialog(title(place), line, {{"记下了，继续逛街", "continue"}});
-        saver_.queue_save();
+        Outcome clue = state_.economy.collect_clue(place);
+        hud_.dialog(title(place), text(clue), {{"记下了，继续逛街", "continue"}});
+        if (clue.done()) saver_.queue_save();  // the clue is in the phone's notes now
     } else if (at == "clinic") {
         toaster_.toast("护士：诊所经常需要热餐。街坊公告栏还有取药的委托。");
     } else if (at == "gas") {

@@ -156,7 +156,7 @@ class CityEconomy {
 
     // --- news and clues ---
     const MarketEvent& news() const;
-    std::string collect_clue(const std::string& source);
+    Outcome collect_clue(const std::string& source);
 
     // Helpers shared with the phone pages.
     static bool workday(int64_t day_number) { return (day_number - 1) % 7 < 5; }

@@ -196,6 +196,28 @@ std::string text(const Outcome& o) {
         case Msg::errand_done:
             return "帮忙完成，酬劳已到账。";
 
+        case Msg::clue_heard:
+            return "今天已经聊过了，明天再来听听新消息。";
+        case Msg::clue_newsstand:
+            return "报摊今日公告：" + name(o, 0) + "。" + name(o, 1);
+        case Msg::clue_park:
+            return "公园里的老股民说：新闻出来时价格可能早就涨过了；生活费别拿去押注，先看风险和估"
+                   "值。";
+        case Msg::clue_market:
+            return "夜市摊主压低声音：听说明天要出“" + name(o, 0) +
+                   "”的消息。不过人多不等于能赚钱，明天记得对照正式公告。";
+        case Msg::clue_depot:
+            return "货站工友边搬货边说：仓库里都在传“" + name(o, 0) +
+                   "”。可一个货站说明不了整个行业，别急着下注。";
+        case Msg::clue_office:
+            return "写字楼职员小声透露：会议室里在议论“" + name(o, 0) + "”。这关系到" + name(o, 1) +
+                   "板块，明天看公告是否证实。";
+        case Msg::clue_delivery:
+        case Msg::clue_passenger:
+            return std::string(o.msg == Msg::clue_delivery ? "送餐时顾客随口提到："
+                                                           : "出租车上乘客聊起：") +
+                   "“" + name(o, 0) + "”。对方也只是转述，可能落空，股价未必跟着走。";
+
         case Msg::activity_busy:
             return "先完成当前活动。";
         case Msg::activity_spent:

@@ -65,6 +65,15 @@ enum class Msg : uint8_t {
     customer_at_door,
     errand_collected,  // what
     errand_done,
+    // The street's talk.
+    clue_heard,      // each teller once a day
+    clue_newsstand,  // today's title, its body
+    clue_park,
+    clue_market,     // the rumour's title
+    clue_depot,      // the rumour's title
+    clue_office,     // the rumour's title, its sector
+    clue_delivery,   // the rumour's title
+    clue_passenger,  // the rumour's title
     // Leisure.
     activity_busy,
     activity_spent,

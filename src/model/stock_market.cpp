@@ -259,43 +259,41 @@ const MarketEvent& CityEconomy::news() const {
     return MarketData::EVENTS[static_cast<size_t>(id)];
 }
 
-std::string CityEconomy::collect_clue(const std::string& source) {
+Outcome CityEconomy::collect_clue(const std::string& source) {
     if (std::find(visited_sources.begin(), visited_sources.end(), source) != visited_sources.end())
-        return "今天已经聊过了，明天再来听听新消息。";
+        return Outcome::refusal(Msg::clue_heard);
     visited_sources.push_back(source);
     progress.market_read = true;
     // One day in three the street has it wrong.
     int64_t rumour = day % 3 == 2 ? (next_news_id + 3) % MarketData::EVENT_COUNT : next_news_id;
     const MarketEvent& r = MarketData::EVENTS[static_cast<size_t>(
         rumour >= 0 && rumour < MarketData::EVENT_COUNT ? rumour : 0)];
-    const std::string quoted = std::string("“") + r.title + "”";
-    std::string line;
+    const std::string title(r.title);
+    Outcome told;
     const char* label = nullptr;
     if (source == "newsstand") {
         const MarketEvent& today = news();
-        line = std::string("报摊今日公告：") + today.title + "。" + today.body;
+        told = Outcome::success(Msg::clue_newsstand, std::string(today.title),
+                                std::string(today.body));
     } else if (source == "park") {
-        line = "公园里的老股民说：新闻出来时价格可能早就涨过了；生活费别拿去押注，先看风险和估值。";
+        told = Outcome::success(Msg::clue_park);
     } else if (source == "market") {
         label = "夜市摊主";
-        line = "夜市摊主压低声音：听说明天要出" + quoted +
-               "的消息。不过人多不等于能赚钱，明天记得对照正式公告。";
+        told = Outcome::success(Msg::clue_market, title);
     } else if (source == "depot") {
         label = "货站工友";
-        line = "货站工友边搬货边说：仓库里都在传" + quoted +
-               "。可一个货站说明不了整个行业，别急着下注。";
+        told = Outcome::success(Msg::clue_depot, title);
     } else if (source == "office") {
         label = "写字楼";
-        line = "写字楼职员小声透露：会议室里在议论" + quoted + "。这关系到" + r.sector +
-               "板块，明天看公告是否证实。";
+        told = Outcome::success(Msg::clue_office, title, std::string(r.sector));
     } else {
         label = source == "delivery" ? "送餐顾客" : "出租乘客";
-        line = std::string(source == "delivery" ? "送餐时顾客随口提到：" : "出租车上乘客聊起：") +
-               quoted + "。对方也只是转述，可能落空，股价未必跟着走。";
+        told = Outcome::success(source == "delivery" ? Msg::clue_delivery : Msg::clue_passenger,
+                                title);
     }
     if (label) research.record(label, day, rumour, prices);
     street_notes.insert(street_notes.begin(),
-                        strf("第%lld天 · %s", static_cast<long long>(day), line.c_str()));
+                        strf("第%lld天 · %s", static_cast<long long>(day), text(told).c_str()));
     if (street_notes.size() > MAX_NOTES) street_notes.pop_back();
-    return line;
+    return told;
 }

@@ -211,6 +211,10 @@ TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
             r.game.on_action(action);
         };
     };
+    auto talk = [&](GameRun& r) {
+        r.game.hud().close_panel();
+        at_place("newsstand", "interact")(r);
+    };
     auto at_board = [](const char* action) {
         return [action](GameRun& r) {
             r.game.player().jump_to(city_places::find_place("board")->pos);
@@ -284,6 +288,8 @@ TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
          },
          false},
         {"an errand", at_board("errand:0"), true},
+        {"the day's news", talk, true},
+        {"the same news again", talk, false},
         {"no scrap to sell", at_place("recycle", "fun_sell"), false},
         {"scrap sold",
          [&](GameRun& r) {
