@@ -388,7 +388,7 @@ LeisureResult CityLeisure::finish(bool success, Msg reason) {
         r.pay = std::max<int64_t>(0, tier - race_paid);
         race_paid = std::max(race_paid, tier);
         r.name = "绕桩挑战奖励";
-        told = {std::string("race"), Real{clock}, mistakes};
+        told = {std::string("race"), Outcome::Real{clock}, mistakes};
     }
     mode = Activity::none;
     phase.clear();

@@ -33,13 +33,15 @@ long long whole(const Outcome& o, size_t i) {
 // The outcome's argument `i`: a real, or 0 where it holds none.
 double real(const Outcome& o, size_t i) {
     if (i >= o.args.size()) return 0.0;
-    const Real* r = std::get_if<Real>(&o.args[i]);
+    const Outcome::Real* r = std::get_if<Outcome::Real>(&o.args[i]);
     return r ? r->value : 0.0;
 }
 
 // The words of an activity's end: its reason, what the kind tells, the pay.
 std::string ended(const Outcome& o) {
-    Outcome reason{o.status, static_cast<Msg>(number(o, 0)), {}};
+    const int64_t id = number(o, 0);
+    Outcome reason;
+    if (id >= 0 && id < static_cast<int64_t>(Msg::count)) reason.msg = static_cast<Msg>(id);
     if (reason.msg == Msg::activity_ended) reason.msg = Msg::none;  // never its own reason
     std::string words = text(reason);
     const std::string& kind = name(o, 2);

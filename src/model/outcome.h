@@ -110,14 +110,13 @@ enum class Msg : uint8_t {
     count  // not a message: how many there are
 };
 
-// A real figure in an outcome's arguments: "用时16.0秒".
-struct Real {
-    double value = 0.0;
-    bool operator==(const Real&) const = default;
-};
-
 struct Outcome {
     enum class Status : uint8_t { done, refused };
+    // A real figure among the arguments: "用时16.0秒".
+    struct Real {
+        double value = 0.0;
+        bool operator==(const Real&) const = default;
+    };
     using Arg = std::variant<int64_t, std::string, Real>;
 
     Status status = Status::refused;

@@ -96,7 +96,7 @@ TEST(Messages, EachMessageFormatsToItsText) {
         {O::refusal(Msg::wrong_bin), "这是另一类卸货区，看箱上的名称，沿金线继续走。"},
         {O::refusal(Msg::bin_far), "把货搬到金圈内再卸下。"},
         {O::success(Msg::activity_ended, static_cast<int64_t>(Msg::course_done), 4000,
-                    std::string("race"), Real{16.04}, 2),
+                    std::string("race"), O::Real{16.04}, 2),
          "绕桩完成！ 用时16.0秒 · 碰撞2次。当天只补发更高档奖励。 +40元"},
         {O::success(Msg::activity_ended, static_cast<int64_t>(Msg::shift_over), 0,
                     std::string("cargo"), 0, 6),
