@@ -141,7 +141,7 @@ std::string CityEconomy::clock_text() const {
 }
 
 bool CityEconomy::open() const {
-    return workday(day) && minute >= 540.0 && minute < 900.0;
+    return workday(day) && minute >= MARKET_OPENS && minute < MARKET_CLOSES;
 }
 
 double CityEconomy::total_minutes() const {

@@ -70,6 +70,9 @@ class CityEconomy {
     static constexpr double REST_ENERGY = 30.0;       // a short rest at home
     static constexpr double HOME_REST_ENERGY = 40.0;  // once the home is improved
     static constexpr int QUOTE_MINUTES = 15;          // the market quotes once in each such span
+    static constexpr int MARKET_OPENS = 540;          // minute of a workday: 09:00
+    static constexpr int MARKET_CLOSES = 900;         // 15:00
+    static constexpr int64_t FEE_PART = 1000;         // a trade's fee is this part of its value
     static constexpr int MARKET_VERSION = 3;
 
     // Seeded from the operating system's secure source.

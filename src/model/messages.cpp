@@ -79,6 +79,11 @@ std::string figure(double value) {
     return strf("%g", value);
 }
 
+std::string clock_figure(int64_t minute) {
+    return strf("%02lld:%02lld", static_cast<long long>(minute / 60),
+                static_cast<long long>(minute % 60));
+}
+
 std::string text(const Outcome& o) {
     switch (o.msg) {
         case Msg::none:
@@ -114,7 +119,8 @@ std::string text(const Outcome& o) {
                    "秒。";
 
         case Msg::market_closed:
-            return "休市：工作日 09:00—15:00 可以交易。";
+            return "休市：工作日 " + clock_figure(CityEconomy::MARKET_OPENS) + "—" +
+                   clock_figure(CityEconomy::MARKET_CLOSES) + " 可以交易。";
         case Msg::trade_invalid:
             return "交易数量无效。";
         case Msg::trade_arrears:

@@ -17,3 +17,5 @@ std::string spaced_yuan(int64_t fen);
 std::string price_tag(int64_t fen);
 // A whole number, or a real one with the digits it has: "15", "4.5".
 std::string figure(double value);
+// A minute of the day on the clock: "09:00".
+std::string clock_figure(int64_t minute);

@@ -49,17 +49,18 @@ int64_t CityEconomy::daily_high(int64_t index) const {
 }
 
 std::string CityEconomy::market_status() const {
-    const char* state = "交易中";
+    std::string state = "交易中";
     if (!open()) {
         if (!workday(day))
             state = "周末休市";
-        else if (minute < 540.0)
-            state = "待开盘 09:00";
+        else if (minute < MARKET_OPENS)
+            state = "待开盘 " + clock_figure(MARKET_OPENS);
         else
             state = "今日已收盘";
     }
-    if (last_quote_day == 0) return std::string(state) + " · 等待下一次报价";
-    return strf("%s · 报价 第%lld天 %02lld:%02lld", state, static_cast<long long>(last_quote_day),
+    if (last_quote_day == 0) return state + " · 等待下一次报价";
+    return strf("%s · 报价 第%lld天 %02lld:%02lld", state.c_str(),
+                static_cast<long long>(last_quote_day),
                 static_cast<long long>(last_quote_minute / 60),
                 static_cast<long long>(last_quote_minute % 60));
 }
@@ -99,8 +100,9 @@ void CityEconomy::advance_prices(bool opening) {
 }
 
 int64_t CityEconomy::fee(int64_t value) {
-    // value / 1000 with halves going up, at least one fen.
-    int64_t rounded = value >= 0 ? (value + 500) / 1000 : -((-value + 500) / 1000);
+    // value / FEE_PART with halves going up, at least one fen.
+    constexpr int64_t HALF = FEE_PART / 2;
+    int64_t rounded = value >= 0 ? (value + HALF) / FEE_PART : -((-value + HALF) / FEE_PART);
     return std::max<int64_t>(1, rounded);
 }
 

@@ -128,7 +128,8 @@ void CityHUD::confirm_trade(const CityEconomy& e, int index, bool buying) {
                       static_cast<long long>(limit))
                : strf("可卖 %lld 股，挂单持仓已扣除。", static_cast<long long>(limit));
     if (!open)
-        reason += "\n当前休市，工作日09:00—15:00可交易。";
+        reason += "\n当前休市，工作日" + clock_figure(CityEconomy::MARKET_OPENS) + "—" +
+                  clock_figure(CityEconomy::MARKET_CLOSES) + "可交易。";
     else if (!allowed)
         reason += buying ? "\n本单资金不足，请减少股数。" : "\n可卖持仓不足，请减少股数。";
     paragraph(reason, {24, 350, 682, 170}, 22, p);

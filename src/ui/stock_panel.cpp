@@ -124,7 +124,9 @@ void quote_section(const Page& p) {
         "市价卖出", {side_x + half + 10, a.y + 210, half, 56},
         [p] { p.hud.confirm_trade(p.e, p.index, false); }, p.panel);
     sell->set_disabled(!e.open() || sellable(e, i) < p.hud.quantity);
-    CityHUD::text("手续费 0.1% · 可到委托页设价", {side_x, a.y + 278}, SMALL_SIZE, p.panel);
+    CityHUD::text("手续费 " + figure(100.0 / static_cast<double>(CityEconomy::FEE_PART)) +
+                      "% · 可到委托页设价",
+                  {side_x, a.y + 278}, SMALL_SIZE, p.panel);
 }
 
 void company_section(const Page& p) {
