@@ -139,7 +139,7 @@ TEST(Messages, FiguresTakeTheFormsTheTextsWriteThemIn) {
     const Case cases[] = {
         {yuan(300), "3元"},     {yuan(200000), "2000元"},     {yuan(50), "0.50元"},
         {yuan(-4000), "-40元"}, {spaced_yuan(4000), "40 元"}, {price_tag(80000), "¥800"},
-        {figure(4.5), "4.5"},   {figure(15.0), "15"},
+        {figure(4.5), "4.5"},   {figure(15.0), "15"},         {clock_figure(540), "09:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.made, c.text);
 }
