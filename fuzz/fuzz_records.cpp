@@ -137,7 +137,7 @@ void play_leisure(CityLeisure& l) {
         l.bump();
     }
     l.collect(l.target());
-    (void)l.finish(false, "结束");
+    (void)l.finish(false, Msg::activity_stopped);
     (void)l.sell_scrap();
     l.sync_day(l.day + 1);
 }

@@ -12,6 +12,7 @@
 #include "game/saving.h"
 #include "game/scenes.h"
 #include "model/city_places.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/supplies_panel.h"
 #include "ui/work_panel.h"
@@ -20,17 +21,18 @@
 
 namespace {
 
-// %s: where adverts can be watched, they stop the clock too.
+// The minutes a second passes; where adverts can be watched, they stop the clock too; the
+// installment and the food money it leaves; hunger's mark; the bus's fare.
 constexpr const char* HELP_BODY =
     "用摇杆自由走动，靠近地点时按右侧的互动键。\n"
-    "现实每秒流逝 4.5 分钟游戏时间，打开菜单%s时暂停。\n"
-    "每两天自动还款 1000 元，留下 100 元饭钱，不足部分从之后的收入里补扣。\n"
-    "饱食 100 为饱，低于 20 时走得慢、累得快。\n"
+    "现实每秒流逝 %s 分钟游戏时间，打开菜单%s时暂停。\n"
+    "每两天自动还款 %s，留下 %s饭钱，不足部分从之后的收入里补扣。\n"
+    "饱食 100 为饱，低于 %s 时走得慢、累得快。\n"
     "便利店和夜市卖食物、补给和装备，背包按钮可以使用它们。\n"
     "面馆提供送餐和洗碗的活；松开摇杆或按刹车，出租车就会停下。\n"
     "手机里有行情、公司、委托、跑腿、账本和还款计划。\n"
     "每完成三单有奖励；回家休息能恢复体力，但也会消耗饱食。\n"
-    "目标按钮打开四个城区的地图，跨区坐公交 3 元。\n"
+    "目标按钮打开四个城区的地图，跨区坐公交 %s。\n"
     "钓鱼、理货、绕桩练车和捡废品都能挣点零花钱。\n"
     "手柄：左摇杆或方向键走动和开车，A 互动，B 返回，Y 手机，X 目标，RT 刹车，"
     "Start 暂停菜单。按键和音量在暂停菜单的“设置”里。";
@@ -82,15 +84,15 @@ void CityGame::dispatch(const GameCommand& command) {
             }
             break;
         case Command::repay:
-            hud.toast(economy.progress.repay(economy, command.number));
+        case Command::upgrade: {
+            Outcome outcome = command.kind == Command::repay
+                                  ? economy.progress.repay(economy, command.number)
+                                  : economy.progress.upgrade(economy, command.name);
+            hud.toast(text(outcome));
             hud.phone(economy, "life");
-            saving_->queue_save();
+            if (outcome.done()) saving_->queue_save();
             break;
-        case Command::upgrade:
-            hud.toast(economy.progress.upgrade(economy, command.name));
-            hud.phone(economy, "life");
-            saving_->queue_save();
-            break;
+        }
         case Command::accept_job:
             jobs_->accept_job(command.name, command.number);
             break;
@@ -115,7 +117,13 @@ void CityGame::dispatch(const GameCommand& command) {
             saving_->queue_save();
             break;
         case Command::help:
-            hud.dialog("在街区里生活", strf(HELP_BODY, ads_->has_service() ? "和看广告" : ""),
+            hud.dialog("在街区里生活",
+                       strf(HELP_BODY, figure(CityEconomy::TIME_RATE).c_str(),
+                            ads_->has_service() ? "和看广告" : "",
+                            spaced_yuan(CityDebtPlan::INSTALLMENT).c_str(),
+                            spaced_yuan(CityDebtPlan::FOOD_RESERVE).c_str(),
+                            figure(CitySupplies::HUNGRY).c_str(),
+                            spaced_yuan(CityExplore::BUS_FARE).c_str()),
                        {{"知道了，继续走", "continue"},
                         {state.reduced_motion ? "过场：简短 → 完整" : "过场：完整 → 简短",
                          "toggle_motion"}});
@@ -143,14 +151,15 @@ void CityGame::dispatch(const GameCommand& command) {
             else
                 hud.dialog("当前载客订单",
                            "先完成当前订单。\n\n如果车辆被卡住，可以呼叫道路救援。\n"
-                           "救援会取消本单，收费 40 元；不足部分记入欠款。",
+                           "救援会取消本单，收费 " +
+                               spaced_yuan(CityJobs::RESCUE_FEE) + "；不足部分记入欠款。",
                            {{"继续行程", "continue"}, {"救援回到车站", "recover"}});
             break;
         case Command::recover_help:
             if (taxi)
                 hud.dialog("道路救援",
-                           "救援会取消当前订单，把车送回出租车站。\n\n收费 40 "
-                           "元，不足部分记入欠款。",
+                           "救援会取消当前订单，把车送回出租车站。\n\n收费 " +
+                               spaced_yuan(CityJobs::RESCUE_FEE) + "，不足部分记入欠款。",
                            {{"救援回车站", "recover"}, {"继续开车", "continue"}});
             break;
         case Command::recover:
@@ -170,8 +179,9 @@ void CityGame::dispatch(const GameCommand& command) {
             break;
         case Command::restart:
             hud.dialog("重新开始",
-                       "从第 1 天重新开始：现金 1500 元，欠款 3000 元。\n"
-                       "现在的进度会另存为 city-save.previous.json，放在存档旁边。",
+                       "从第 1 天重新开始：现金 " + spaced_yuan(CityEconomy::START_CASH) +
+                           "，欠款 " + spaced_yuan(CityEconomy::START_DEBT) +
+                           "。\n现在的进度会另存为 city-save.previous.json，放在存档旁边。",
                        {{"确定重新开始", "restart_confirm"}, {"取消", "continue"}});
             break;
         case Command::restart_confirm:
@@ -188,21 +198,24 @@ void CityGame::dispatch(const GameCommand& command) {
                 CitySuppliesPanel::shop(hud, economy, command.kind == Command::shop_gear);
                 break;
             }
-            std::string message = economy.supplies.purchase(economy, command.name);
+            Outcome outcome = economy.supplies.purchase(economy, command.name);
             const auto& gear = CitySupplies::GEAR_IDS;
             bool is_gear = std::find(gear.begin(), gear.end(), command.name) != gear.end();
             CitySuppliesPanel::shop(hud, economy, is_gear);
-            hud.toast(message);
-            saving_->queue_save();  // a refused purchase saves too
+            hud.toast(text(outcome));
+            if (outcome.done()) saving_->queue_save();
             break;
         }
-        case Command::use:
+        case Command::use: {
             if (wash() != nullptr) break;
-            hud.toast(economy.supplies.use_item(economy, state.jobs, command.name, player.driving(),
-                                                player.velocity.length(), state.training()));
+            Outcome outcome =
+                economy.supplies.use_item(economy, state.jobs, command.name, player.driving(),
+                                          player.velocity.length(), state.training());
+            hud.toast(text(outcome));
             hud.phone(economy, "pack");
-            saving_->queue_save();
+            if (outcome.done()) saving_->queue_save();
             break;
+        }
         default:
             break;  // the settings page's and the other controllers' own
     }
@@ -228,24 +241,25 @@ bool CityGame::at_supply_shop() const {
 // The stock pages can only be pressed while the phone is open, so these check the gate only.
 void CityGame::trade(int index, int quantity, bool buying) {
     if (!compliance_->state.can_play() || compliance_->locked) return;
-    std::string error = state.economy.trade(index, quantity, buying);
+    Outcome outcome = state.economy.trade(index, quantity, buying);
     hud_->phone(state.economy, "stocks");
-    hud_->toast(error.empty() ? "交易完成，已记入账本。" : error);
-    if (error.empty()) saving_->queue_save();
+    hud_->toast(text(outcome));
+    if (outcome.done()) saving_->queue_save();
 }
 
 void CityGame::order(int index, int quantity, int64_t price, const std::string& kind) {
     if (!compliance_->state.can_play() || compliance_->locked) return;
-    std::string error = state.economy.place_order(index, quantity, price, kind);
+    Outcome outcome = state.economy.place_order(index, quantity, price, kind);
     hud_->phone(state.economy, "stocks");
-    hud_->toast(error.empty() ? "委托已提交，可在委托页查看或撤销。" : error);
-    if (error.empty()) saving_->queue_save();
+    hud_->toast(text(outcome));
+    if (outcome.done()) saving_->queue_save();
 }
 
 void CityGame::cancel_order(int64_t id) {
     if (!compliance_->state.can_play() || compliance_->locked) return;
-    if (!state.economy.cancel_order(id)) return;
+    Outcome outcome = state.economy.cancel_order(id);
+    if (outcome.refused()) return;
     hud_->phone(state.economy, "stocks");
-    hud_->toast("委托已撤销，冻结的资金或持仓已释放。");
+    hud_->toast(text(outcome));
     saving_->queue_save();
 }

@@ -8,6 +8,7 @@
 #include "engine/controls.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
+#include "model/messages.h"
 #include "ui/city_atlas.h"
 #include "ui/explore_view.h"
 #include "ui/hud.h"
@@ -27,8 +28,6 @@ constexpr double STAMP_CHECK_SECONDS = 0.25;
 constexpr double CARRY_WALK = 170.0;  // a box in the hands slows anyone, shoes or not
 constexpr double START_ENERGY = 8.0;
 constexpr double BUS_STOP_RANGE = 110.0;  // the stop the player stands at, in the bus menu
-constexpr int64_t BUS_FARE = 300;
-constexpr double BUS_MINUTES = 12.0;
 constexpr double REST_MINUTES = 60.0;
 constexpr double REST_ENERGY = 15.0;
 constexpr double DROP_SOUTH = 65.0;       // where a bus or the training yard sets the player down
@@ -200,8 +199,10 @@ std::string CityExplore::objective() const {
         return strf("搬货分拣 · %zu/6箱 · 余%lld秒\n%s", s.delivered.size(), left, hands.c_str());
     }
     if (s.mode == Activity::race)
-        return strf("绕桩挑战 · 路标%d/6 · %.1f秒\n碰撞加3秒，12秒内拿最高档奖励",
-                    std::min(s.step + 1, 6), s.clock);
+        return strf("绕桩挑战 · 路标%d/%zu · %.1f秒\n碰撞加%s秒，%s秒内拿最高档奖励",
+                    std::min(s.step + 1, static_cast<int>(COURSE.size())), COURSE.size(), s.clock,
+                    figure(CityLeisure::RACE_BUMP_PENALTY).c_str(),
+                    figure(CityLeisure::RACE_TOP_TIME).c_str());
     return "";
 }
 
@@ -255,60 +256,79 @@ bool CityExplore::_place_dialog(const std::string& at) {
     CityLeisure& s = state.leisure;
     s.sync_day(state.economy.day);
     if (at == "pier") {
+        const auto [cheapest, dearest] = std::minmax_element(
+            CityLeisure::SPECIES.begin(), CityLeisure::SPECIES.end(),
+            [](const FishSpecies& a, const FishSpecies& b) { return a.price < b.price; });
         hud.dialog("河湾钓鱼台",
-                   strf("鱼竿免费借用，每抛一竿消耗8体力，今天还能钓%lld竿。\n"
+                   strf("鱼竿免费借用，每抛一竿消耗%s体力，今天还能钓%lld竿。\n"
                         "浮漂下沉时提竿，再趁指针进入绿色区收线两次。\n"
-                        "鱼铺按鱼种收购，每条22到65元；鱼类图鉴共3种，已收集%zu种。\n"
+                        "鱼铺按鱼种收购，每条%lld到%s；鱼类图鉴共%zu种，已收集%zu种。\n"
                         "随时可以走开结束，没钓到不收任何费用。",
-                        left_today("fish", s), s.fish_album.size()),
+                        figure(START_ENERGY).c_str(), left_today("fish", s),
+                        static_cast<long long>(cheapest->price / 100), yuan(dearest->price).c_str(),
+                        CityLeisure::SPECIES.size(), s.fish_album.size()),
                    {{"借竿开始", "fun_fish"}, {"继续散步", "continue"}});
         return true;
     }
     if (at == "depot") {
-        hud.dialog("货站临时工",
-                   strf("用摇杆搬运：走到纸箱旁点一下搬起，送到同名的卸货区。\n"
-                        "每班75秒，共6箱，每箱18元。\n"
-                        "六箱全部送完另加60元，50秒内送完再加30元。\n"
-                        "没做完也按已送箱数结算。\n"
-                        "开工消耗8体力，今天还能上%lld班。",
-                        left_today("cargo", s)),
-                   {{"开工搬货", "fun_cargo"}, {"先看看场地", "continue"}});
+        hud.dialog(
+            "货站临时工",
+            strf("用摇杆搬运：走到纸箱旁点一下搬起，送到同名的卸货区。\n"
+                 "每班%s秒，共6箱，每箱%s。\n"
+                 "六箱全部送完另加%s，%s秒内送完再加%s。\n"
+                 "没做完也按已送箱数结算。\n"
+                 "开工消耗%s体力，今天还能上%lld班。",
+                 figure(CityLeisure::CARGO_SHIFT).c_str(), yuan(CityLeisure::CARGO_PER_BOX).c_str(),
+                 yuan(CityLeisure::CARGO_ALL_BONUS).c_str(),
+                 figure(CityLeisure::CARGO_QUICK_TIME).c_str(),
+                 yuan(CityLeisure::CARGO_QUICK_BONUS).c_str(), figure(START_ENERGY).c_str(),
+                 left_today("cargo", s)),
+            {{"开工搬货", "fun_cargo"}, {"先看看场地", "continue"}});
         return true;
     }
     if (at == "driving_school") {
-        hud.dialog("老马的绕桩挑战",
-                   strf("训练车免费借用，按顺序穿过6个金色路标。\n"
-                        "12秒内完成得120元，20秒内80元，35秒内40元；每次碰撞加3秒。\n"
-                        "同一天再挑战，只补发更高档奖励的差额。\n"
-                        "挑战消耗8体力，不耗出租车油，今天还能挑战%lld次。",
-                        left_today("race", s)),
-                   {{"借车挑战", "fun_race"}, {"再练练再来", "continue"}});
+        hud.dialog(
+            "老马的绕桩挑战",
+            strf("训练车免费借用，按顺序穿过%zu个金色路标。\n"
+                 "%s秒内完成得%s，%s秒内%s，%s秒内%s；每次碰撞加%s秒。\n"
+                 "同一天再挑战，只补发更高档奖励的差额。\n"
+                 "挑战消耗%s体力，不耗出租车油，今天还能挑战%lld次。",
+                 COURSE.size(), figure(CityLeisure::RACE_TOP_TIME).c_str(),
+                 yuan(CityLeisure::RACE_TOP_TIER).c_str(),
+                 figure(CityLeisure::RACE_MID_TIME).c_str(),
+                 yuan(CityLeisure::RACE_MID_TIER).c_str(), figure(CityLeisure::RACE_LIMIT).c_str(),
+                 yuan(CityLeisure::RACE_LOW_TIER).c_str(),
+                 figure(CityLeisure::RACE_BUMP_PENALTY).c_str(), figure(START_ENERGY).c_str(),
+                 left_today("race", s)),
+            {{"借车挑战", "fun_race"}, {"再练练再来", "continue"}});
         return true;
     }
     if (at == "recycle") {
         hud.dialog("老周回收铺",
-                   strf("街上的旧物每天刷新，每件收12元。\n"
-                        "背包里现有%lld件，可卖%lld元。\n"
+                   strf("街上的旧物每天刷新，每件收%s。\n"
+                        "背包里现有%lld件，可卖%s。\n"
                         "旧物放在背包里不会坏，改天再来卖也行。",
-                        static_cast<long long>(s.scrap),
-                        static_cast<long long>(s.scrap * CityLeisure::SCRAP_PRICE / 100)),
+                        yuan(CityLeisure::SCRAP_PRICE).c_str(), static_cast<long long>(s.scrap),
+                        yuan(s.scrap * CityLeisure::SCRAP_PRICE).c_str()),
                    {{"交售全部旧物", "fun_sell"}, {"继续寻找", "continue"}});
         return true;
     }
     if (at == "market") {
-        std::string clue = state.economy.collect_clue("market");
-        hud.dialog("灯火夜市", "白天摆摊，入夜亮灯；热饭、补给和干活的装备这里也有卖。\n\n" + clue,
+        Outcome clue = state.economy.collect_clue("market");
+        hud.dialog("灯火夜市",
+                   "白天摆摊，入夜亮灯；热饭、补给和干活的装备这里也有卖。\n\n" + text(clue),
                    {{"看看补给货架", "shop"}, {"继续逛街", "continue"}});
-        saver_.queue_save();  // the clue is in the phone's notes now
+        if (clue.done()) saver_.queue_save();  // the clue is in the phone's notes now
         return true;
     }
     if (at == "riverside") {
         hud.dialog("河滨茶歇",
                    strf("沿河往东走就是钓鱼台。\n"
-                        "走遍8个地点就能集齐城市手账（已集%zu/8），奖励200元。\n"
+                        "走遍%zu个地点就能集齐城市手账（已集%zu/%zu），奖励%s。\n"
                         "街上捡到的旧物，可以拿到夜市的回收铺去卖。\n"
-                        "在这里坐一个小时，免费恢复15体力。",
-                        s.stamps.size()),
+                        "在这里坐一个小时，免费恢复%s体力。",
+                        STAMPS.size(), s.stamps.size(), STAMPS.size(),
+                        yuan(CityLeisure::PASSPORT_REWARD).c_str(), figure(REST_ENERGY).c_str()),
                    {{"坐一会儿", "fun_rest"}, {"继续探索", "continue"}});
         return true;
     }
@@ -332,7 +352,7 @@ bool CityExplore::handle(const GameCommand& command) {
                             {{"结束并返回", "fun_stop"}, {"继续活动", "continue"}});
             return true;
         case Command::activity_stop:
-            _settle(state.leisure.finish(false, "本次活动已结束。"));
+            _settle(state.leisure.finish(false, Msg::activity_stopped));
             return true;
         case Command::bus:
             _ride(command.name);
@@ -360,13 +380,13 @@ void CityExplore::_start(const std::string& kind) {
         return;
     }
     if (e.energy < START_ENERGY) {
-        toaster_.toast("需要8体力，回家或去河滨茶歇休息。");
+        toaster_.toast("需要" + figure(START_ENERGY) + "体力，回家或去河滨茶歇休息。");
         return;
     }
     state.leisure.sync_day(e.day);
-    std::string refusal = state.leisure.start(kind);
-    if (!refusal.empty()) {
-        toaster_.toast(refusal);
+    Outcome started = state.leisure.start(kind);
+    if (started.refused()) {
+        toaster_.toast(text(started));
         return;
     }
     hud_.close_panel();
@@ -378,7 +398,7 @@ void CityExplore::_start(const std::string& kind) {
         body.jump_to(COURSE[0] + Vec2{0, -COURSE_RUN_UP});
         body.snap_camera();
     }
-    toaster_.toast("活动开始，按左上方提示操作。");
+    toaster_.toast(text(started));
     saver_.queue_save();
 }
 
@@ -394,8 +414,8 @@ void CityExplore::_rest() {
     e.advance_minutes(REST_MINUTES);
     e.energy = std::min(100.0, e.energy + REST_ENERGY);
     saver_.queue_save();
-    scenes_.play(
-        {"rest", "在河边喘口气", "一个小时过去了，体力恢复15。", before_day, before_minute});
+    scenes_.play({"rest", "在河边喘口气", "一个小时过去了，体力恢复" + figure(REST_ENERGY) + "。",
+                  before_day, before_minute});
 }
 
 void CityExplore::_bus_menu() {
@@ -404,7 +424,8 @@ void CityExplore::_bus_menu() {
         hud.toast("手上有订单或活动，请先完成再坐公交。");
         return;
     }
-    engine::Panel* p = hud.base_panel("跨区公交 · 每程3元 / 12分钟");
+    engine::Panel* p =
+        hud.base_panel("跨区公交 · 每程" + yuan(BUS_FARE) + " / " + figure(BUS_MINUTES) + "分钟");
     CityHUD::text("选择下车地点。乘车期间游戏时间与股市正常推进。", {24, 92}, 24, p);
     Vec2 pos = player_.position();
     double y = 150;
@@ -430,7 +451,7 @@ void CityExplore::_ride(const std::string& target) {
     if (from.empty() || from == target) return;
     CityEconomy& e = state.economy;
     if (e.cash - e.reserved_cash() < BUS_FARE) {
-        toaster_.toast("可用现金不足3元，步行仍可到达所有街区。");
+        toaster_.toast("可用现金不足" + yuan(BUS_FARE) + "，步行仍可到达所有街区。");
         return;
     }
     int64_t before_day = e.day;
@@ -442,8 +463,10 @@ void CityExplore::_ride(const std::string& target) {
     e.advance_minutes(BUS_MINUTES);
     player_.jump_to(place_point(target) + Vec2{0, DROP_SOUTH});  // stopped, camera on it
     saver_.queue_save();
-    scenes_.play({"bus", "公交到站 · " + title(target), "车费3元 · 12分钟后到达，继续逛逛新街区。",
-                  before_day, before_minute});
+    scenes_.play(
+        {"bus", "公交到站 · " + title(target),
+         "车费" + yuan(BUS_FARE) + " · " + figure(BUS_MINUTES) + "分钟后到达，继续逛逛新街区。",
+         before_day, before_minute});
 }
 
 void CityExplore::_settle(const LeisureResult& r) {
@@ -459,11 +482,12 @@ void CityExplore::_settle(const LeisureResult& r) {
         body.snap_camera();
     }
     if (r.ended == Activity::cargo && amount > 0) e.collect_clue("depot");  // to the phone's notes
+    const std::string message = text(r.outcome);
     bool offered = r.ended == Activity::cargo && r.success && amount > 0 &&
-                   settlements_.offer(amount, "搬货结算", r.message);
-    saver_.queue_save();
+                   settlements_.offer(amount, "搬货结算", message);
+    if (r.outcome.done() || amount > 0) saver_.queue_save();
     if (offered)
         settlements_.open_settlement();
-    else if (!r.message.empty())
-        toaster_.toast(r.message);
+    else if (!message.empty())
+        toaster_.toast(message);
 }

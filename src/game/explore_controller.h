@@ -27,6 +27,8 @@ class CityExplore {
   public:
     static constexpr double METER_WIDTH = 550.0;
     static constexpr double METER_HEIGHT = 24.0;
+    static constexpr int64_t BUS_FARE = 300;
+    static constexpr double BUS_MINUTES = 12.0;
 
     struct Parts {
         CityWorld& world;

@@ -17,6 +17,7 @@
 #include "game/scenes.h"
 #include "game/settings_link.h"
 #include "game/sound_cues.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/theme.h"
 #include "ui/transition.h"
@@ -504,14 +505,20 @@ void CityGame::restart() {
 
 void CityGame::show_intro() {
     if (state.intro_seen || test_mode_ || !compliance_->state.can_play()) return;
-    hud_->dialog("四十二岁，从头开始",
-                 "口袋里有现金 1500 元，身上还背着 3000 元欠款。\n"
-                 "每两天自动还款 1000 元，第 3 天 09:00 第一次扣款。\n\n"
-                 "用摇杆走到老陈面馆找活干，靠近地点按互动。\n"
-                 "饿了去便利店买吃的，背包能带干粮、饮料和油桶。\n"
-                 "攒钱添置装备，干活更有效率。\n"
-                 "行情和还款都在手机里。",
-                 {{"出门，先挣一笔钱", "intro"}});
+    constexpr int64_t due = CityDebtPlan::FIRST_DUE;
+    hud_->dialog(
+        "四十二岁，从头开始",
+        strf("口袋里有现金 %s，身上还背着 %s欠款。\n"
+             "每两天自动还款 %s，第 %lld 天 %02lld:%02lld 第一次扣款。\n\n",
+             spaced_yuan(CityEconomy::START_CASH).c_str(),
+             spaced_yuan(CityEconomy::START_DEBT).c_str(),
+             spaced_yuan(CityDebtPlan::INSTALLMENT).c_str(), static_cast<long long>(due / 1440 + 1),
+             static_cast<long long>(due % 1440 / 60), static_cast<long long>(due % 60)) +
+            "用摇杆走到老陈面馆找活干，靠近地点按互动。\n"
+            "饿了去便利店买吃的，背包能带干粮、饮料和油桶。\n"
+            "攒钱添置装备，干活更有效率。\n"
+            "行情和还款都在手机里。",
+        {{"出门，先挣一笔钱", "intro"}});
 }
 
 void CityGame::draw_world(engine::Canvas& c) {

@@ -6,6 +6,7 @@
 #include "core/strf.h"
 #include "game/explore_controller.h"
 #include "model/city_places.h"
+#include "model/messages.h"
 #include "world/player.h"
 
 namespace {
@@ -77,7 +78,9 @@ std::string objective(const GameState& state, const CityPlayer& player,
     }
     if (!state.delivery.empty()) {
         const auto& food = state.jobs.food;
-        if (!food) return strf("送餐到「%s」 · 老订单保底 65 元", title(state.delivery).c_str());
+        if (!food)
+            return strf("送餐到「%s」 · 老订单保底 %s", title(state.delivery).c_str(),
+                        spaced_yuan(CityJobs::OLD_ORDER_PAY).c_str());
         long long left = seconds_left(food->seconds, food->elapsed);
         return strf("外卖%lld/%zu · %s · %s%s", static_cast<long long>(food->step + 1),
                     food->stops.size(), title(state.delivery).c_str(),
@@ -103,8 +106,10 @@ std::string objective(const GameState& state, const CityPlayer& player,
     if (!state.economy.progress.market_read) return "第一笔投资 · 去报刊亭读公告";
     if (!state.economy.progress.first_investment) return "第一笔投资 · 手机查看行情，小额试一笔";
     return state.economy.progress.goal(state.economy) +
-           strf("\n手机生活页可还款 · 今日%lld/3单",
-                static_cast<long long>(std::min<int64_t>(state.jobs.today_jobs, 3)));
+           strf("\n手机生活页可还款 · 今日%lld/%lld单",
+                static_cast<long long>(
+                    std::min<int64_t>(state.jobs.today_jobs, CityJobs::DAILY_BONUS_JOBS)),
+                static_cast<long long>(CityJobs::DAILY_BONUS_JOBS));
 }
 
 std::string context(const GameState& state, const CityPlayer& player, const CityExplore& explore) {

@@ -7,6 +7,7 @@
 #include "core/strf.h"
 #include "engine/app.h"
 #include "model/city_places.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/supplies_panel.h"
 #include "ui/wash_game.h"
@@ -44,11 +45,13 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+// %d: the rest's energy, the satiety; %s: the debt's brief; then the living cost, the rent's
+// days and the rent.
 constexpr const char* HOME_BODY =
     "短休两小时恢复%d体力；睡到早上9点恢复全部。\n\n"
     "休息照常消耗饱食、推进还款期限与股市。\n"
     "当前饱食 %d/100，睡觉不能填饱肚子。\n%s\n"
-    "午夜生活费30元，每7天另付房租500元。";
+    "午夜生活费%s，每%lld天另付房租%s。";
 
 }  // namespace
 
@@ -84,7 +87,7 @@ void CityJobFlow::interact() {
     }
     if (state_.jobs.errand && state_.nearest == state_.jobs.errand_target()) {
         ErrandResult r = state_.jobs.advance_errand(state_.nearest);
-        std::string message = r.message;
+        std::string message = text(r.outcome);
         bool offered = false;
         if (r.pay > 0) {
             state_.economy.earn(r.pay, r.name);
@@ -112,8 +115,8 @@ void CityJobFlow::interact() {
         else
             CityWorkPanel::offers(hud_, state_.economy, state_.jobs, "food");
     } else if (at == "wash") {
-        if (state_.economy.energy < 12)
-            toaster_.toast("洗碗需要 12 体力，先休息一下。");
+        if (state_.economy.energy < CityJobs::WASH_ENERGY)
+            toaster_.toast("洗碗需要 " + figure(CityJobs::WASH_ENERGY) + " 体力，先休息一下。");
         else if (state_.working())
             toaster_.toast("先完成手上的订单。");
         else
@@ -121,8 +124,8 @@ void CityJobFlow::interact() {
     } else if (at == "taxi") {
         if (state_.working())
             toaster_.toast("先把手里的活干完，再来接客。");
-        else if (state_.economy.energy < 10)
-            toaster_.toast("开车需要精神，先恢复到 10 体力。");
+        else if (state_.economy.energy < CityJobs::TAXI_ENERGY)
+            toaster_.toast("开车需要精神，先恢复到 " + figure(CityJobs::TAXI_ENERGY) + " 体力。");
         else
             CityWorkPanel::offers(hud_, state_.economy, state_.jobs, "taxi");
     } else if (at == "board") {
@@ -131,22 +134,29 @@ void CityJobFlow::interact() {
         else
             CityWorkPanel::offers(hud_, state_.economy, state_.jobs, "errand");
     } else if (at == "home") {
-        hud_.dialog("回到小院",
-                    strf(HOME_BODY, state_.economy.progress.home_improved ? 40 : 30,
-                         static_cast<int>(std::trunc(state_.economy.supplies.satiety)),
-                         state_.economy.debt_plan.brief(state_.economy).c_str()),
-                    {{"歇两个小时", "rest"}, {"睡到早上 9 点", "sleep"}});
+        hud_.dialog(
+            "回到小院",
+            strf(HOME_BODY,
+                 static_cast<int>(state_.economy.progress.home_improved
+                                      ? CityEconomy::HOME_REST_ENERGY
+                                      : CityEconomy::REST_ENERGY),
+                 static_cast<int>(std::trunc(state_.economy.supplies.satiety)),
+                 state_.economy.debt_plan.brief(state_.economy).c_str(),
+                 yuan(CityEconomy::DAILY_COST).c_str(),
+                 static_cast<long long>(CityEconomy::RENT_DAYS), yuan(CityEconomy::RENT).c_str()),
+            {{"歇两个小时", "rest"}, {"睡到早上 9 点", "sleep"}});
     } else if (at == "shop") {
         CitySuppliesPanel::shop(hud_, state_.economy);
     } else if (at == "office" || at == "newsstand" || at == "park") {
         std::string place = at;
-        std::string line = state_.economy.collect_clue(place);
-        hud_.dialog(title(place), line, {{"记下了，继续逛街", "continue"}});
-        saver_.queue_save();
+        Outcome clue = state_.economy.collect_clue(place);
+        hud_.dialog(title(place), text(clue), {{"记下了，继续逛街", "continue"}});
+        if (clue.done()) saver_.queue_save();  // the clue is in the phone's notes now
     } else if (at == "clinic") {
         toaster_.toast("护士：诊所经常需要热餐。街坊公告栏还有取药的委托。");
     } else if (at == "gas") {
-        toaster_.toast("师傅：开车来这里，30 元补充 50% 油量。");
+        toaster_.toast("师傅：开车来这里，" + spaced_yuan(CityJobs::REFUEL_PRICE) + "补充 " +
+                       figure(CityJobs::REFUEL_AMOUNT) + "% 油量。");
     }
 }
 
@@ -159,49 +169,47 @@ void CityJobFlow::accept_job(const std::string& kind, int64_t number) {
     if (kind == "taxi") {
         bool at_stand = !state_.room && at.distance_to(place_point("taxi")) <= REACH;
         if (!player_.driving() && !at_stand) return;
-        if (state_.economy.energy < 10) {
+        if (state_.economy.energy < CityJobs::TAXI_ENERGY) {
             toaster_.toast("体力不足，先还车休息。");
             return;
         }
-        if (state_.jobs.accept_taxi(number, state_.economy.rides)) {
-            if (!player_.driving()) player_.jump_to(place_point("taxi"));
-            player_.set_driving(true);
-            state_.taxi_stage = TaxiStage::pickup;
-            toaster_.toast(
-                strf("去%s接人。松手即刹车，转弯自动减速。", stop(state_.jobs.trip->from).c_str()));
-        }
+        Outcome accepted = state_.jobs.accept_taxi(number, state_.economy.rides);
+        if (accepted.refused()) return;
+        if (!player_.driving()) player_.jump_to(place_point("taxi"));
+        player_.set_driving(true);
+        state_.taxi_stage = TaxiStage::pickup;
+        toaster_.toast(text(accepted));
     } else if (kind == "food") {
         if (!state_.room || at.distance_to(inside_point("counter")) > REACH ||
             state_.economy.energy < 7)
             return;
-        if (state_.jobs.accept_delivery(number, state_.economy.deliveries,
-                                        state_.economy.progress.insulated_bag)) {
-            state_.delivery = state_.jobs.food_target();
-            saver_.queue_save();
-            scenes_.play({"pickup", "取好餐，再出发",
-                          strf("送往%s · 准时可得额外奖励", title(state_.delivery).c_str())});
-            return;
-        }
+        Outcome accepted = state_.jobs.accept_delivery(number, state_.economy.deliveries,
+                                                       state_.economy.progress.insulated_bag);
+        if (accepted.refused()) return;
+        state_.delivery = state_.jobs.food_target();
+        saver_.queue_save();
+        scenes_.play({"pickup", "取好餐，再出发", text(accepted)});
+        return;
     } else {
         if (state_.room || player_.driving() || at.distance_to(place_point("board")) > REACH)
             return;
         state_.jobs.sync_day(state_.economy.day);
-        if (state_.jobs.accept_errand(number))
-            toaster_.toast(strf("先去%s取%s。", title(state_.jobs.errand->pickup).c_str(),
-                                state_.jobs.errand->item.c_str()));
+        Outcome accepted = state_.jobs.accept_errand(number);
+        if (accepted.refused()) return;
+        toaster_.toast(text(accepted));
     }
     saver_.queue_save();
 }
 
 void CityJobFlow::deliver() {
-    int64_t pay = 6500;
+    int64_t pay = CityJobs::OLD_ORDER_PAY;
     std::string message = "外卖送达";  // an order from before food orders were recorded
     if (state_.jobs.food) {
         DeliveryResult r = state_.jobs.deliver_food(state_.nearest);
         if (r.empty()) return;
         if (r.blocked) {
-            toaster_.toast(r.message);
-            saver_.queue_save();
+            toaster_.toast(text(r.outcome));
+            if (r.outcome.done()) saver_.queue_save();  // the customer was called
             return;
         }
         state_.delivery = state_.jobs.food_target();
@@ -273,11 +281,14 @@ void CityJobFlow::taxi_interact() {
             toaster_.toast("车费已结算 +" + CityEconomy::money(fare.total));
         return;
     } else if (state_.nearest == "gas") {
-        hud_.dialog("南街加油点",
-                    strf("当前油量 %d%%。\n\n30 元补充 50%% 油量，上限 100%%。\n"
-                         "油量用尽仍可应急慢行到加油点。",
-                         static_cast<int>(std::trunc(state_.jobs.fuel))),
-                    {{"加油 30 元", "refuel"}, {"继续行程", "continue"}});
+        hud_.dialog(
+            "南街加油点",
+            strf("当前油量 %d%%。\n\n%s补充 %s%% 油量，上限 100%%。\n"
+                 "油量用尽仍可应急慢行到加油点。",
+                 static_cast<int>(std::trunc(state_.jobs.fuel)),
+                 spaced_yuan(CityJobs::REFUEL_PRICE).c_str(),
+                 figure(CityJobs::REFUEL_AMOUNT).c_str()),
+            {{"加油 " + spaced_yuan(CityJobs::REFUEL_PRICE), "refuel"}, {"继续行程", "continue"}});
     } else if (state_.nearest == "taxi") {
         if (state_.taxi_stage == TaxiStage::passenger) {
             toaster_.toast("车上还有乘客，先送到目的地。");
@@ -297,7 +308,8 @@ void CityJobFlow::bumped(double speed) {
     (void)speed;
     if (state_.training()) {
         state_.leisure.bump();
-        toaster_.toast("碰到路桩，挑战时间 +3秒。提前松手再转弯。");
+        toaster_.toast("碰到路桩，挑战时间 +" + figure(CityLeisure::RACE_BUMP_PENALTY) +
+                       "秒。提前松手再转弯。");
         return;
     }
     bool cushion = state_.economy.supplies.owns("cushion", state_.economy);
@@ -314,13 +326,14 @@ void CityJobFlow::refuel() {
         return;
     if (state_.jobs.fuel >= 99.9) {
         toaster_.toast("油量已满。");
-    } else if (state_.economy.free_cash() < 3000) {
-        toaster_.toast("可用现金不足 30 元，可先撤销买入委托。");
+    } else if (state_.economy.free_cash() < CityJobs::REFUEL_PRICE) {
+        toaster_.toast("可用现金不足 " + spaced_yuan(CityJobs::REFUEL_PRICE) +
+                       "，可先撤销买入委托。");
     } else {
-        state_.economy.cash -= 3000;
-        state_.economy.expenses += 3000;
-        state_.economy.add_entry("出租车加油", -3000);
-        state_.jobs.set_fuel(std::min(100.0, state_.jobs.fuel + 50.0));
+        state_.economy.cash -= CityJobs::REFUEL_PRICE;
+        state_.economy.expenses += CityJobs::REFUEL_PRICE;
+        state_.economy.add_entry("出租车加油", -CityJobs::REFUEL_PRICE);
+        state_.jobs.set_fuel(std::min(100.0, state_.jobs.fuel + CityJobs::REFUEL_AMOUNT));
         toaster_.toast("已补充油量，可以继续出发。");
         saver_.queue_save();
     }
@@ -328,7 +341,7 @@ void CityJobFlow::refuel() {
 
 void CityJobFlow::recover_car() {
     if (!taxi_driving()) return;
-    constexpr int64_t FEE = 4000;
+    constexpr int64_t FEE = CityJobs::RESCUE_FEE;
     int64_t paid = std::clamp<int64_t>(state_.economy.free_cash(), 0, FEE);
     state_.economy.cash -= paid;
     state_.economy.debt += FEE - paid;
@@ -341,7 +354,7 @@ void CityJobFlow::recover_car() {
     player_.heading = 0.0;
     player_.set_driving(true);
     player_.jump_to(place_point("taxi"));
-    toaster_.toast("已回到车站，订单取消。救援费 40 元已结算。");
+    toaster_.toast("已回到车站，订单取消。救援费 " + spaced_yuan(FEE) + "已结算。");
     saver_.queue_save();
 }
 
@@ -375,12 +388,12 @@ void CityJobFlow::finish_wash(bool success) {
     app_.queue_free(*done);
     if (success) {
         state_.economy.advance_minutes(60);
-        state_.economy.earn(9000, "后厨洗碗");
+        state_.economy.earn(CityJobs::WASH_PAY, "后厨洗碗");
         state_.economy.dishes += 1;
         spend_energy(12);
-        std::string receipt =
-            "三只碗洗干净了，收入 +90 元。" + state_.jobs.register_job(state_.economy);
-        bool offered = settlements_.offer(9000, "洗碗结算", receipt);
+        std::string receipt = "三只碗洗干净了，收入 +" + spaced_yuan(CityJobs::WASH_PAY) + "。" +
+                              state_.jobs.register_job(state_.economy);
+        bool offered = settlements_.offer(CityJobs::WASH_PAY, "洗碗结算", receipt);
         saver_.queue_save();
         if (offered)
             settlements_.open_settlement();

@@ -6,7 +6,9 @@
 
 #include "core/arith.h"
 #include "core/exact_math.h"
+#include "model/city_places.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -14,7 +16,6 @@ constexpr double FUEL_PER_UNIT = 0.004;  // a full tank lasts 25,000 units
 constexpr double SPILL_SPEED = 160.0;
 constexpr double SPILL_TURN = 1.1;  // radians between two movement inputs
 constexpr double SPEEDING = 240.0;  // fragile passengers feel anything faster
-constexpr double CONTACT_SECONDS = 3.0;
 
 const std::string OFFICE = "office";
 
@@ -135,7 +136,8 @@ constexpr auto FOOD = record::nested<FoodOrder>(
         record::field("tip_bonus", &FoodOrder::tip_bonus, TIP_BONUS).optional(),
         record::real("integrity", &FoodOrder::integrity, 0.0, 100.0).optional(),
         record::flag("contact_called", &FoodOrder::contact_called).optional(),
-        record::real("contact_wait", &FoodOrder::contact_wait, 0.0, CONTACT_SECONDS).optional(),
+        record::real("contact_wait", &FoodOrder::contact_wait, 0.0, CityJobs::CONTACT_SECONDS)
+            .optional(),
     },
     rebuild_food);
 
@@ -226,12 +228,13 @@ std::array<TaxiOffer, 3> CityJobs::taxi_offers(int64_t day, int64_t rides) {
 
 double CityJobs::skill_bonus(int64_t completed) {
     // A negative count would make a negative tip bonus, which no save could hold.
-    int64_t steps = arith::div(std::max<int64_t>(0, completed), 3);
-    return std::min(0.2, static_cast<double>(steps) * 0.1);
+    int64_t steps = arith::div(std::max<int64_t>(0, completed), SKILL_JOBS);
+    return std::min(SKILL_MAX, static_cast<double>(steps) * SKILL_STEP);
 }
 
-bool CityJobs::accept_delivery(int64_t id, int64_t completed, bool insulated) {
-    if (food || id < 0 || id >= static_cast<int64_t>(DELIVERY.size())) return false;
+Outcome CityJobs::accept_delivery(int64_t id, int64_t completed, bool insulated) {
+    if (food || id < 0 || id >= static_cast<int64_t>(DELIVERY.size()))
+        return Outcome::refusal(Msg::none);
     FoodOrder f = food_from_row(DELIVERY[id]);
     f.extra_seconds = insulated ? INSULATED_EXTRA : 0.0;
     f.seconds += f.extra_seconds;
@@ -240,25 +243,29 @@ bool CityJobs::accept_delivery(int64_t id, int64_t completed, bool insulated) {
     food = std::move(f);
     food_direction = {};
     spill_cooldown = 0.0;
-    return true;
+    return Outcome::success(Msg::delivery_accepted,
+                            std::string(city_places::title_of(food_target())));
 }
 
-bool CityJobs::accept_taxi(int64_t id, int64_t completed) {
-    if (trip || id < 0 || id >= static_cast<int64_t>(TAXI.size())) return false;
+Outcome CityJobs::accept_taxi(int64_t id, int64_t completed) {
+    if (trip || id < 0 || id >= static_cast<int64_t>(TAXI.size()))
+        return Outcome::refusal(Msg::none);
     TaxiTrip t = trip_from_row(TAXI[id]);
     t.tip_bonus = arith::round(static_cast<double>(t.tip) * skill_bonus(completed));
     t.tip += t.tip_bonus;
     trip = std::move(t);
-    return true;
+    return Outcome::success(Msg::taxi_accepted, std::string(stop_name(trip->from)));
 }
 
-bool CityJobs::accept_errand(int64_t id) {
-    if (errand || id < 0 || id >= static_cast<int64_t>(ERRANDS.size())) return false;
+Outcome CityJobs::accept_errand(int64_t id) {
+    if (errand || id < 0 || id >= static_cast<int64_t>(ERRANDS.size()))
+        return Outcome::refusal(Msg::none);
     if (std::find(completed_errands.begin(), completed_errands.end(), id) !=
         completed_errands.end())
-        return false;
+        return Outcome::refusal(Msg::none);
     errand = errand_from_row(ERRANDS[id]);
-    return true;
+    return Outcome::success(Msg::errand_accepted,
+                            std::string(city_places::title_of(errand->pickup)), errand->item);
 }
 
 // ---- Delivery ---------------------------------------------------------------------------
@@ -273,15 +280,15 @@ bool CityJobs::needs_contact() const {
     return food && food_target() == OFFICE;
 }
 
-std::string CityJobs::contact_customer() {
-    if (!needs_contact()) return "顾客就在交餐点。";
+Outcome CityJobs::contact_customer() {
+    if (!needs_contact()) return Outcome::refusal(Msg::contact_unneeded);
     if (!food->contact_called) {
         food->contact_called = true;
         food->contact_wait = CONTACT_SECONDS;
-        return "已联系顾客，对方正走到门口，约3秒。";
+        return Outcome::success(Msg::contact_called);
     }
-    if (food->contact_wait > 0.0) return "顾客正走来，请稍等。";
-    return "顾客已到门口，可以交餐了。";
+    if (food->contact_wait > 0.0) return Outcome::refusal(Msg::customer_coming);
+    return Outcome::refusal(Msg::customer_at_door);
 }
 
 bool CityJobs::handle_food_motion(Vec2 direction, double speed, bool careful, bool rack) {
@@ -316,7 +323,7 @@ DeliveryResult CityJobs::deliver_food(const std::string& place) {
     r.happened = true;
     if (needs_contact() && (!food->contact_called || food->contact_wait > 0.0)) {
         r.blocked = true;
-        r.message = contact_customer();
+        r.outcome = contact_customer();
         return r;
     }
     food->step += 1;
@@ -388,10 +395,10 @@ ErrandResult CityJobs::advance_errand(const std::string& place) {
     r.happened = true;
     if (errand->stage == "pickup") {
         errand->stage = "deliver";
-        r.message = "已取到" + errand->item + "，送到指定地点。";
+        r.outcome = Outcome::success(Msg::errand_collected, errand->item);
         return r;
     }
-    r.message = "帮忙完成，酬劳已到账。";
+    r.outcome = Outcome::success(Msg::errand_done);
     r.pay = errand->pay;
     r.name = errand->name;
     completed_errands.push_back(errand->id);
@@ -413,10 +420,10 @@ void CityJobs::sync_day(int64_t day) {
 std::string CityJobs::register_job(CityEconomy& e) {
     sync_day(e.day);
     today_jobs = add_one(today_jobs);
-    if (today_jobs < 3 || daily_bonus) return "";
+    if (today_jobs < DAILY_BONUS_JOBS || daily_bonus) return "";
     daily_bonus = true;
     e.earn(DAILY_BONUS, "完成今日三单奖励");
-    return " 今日完成三单，额外奖励 80 元。";
+    return " 今日完成三单，额外奖励 " + spaced_yuan(DAILY_BONUS) + "。";
 }
 
 // ---- Saved record -----------------------------------------------------------------------

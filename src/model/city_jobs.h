@@ -11,6 +11,7 @@
 
 #include "core/geometry.h"
 #include "core/json_util.h"
+#include "model/outcome.h"
 #include "model/record.h"
 
 class CityEconomy;
@@ -117,7 +118,7 @@ struct DeliveryResult {
     std::string name;
     int64_t integrity = 0;
     int64_t tip_bonus = 0;
-    std::string message;
+    Outcome outcome;  // when blocked: the call to the customer
     bool empty() const { return !happened; }
 };
 
@@ -135,7 +136,7 @@ struct FareResult {
 // One step of an errand. Empty: wrong place or no errand. Paid (pay > 0) when done.
 struct ErrandResult {
     bool happened = false;
-    std::string message;
+    Outcome outcome;
     int64_t pay = 0;
     std::string name;
     bool empty() const { return !happened; }
@@ -230,6 +231,19 @@ class CityJobs {
     }};
 
     static constexpr int64_t DAILY_BONUS = 8000;  // fen, for the third job of a day
+    static constexpr int64_t DAILY_BONUS_JOBS = 3;
+    // Every SKILL_JOBS jobs of a kind raise its tips by SKILL_STEP, up to SKILL_MAX.
+    static constexpr int64_t SKILL_JOBS = 3;
+    static constexpr double SKILL_STEP = 0.1;
+    static constexpr double SKILL_MAX = 0.2;
+    static constexpr double CONTACT_SECONDS = 3.0;  // the gated customer's walk to the door
+    static constexpr int64_t OLD_ORDER_PAY = 6500;  // an order from before orders were recorded
+    static constexpr int64_t WASH_PAY = 9000;       // a sink of bowls washed
+    static constexpr int64_t REFUEL_PRICE = 3000;   // at the filling station
+    static constexpr double REFUEL_AMOUNT = 50.0;   // percent of the tank
+    static constexpr int64_t RESCUE_FEE = 4000;     // the tow back to the stand
+    static constexpr double WASH_ENERGY = 12.0;     // energy the sink asks for
+    static constexpr double TAXI_ENERGY = 10.0;     // energy a taxi shift asks for
     static constexpr double INSULATED_EXTRA = 15.0;
     static constexpr double MAX_TIP_BONUS = 10000.0;
     // The saved bounds of a job's clock (seconds, about 116 days of play) and a ride's
@@ -260,14 +274,15 @@ class CityJobs {
     static std::array<DeliveryOffer, 3> delivery_offers(int64_t day, int64_t delivered);
     static std::array<TaxiOffer, 3> taxi_offers(int64_t day, int64_t rides);
     static double skill_bonus(int64_t completed);
-    bool accept_delivery(int64_t id, int64_t completed = 0, bool insulated = false);
-    bool accept_taxi(int64_t id, int64_t completed = 0);
-    bool accept_errand(int64_t id);
+    // Refused, telling nothing, while a job of the kind runs or for no offer of ours.
+    Outcome accept_delivery(int64_t id, int64_t completed = 0, bool insulated = false);
+    Outcome accept_taxi(int64_t id, int64_t completed = 0);
+    Outcome accept_errand(int64_t id);
 
     // Delivery.
     std::string food_target() const;
     bool needs_contact() const;
-    std::string contact_customer();
+    Outcome contact_customer();
     bool handle_food_motion(Vec2 direction, double speed, bool careful, bool rack = false);
     void tick_food(double delta);
     DeliveryResult deliver_food(const std::string& place);

@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
-
-constexpr int64_t RESERVE_GOAL = 200000;  // ¥2000 of free cash with no debt
-constexpr int64_t LIVING_MONEY = 50000;   // free cash a purchase or repayment leaves
-constexpr int64_t HOME_PRICE = 80000;
-constexpr int64_t BAG_PRICE = 40000;
 
 // The saved record: a missing key keeps the start value.
 constexpr auto FIELDS = std::tuple{
@@ -35,46 +31,45 @@ void CityProgress::observe(CityEconomy& e) {
 std::string CityProgress::goal(const CityEconomy& e) const {
     if (e.debt > 0) return "还清欠款 · 还差 " + CityEconomy::money(e.debt);
     if (!reserve_reached)
-        return "攒下备用金 · " + CityEconomy::money(std::min(RESERVE_GOAL, e.free_cash())) +
-               " / ¥2000";
-    if (!home_improved) return "改善小院 · 花 ¥800 换个好住处";
+        return "攒下备用金 · " + CityEconomy::money(std::min(RESERVE_GOAL, e.free_cash())) + " / " +
+               price_tag(RESERVE_GOAL);
+    if (!home_improved) return "改善小院 · 花 " + price_tag(HOME_PRICE) + " 换个好住处";
     return "稳稳向前 · 净资产 " + CityEconomy::money(e.net()) + " / ¥10000";
 }
 
-std::string CityProgress::repay(CityEconomy& e, int64_t requested) {
-    if (requested <= 0 || e.debt <= 0) return "没有需要偿还的欠款。";
+Outcome CityProgress::repay(CityEconomy& e, int64_t requested) {
+    if (requested <= 0 || e.debt <= 0) return Outcome::refusal(Msg::no_debt);
     int64_t paid = std::min(requested, e.debt);
-    if (e.free_cash() - paid < LIVING_MONEY)
-        return "还款后需留下500元生活费，挂单资金不能用于还款。";
+    if (e.free_cash() - paid < LIVING_MONEY) return Outcome::refusal(Msg::repay_living_money);
     e.cash -= paid;
     e.debt -= paid;
     e.debt_plan.record_manual(e, paid);
     repaid += paid;
     e.add_entry("偿还欠款", -paid);
     observe(e);
-    if (e.debt == 0) return "欠款还清了！下一步攒下2000元备用金。";
-    return "已还款 " + CityEconomy::money(paid) + " · 剩余 " + CityEconomy::money(e.debt);
+    if (e.debt == 0) return Outcome::success(Msg::debt_cleared);
+    return Outcome::success(Msg::repaid, paid, e.debt);
 }
 
-std::string CityProgress::upgrade(CityEconomy& e, const std::string& kind) {
+Outcome CityProgress::upgrade(CityEconomy& e, const std::string& kind) {
     observe(e);
-    if (e.debt_plan.arrears > 0) return "先补齐逾期欠款，再改善住处或购买装备。";
+    if (e.debt_plan.arrears > 0) return Outcome::refusal(Msg::upgrade_arrears);
     bool home = kind == "home";
-    if (!home && kind != "bag") return "暂时没有这项改善。";
-    if (home ? home_improved : insulated_bag) return "已经拥有，无需重复购买。";
-    if (home && (e.debt > 0 || !reserve_reached)) return "先还清欠款，再攒到2000元备用金。";
-    if (!home && e.deliveries < 3) return "先完成3单外卖，熟悉路线后再添置保温箱。";
+    if (!home && kind != "bag") return Outcome::refusal(Msg::upgrade_unknown);
+    if (home ? home_improved : insulated_bag) return Outcome::refusal(Msg::upgrade_owned);
+    if (home && (e.debt > 0 || !reserve_reached)) return Outcome::refusal(Msg::home_needs_reserve);
+    if (!home && e.deliveries < BAG_DELIVERIES) return Outcome::refusal(Msg::bag_needs_deliveries);
     int64_t price = home ? HOME_PRICE : BAG_PRICE;
-    if (e.free_cash() - price < LIVING_MONEY) return "资金不足，购买后还需保留500元生活费。";
+    if (e.free_cash() - price < LIVING_MONEY) return Outcome::refusal(Msg::upgrade_cash);
     e.cash -= price;
     e.expenses += price;
     e.add_entry(home ? "整修小院" : "购买保温箱", -price);
     if (home) {
         home_improved = true;
-        return "小院整修好了！短休恢复40体力，门前也亮起了灯。";
+        return Outcome::success(Msg::home_improved);
     }
     insulated_bag = true;
-    return "保温箱已装好！新接外卖的准时期限延长15秒。";
+    return Outcome::success(Msg::bag_fitted);
 }
 
 json CityProgress::dump() const {

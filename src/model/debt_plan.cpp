@@ -9,6 +9,7 @@
 #include "core/arith.h"
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void CityDebtPlan::_installment_notice(const CityEconomy& e, int64_t paid, int64
         notice = "欠款已全部还清！可以开始攒备用金。";
     } else if (arrears > 0) {
         notice = "到期已扣" + CityEconomy::money(paid) + "，逾期" + CityEconomy::money(arrears) +
-                 "；后续收入自动补还，留100元饭钱。";
+                 "；后续收入自动补还，留" + yuan(FOOD_RESERVE) + "饭钱。";
     } else {
         notice = strf("本期还款已完成%s，下期在第%lld天。", credit > 0 ? "（已抵扣提前还款）" : "",
                       static_cast<long long>(next_due / 1440 + 1));
@@ -156,7 +157,7 @@ int64_t CityDebtPlan::collect(CityEconomy& e) {
         for (auto it = e.orders.rbegin(); it != e.orders.rend(); ++it)
             if (it->kind == "buy") buys.push_back(it->id);
         for (int64_t id : buys) {
-            if (e.cancel_order(id)) e.add_entry("还款优先 · 撤销买入委托", 0);
+            if (e.cancel_order(id).done()) e.add_entry("还款优先 · 撤销买入委托", 0);
         }
     }
     int64_t paid = std::min(arrears, std::max<int64_t>(0, e.cash - FOOD_RESERVE));

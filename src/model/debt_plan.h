@@ -13,8 +13,9 @@ class CityDebtPlan {
     static constexpr int64_t PERIOD = 2880;
     static constexpr int64_t INSTALLMENT = 100000;
     static constexpr int64_t FOOD_RESERVE = 10000;
+    static constexpr int64_t FIRST_DUE = 3420;  // a new game's first installment: day 3, 09:00
 
-    int64_t next_due = 3420;
+    int64_t next_due = FIRST_DUE;
     int64_t prepaid = 0;
     int64_t arrears = 0;
     std::string notice;

@@ -69,7 +69,7 @@ constexpr auto CORE = std::tuple{
     record::whole("deliveries", &E::deliveries, 0, MAX_COUNT),
     record::whole("dishes", &E::dishes, 0, MAX_COUNT),
     record::whole("rides", &E::rides, 0, MAX_COUNT),
-    record::whole("quote_bucket", &E::quote_bucket, 0, 96).written(),
+    record::whole("quote_bucket", &E::quote_bucket, 0, 1440 / CityEconomy::QUOTE_MINUTES).written(),
     record::whole("last_quote_day", &E::last_quote_day, 0, MAX_DAY).optional(),
     record::whole("last_quote_minute", &E::last_quote_minute, 0, 1439).optional(),
     record::whole("quote_revision", &E::quote_revision, 0, MAX_COUNT).optional(),
@@ -141,7 +141,7 @@ std::string CityEconomy::clock_text() const {
 }
 
 bool CityEconomy::open() const {
-    return workday(day) && minute >= 540.0 && minute < 900.0;
+    return workday(day) && minute >= MARKET_OPENS && minute < MARKET_CLOSES;
 }
 
 double CityEconomy::total_minutes() const {
@@ -158,7 +158,8 @@ void CityEconomy::advance_minutes(double minutes) {
     debt_plan.settle(*this);
     double remaining = minutes;
     while (remaining > EPS) {
-        double limit = std::min(1440.0, (std::floor(minute / 15.0) + 1.0) * 15.0);
+        constexpr double SPAN = QUOTE_MINUTES;
+        double limit = std::min(1440.0, (std::floor(minute / SPAN) + 1.0) * SPAN);
         // Never step past an installment: it is charged at its own moment. The due time is
         // taken on the day's own scale so that the step lands on it exactly.
         if (debt_plan.next_due > 0) {
@@ -174,7 +175,7 @@ void CityEconomy::advance_minutes(double minutes) {
         if (minute >= 1440.0 - EPS) {
             _roll_day();
         } else {
-            int64_t bucket = arith::trunc(minute / 15.0);
+            int64_t bucket = arith::trunc(minute / QUOTE_MINUTES);
             if (bucket > quote_bucket) {
                 quote_bucket = bucket;
                 if (open()) advance_prices(last_quote_day != day);
@@ -186,8 +187,8 @@ void CityEconomy::advance_minutes(double minutes) {
 void CityEconomy::_roll_day() {
     // Entries written by the roll carry 23:59.
     minute = 1439.999;
-    bool rent_day = day % 7 == 0;
-    int64_t due = 3000 + (rent_day ? 50000 : 0);
+    bool rent_day = day % RENT_DAYS == 0;
+    int64_t due = DAILY_COST + (rent_day ? RENT : 0);
     int64_t paid = std::clamp<int64_t>(cash, 0, due);
     cash -= paid;
     debt += due - paid;
@@ -216,7 +217,7 @@ std::string CityEconomy::rest_hours() {
     int64_t expenses_before = expenses;
     int64_t repaid_before = progress.repaid;
     advance_minutes(120.0);
-    energy = std::min(100.0, energy + (progress.home_improved ? 40.0 : 30.0));
+    energy = std::min(100.0, energy + (progress.home_improved ? HOME_REST_ENERGY : REST_ENERGY));
     int64_t quotes = quote_revision - quotes_before;
     std::string receipt =
         strf("第%lld天 %s · 体力 +%lld", static_cast<long long>(day), clock_text().c_str(),
@@ -350,7 +351,7 @@ Verdict CityEconomy::restore(const json& d) {
 
     // Every check has passed: only now is anything changed. What the record does not hold
     // stays: the generator (unless the record carries its own) and the unseen notices.
-    next.quote_bucket = arith::trunc(next.minute / 15.0);
+    next.quote_bucket = arith::trunc(next.minute / QUOTE_MINUTES);
     next.rng = rng;
     next.day_notice = std::move(day_notice);
     next.market_notice = std::move(market_notice);

@@ -12,6 +12,7 @@
 #include "model/debt_plan.h"
 #include "model/market_data.h"
 #include "model/market_research.h"
+#include "model/outcome.h"
 #include "model/record.h"
 #include "model/supplies.h"
 
@@ -61,6 +62,17 @@ class CityEconomy {
     static constexpr int64_t MAX_TRIGGER = 10000000;
     static constexpr double MAX_SENTIMENT = 0.01;   // the mood of the market, either way
     static constexpr int64_t CASH_RESERVE = 50000;  // free cash left after buying
+    static constexpr int64_t START_CASH = 150000;
+    static constexpr int64_t START_DEBT = 300000;
+    static constexpr int64_t DAILY_COST = 3000;  // charged at midnight
+    static constexpr int64_t RENT = 50000;       // charged with it every RENT_DAYS days
+    static constexpr int64_t RENT_DAYS = 7;
+    static constexpr double REST_ENERGY = 30.0;       // a short rest at home
+    static constexpr double HOME_REST_ENERGY = 40.0;  // once the home is improved
+    static constexpr int QUOTE_MINUTES = 15;          // the market quotes once in each such span
+    static constexpr int MARKET_OPENS = 540;          // minute of a workday: 09:00
+    static constexpr int MARKET_CLOSES = 900;         // 15:00
+    static constexpr int64_t FEE_PART = 1000;         // a trade's fee is this part of its value
     static constexpr int MARKET_VERSION = 3;
 
     // Seeded from the operating system's secure source.
@@ -69,8 +81,8 @@ class CityEconomy {
     explicit CityEconomy(uint64_t seed);
 
     // --- money and time ---
-    int64_t cash = 150000;
-    int64_t debt = 300000;
+    int64_t cash = START_CASH;
+    int64_t debt = START_DEBT;
     int64_t day = 1;
     double minute = 480.0;
     double energy = 100.0;
@@ -138,15 +150,16 @@ class CityEconomy {
     int64_t reserved_cash() const;
     int64_t reserved_shares(int64_t index) const;
     int64_t floating(int64_t index = -1) const;
-    std::string trade(int64_t index, int64_t quantity, bool buying);
+    Outcome trade(int64_t index, int64_t quantity, bool buying);
     int64_t max_buy(int64_t index) const;
-    std::string place_order(int64_t index, int64_t qty, int64_t limit, const std::string& kind);
-    bool cancel_order(int64_t id);
+    Outcome place_order(int64_t index, int64_t qty, int64_t limit, const std::string& kind);
+    // Refused, telling nothing, when no order has the id.
+    Outcome cancel_order(int64_t id);
     void process_orders();
 
     // --- news and clues ---
     const MarketEvent& news() const;
-    std::string collect_clue(const std::string& source);
+    Outcome collect_clue(const std::string& source);
 
     // Helpers shared with the phone pages.
     static bool workday(int64_t day_number) { return (day_number - 1) % 7 < 5; }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/arith.h"
-#include "core/strf.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 
@@ -152,8 +151,8 @@ LeisureResult CityLeisure::discover(std::string_view id) {
     }
     std::string title(city_places::title_of(id));
     LeisureResult r;
-    r.message = strf("发现%s · 城市手账 %d/8%s", title.c_str(), static_cast<int>(stamps.size()),
-                     reward > 0 ? "，探索奖励 +200元！" : "");
+    r.outcome = Outcome::success(Msg::stamp_found, title, static_cast<int64_t>(stamps.size()),
+                                 static_cast<int64_t>(STAMPS.size()), reward);
     r.pay = reward;
     r.name = "走遍四区探索奖励";
     return r;
@@ -173,21 +172,19 @@ LeisureResult CityLeisure::collect(Vec2 pos) {
     picked.push_back(index);
     scrap += 1;
     LeisureResult r;
-    r.message =
-        strf("捡到可回收旧物 · 背包%lld件，夜市回收铺每件12元。", static_cast<long long>(scrap));
+    r.outcome = Outcome::success(Msg::scrap_picked, scrap);
     return r;
 }
 
 LeisureResult CityLeisure::sell_scrap() {
     LeisureResult r;
     if (scrap <= 0) {
-        r.message = "背包还没有旧物。街上闪着金光的旧物可以拾取，每天刷新。";
+        r.outcome = Outcome::refusal(Msg::no_scrap);
         return r;
     }
     int64_t count = scrap;
     scrap = 0;
-    r.message = strf("交售%lld件旧物，收入%lld元。", static_cast<long long>(count),
-                     static_cast<long long>(count * SCRAP_PRICE / 100));
+    r.outcome = Outcome::success(Msg::scrap_sold, count, count * SCRAP_PRICE);
     r.pay = count * SCRAP_PRICE;
     r.name = "夜市旧物回收";
     return r;
@@ -216,10 +213,10 @@ const char* CityLeisure::describe(Activity mode) {
     }
 }
 
-std::string CityLeisure::start(std::string_view kind) {
+Outcome CityLeisure::start(std::string_view kind) {
     int64_t* count = attempts.find(kind);
-    if ((mode != Activity::none) || count == nullptr) return "先完成当前活动。";
-    if (*count >= limit(kind)) return "今天的次数已用完，明天再来。";
+    if ((mode != Activity::none) || count == nullptr) return Outcome::refusal(Msg::activity_busy);
+    if (*count >= limit(kind)) return Outcome::refusal(Msg::activity_spent);
     // The attempt counts from here, however the activity ends.
     *count += 1;
     mode = activity_named(kind).value_or(Activity::none);
@@ -234,7 +231,7 @@ std::string CityLeisure::start(std::string_view kind) {
         2.5 +
         std::fmod(static_cast<double>(day) * 0.71 + static_cast<double>(attempts.fish) * 1.31, 2.4);
     cargo_seed = static_cast<int>(day % 3);
-    return {};
+    return Outcome::success(Msg::activity_started);
 }
 
 double CityLeisure::fish_cursor() const {
@@ -265,29 +262,30 @@ LeisureResult CityLeisure::tick(double delta, Vec2 pos) {
     clock = std::min(clock + delta, CLOCK_MAX);
     if (mode == Activity::fish) {
         if (pos.distance_to(pier_point()) > FISH_SPOT_RANGE)
-            return finish(false, "离开了钓位，这一竿结束。");
+            return finish(false, Msg::fish_left_spot);
         if (phase == "wait" && clock >= wait_time) {
             phase = "bite";
             clock = 0.0;
         } else if (phase == "bite" && clock > FISH_BITE_WINDOW) {
-            return finish(false, "鱼溜走了，下次看到浮漂下沉就提竿。");
+            return finish(false, Msg::fish_got_away);
         } else if (phase == "reel" && clock > FISH_REEL_LIMIT) {
-            return finish(false, "收线太慢，鱼挣脱了。");
+            return finish(false, Msg::reel_too_slow);
         }
         return {};
     }
     if (mode == Activity::cargo) {
-        if (clock >= CARGO_SHIFT) return finish(true, "本班时间到了，已送货物照常结算。");
+        if (clock >= CARGO_SHIFT) return finish(true, Msg::shift_over);
         return {};
     }
     if (mode == Activity::race) {
-        if (clock >= RACE_LIMIT) return finish(false, "挑战超时。转弯提前松手，重来更容易。");
+        if (clock >= RACE_LIMIT) return finish(false, Msg::race_timeout);
         size_t gate = static_cast<size_t>(std::clamp(step, 0, 5));
         if (pos.distance_to(COURSE[gate]) < RACE_REACH) {
             step = static_cast<int>(gate) + 1;
-            if (step >= static_cast<int>(COURSE.size())) return finish(true, "绕桩完成！");
+            if (step >= static_cast<int>(COURSE.size())) return finish(true, Msg::course_done);
             LeisureResult r;
-            r.message = strf("通过路标 %d/6，前往下一个金色圈。", step);
+            r.outcome = Outcome::success(Msg::gate_passed, static_cast<int64_t>(step),
+                                         static_cast<int64_t>(COURSE.size()));
             return r;
         }
     }
@@ -303,24 +301,23 @@ LeisureResult CityLeisure::action(Vec2 pos) {
 LeisureResult CityLeisure::_fish_action() {
     LeisureResult r;
     if (phase == "wait") {
-        r.message = "浮漂还没下沉，稍等鱼咬钩。";
+        r.outcome = Outcome::refusal(Msg::float_still);
     } else if (phase == "bite") {
         phase = "reel";
         clock = 0.0;
-        r.message = "咬住了！指针进入绿色区时点收线，连续成功两次。";
+        r.outcome = Outcome::success(Msg::fish_hooked);
     } else if (phase == "reel") {
         double cursor = fish_cursor();
         if (cursor >= FISH_GREEN_LOW && cursor <= FISH_GREEN_HIGH) {
             hits += 1;
-            if (hits >= FISH_HITS_TO_LAND) return finish(true, "鱼上岸了！");
+            if (hits >= FISH_HITS_TO_LAND) return finish(true, Msg::fish_landed);
             clock = 0.0;
-            r.message = "收稳一段线，还差一次。";
+            r.outcome = Outcome::success(Msg::line_held);
         } else {
             // The clock runs on: a slip costs time as well.
             mistakes += 1;
-            if (mistakes >= FISH_MISSES_TO_LOSE)
-                return finish(false, "拉得太急，鱼跑掉了。绿色区再收线。");
-            r.message = "险些脱钩，还能补救一次。";
+            if (mistakes >= FISH_MISSES_TO_LOSE) return finish(false, Msg::fish_pulled_off);
+            r.outcome = Outcome::success(Msg::fish_slipped);
         }
     }
     return r;
@@ -334,27 +331,28 @@ LeisureResult CityLeisure::_cargo_action(Vec2 pos) {
             if (has(delivered, index) || pos.distance_to(BOXES[i]) >= CARGO_REACH) continue;
             carrying = index;
             std::string goods(GOODS[static_cast<size_t>(cargo_kind(index))]);
-            r.message = strf("搬起%s箱，送到同名卸货区。", goods.c_str());
+            r.outcome = Outcome::success(Msg::box_lifted, goods);
             return r;
         }
-        r.message = "靠近地面的纸箱，再点搬起。";
+        r.outcome = Outcome::refusal(Msg::no_box_near);
         return r;
     }
     size_t bin = static_cast<size_t>(cargo_kind(carrying));
     if (pos.distance_to(BINS[bin]) < CARGO_BIN_REACH) {
         delivered.push_back(carrying);
         carrying = -1;
-        if (delivered.size() >= BOXES.size()) return finish(true, "六箱全部分拣完成！");
-        r.message = strf("分拣正确 · %d/6箱。", static_cast<int>(delivered.size()));
+        if (delivered.size() >= BOXES.size()) return finish(true, Msg::boxes_all_sorted);
+        r.outcome = Outcome::success(Msg::box_sorted, static_cast<int64_t>(delivered.size()),
+                                     static_cast<int64_t>(BOXES.size()));
         return r;
     }
     for (size_t k = 0; k < BINS.size(); ++k) {
         if (k != bin && pos.distance_to(BINS[k]) < CARGO_BIN_REACH) {
-            r.message = "这是另一类卸货区，看箱上的名称，沿金线继续走。";
+            r.outcome = Outcome::refusal(Msg::wrong_bin);
             return r;
         }
     }
-    r.message = "把货搬到金圈内再卸下。";
+    r.outcome = Outcome::refusal(Msg::bin_far);
     return r;
 }
 
@@ -364,12 +362,12 @@ void CityLeisure::bump() {
     mistakes = std::min(mistakes + 1, MISTAKES_MAX);
 }
 
-LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
+LeisureResult CityLeisure::finish(bool success, Msg reason) {
     if (mode == Activity::none) return {};
     LeisureResult r;
     r.ended = mode;
     r.success = success;
-    r.message = reason;
+    std::vector<Outcome::Arg> told;  // what the kind tells, after the reason and the pay
     if (mode == Activity::cargo) {
         // A shift is paid per box sorted, however it ends.
         int64_t n = static_cast<int64_t>(delivered.size());
@@ -378,7 +376,7 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         if (all) r.pay += CARGO_ALL_BONUS;
         if (all && clock <= CARGO_QUICK_TIME) r.pay += CARGO_QUICK_BONUS;
         r.name = "货站搬货分拣";
-        r.message += strf(" 完成%d/6箱。", static_cast<int>(n));
+        told = {std::string("cargo"), n, static_cast<int64_t>(BOXES.size())};
     } else if (mode == Activity::fish && success) {
         const Landing landing = mistakes > 0             ? Landing::slipped
                                 : attempts.fish % 3 == 0 ? Landing::clean_third
@@ -388,21 +386,23 @@ LeisureResult CityLeisure::finish(bool success, const std::string& reason) {
         std::string species(fish.name);
         r.pay = fish.price;
         r.name = "河滨钓鱼 · " + species;
-        r.message += strf(" 钓到%s，鱼铺已收购。", species.c_str());
+        told = {std::string("fish"), species};
     } else if (mode == Activity::race && success) {
         if (best_race == 0.0 || clock < best_race) best_race = clock;
-        int64_t tier = clock <= 12.0 ? RACE_TOP_TIER : clock <= 20.0 ? 8000 : 4000;
+        int64_t tier = clock <= RACE_TOP_TIME   ? RACE_TOP_TIER
+                       : clock <= RACE_MID_TIME ? RACE_MID_TIER
+                                                : RACE_LOW_TIER;
         // Only a better tier than today's is paid, and only the difference.
         r.pay = std::max<int64_t>(0, tier - race_paid);
         race_paid = std::max(race_paid, tier);
         r.name = "绕桩挑战奖励";
-        r.message += strf(" 用时%.1f秒 · 碰撞%lld次。当天只补发更高档奖励。", clock,
-                          static_cast<long long>(mistakes));
+        told = {std::string("race"), Outcome::Real{clock}, mistakes};
     }
     mode = Activity::none;
     phase.clear();
     carrying = -1;
-    if (r.pay > 0) r.message += strf(" +%lld元", static_cast<long long>(r.pay / 100));
+    r.outcome = Outcome::success(Msg::activity_ended, static_cast<int64_t>(reason), r.pay);
+    r.outcome.args.insert(r.outcome.args.end(), told.begin(), told.end());
     return r;
 }
 

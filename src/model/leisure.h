@@ -11,6 +11,7 @@
 
 #include "core/geometry.h"
 #include "core/json_util.h"
+#include "model/outcome.h"
 #include "model/record.h"
 
 // The activity under way; none when the player is free.
@@ -21,14 +22,14 @@ std::optional<Activity> activity_named(std::string_view name);
 
 // What a step of an activity gave. Empty when nothing happened.
 struct LeisureResult {
-    std::string message;              // toast text
+    Outcome outcome;                  // what to tell; refused when the step changed nothing
     int64_t pay = 0;                  // fen to pay when above 0
     std::string name;                 // ledger label of that payment
     Activity ended = Activity::none;  // the activity that just ended, if one did
     bool success = false;             // meaningful only when `ended` is set
 
     bool empty() const {
-        return message.empty() && pay == 0 && name.empty() && ended == Activity::none;
+        return outcome.msg == Msg::none && pay == 0 && name.empty() && ended == Activity::none;
     }
     bool finished() const { return ended != Activity::none; }
 };
@@ -85,7 +86,13 @@ class CityLeisure {
     static constexpr double RACE_LIMIT = 35.0;
     static constexpr double RACE_REACH = 66.0;
     static constexpr double RACE_BUMP_PENALTY = 3.0;
+    // The course pays by its time: the top tier within RACE_TOP_TIME, then the middle one, then
+    // the low one up to RACE_LIMIT.
+    static constexpr double RACE_TOP_TIME = 12.0;
+    static constexpr double RACE_MID_TIME = 20.0;
     static constexpr int64_t RACE_TOP_TIER = 12000;
+    static constexpr int64_t RACE_MID_TIER = 8000;
+    static constexpr int64_t RACE_LOW_TIER = 4000;
 
     static constexpr Vec2 NO_TARGET{-10000.0, -10000.0};
 
@@ -131,8 +138,7 @@ class CityLeisure {
     }
     // The running activity as a refusal names it: "the cone course".
     static const char* describe(Activity mode);
-    // "" when started, otherwise the refusal.
-    std::string start(std::string_view kind);
+    Outcome start(std::string_view kind);
 
     double fish_cursor() const;
     int cargo_kind(int index) const;
@@ -141,7 +147,8 @@ class CityLeisure {
     LeisureResult tick(double delta, Vec2 pos);
     LeisureResult action(Vec2 pos);
     void bump();
-    LeisureResult finish(bool success, const std::string& reason);
+    // Ends the activity under way for `reason` (one of the reasons an activity ends for).
+    LeisureResult finish(bool success, Msg reason);
 
     json dump() const;
     // All or nothing: a refusal leaves every field as it was.

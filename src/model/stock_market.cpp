@@ -7,6 +7,7 @@
 #include "core/int128.h"
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -49,17 +50,18 @@ int64_t CityEconomy::daily_high(int64_t index) const {
 }
 
 std::string CityEconomy::market_status() const {
-    const char* state = "交易中";
+    std::string state = "交易中";
     if (!open()) {
         if (!workday(day))
             state = "周末休市";
-        else if (minute < 540.0)
-            state = "待开盘 09:00";
+        else if (minute < MARKET_OPENS)
+            state = "待开盘 " + clock_figure(MARKET_OPENS);
         else
             state = "今日已收盘";
     }
-    if (last_quote_day == 0) return std::string(state) + " · 等待下一次报价";
-    return strf("%s · 报价 第%lld天 %02lld:%02lld", state, static_cast<long long>(last_quote_day),
+    if (last_quote_day == 0) return state + " · 等待下一次报价";
+    return strf("%s · 报价 第%lld天 %02lld:%02lld", state.c_str(),
+                static_cast<long long>(last_quote_day),
                 static_cast<long long>(last_quote_minute / 60),
                 static_cast<long long>(last_quote_minute % 60));
 }
@@ -99,8 +101,9 @@ void CityEconomy::advance_prices(bool opening) {
 }
 
 int64_t CityEconomy::fee(int64_t value) {
-    // value / 1000 with halves going up, at least one fen.
-    int64_t rounded = value >= 0 ? (value + 500) / 1000 : -((-value + 500) / 1000);
+    // value / FEE_PART with halves going up, at least one fen.
+    constexpr int64_t HALF = FEE_PART / 2;
+    int64_t rounded = value >= 0 ? (value + HALF) / FEE_PART : -((-value + HALF) / FEE_PART);
     return std::max<int64_t>(1, rounded);
 }
 
@@ -131,17 +134,18 @@ int64_t CityEconomy::floating(int64_t index) const {
     return prices[index] * holdings[index] - costs[index];
 }
 
-std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
-    if (!open()) return "休市：工作日 09:00—15:00 可以交易。";
-    if (!valid_index(index) || quantity < 1 || quantity > MAX_QTY) return "交易数量无效。";
+Outcome CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
+    if (!open()) return Outcome::refusal(Msg::market_closed);
+    if (!valid_index(index) || quantity < 1 || quantity > MAX_QTY)
+        return Outcome::refusal(Msg::trade_invalid);
     // A holding never passes what a saved record may hold.
-    if (buying && holdings[index] > jsonr::MAX_SHARES - quantity) return "交易数量无效。";
+    if (buying && holdings[index] > jsonr::MAX_SHARES - quantity)
+        return Outcome::refusal(Msg::trade_invalid);
     int64_t value = prices[index] * quantity;
     int64_t charge = fee(value);
     if (buying) {
-        if (debt_plan.arrears > 0) return "有逾期欠款：先补齐还款，再买入股票。";
-        if (free_cash() - value - charge < CASH_RESERVE)
-            return "可用资金不足：需预留 500 元，挂单资金也已冻结。";
+        if (debt_plan.arrears > 0) return Outcome::refusal(Msg::trade_arrears);
+        if (free_cash() - value - charge < CASH_RESERVE) return Outcome::refusal(Msg::trade_cash);
         cash -= value + charge;
         holdings[index] += quantity;
         costs[index] += value + charge;
@@ -150,7 +154,7 @@ std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
                   -(value + charge));
     } else {
         if (holdings[index] - reserved_shares(index) < quantity)
-            return "可卖持仓不足，部分股数可能已被委托冻结。";
+            return Outcome::refusal(Msg::trade_shares);
         // The cost of the shares sold, in proportion, halves away from zero.
         int64_t allocated = share_of(costs[index], quantity, holdings[index]);
         cash += value - charge;
@@ -166,7 +170,7 @@ std::string CityEconomy::trade(int64_t index, int64_t quantity, bool buying) {
         debt_plan.settle(*this);
     }
     progress.observe(*this);
-    return {};
+    return Outcome::success(Msg::traded);
 }
 
 int64_t CityEconomy::max_buy(int64_t index) const {
@@ -180,30 +184,31 @@ int64_t CityEconomy::max_buy(int64_t index) const {
     return count;
 }
 
-std::string CityEconomy::place_order(int64_t index, int64_t qty, int64_t limit,
-                                     const std::string& kind) {
+Outcome CityEconomy::place_order(int64_t index, int64_t qty, int64_t limit,
+                                 const std::string& kind) {
     bool buy = kind == "buy";
-    if (buy && debt_plan.arrears > 0) return "先补齐逾期欠款，再提交买入委托。";
+    if (buy && debt_plan.arrears > 0) return Outcome::refusal(Msg::order_arrears);
     if (!valid_index(index) || qty < 1 || qty > MAX_QTY || limit < PRICE_FLOOR ||
         limit > MAX_TRIGGER || (!buy && kind != "sell" && kind != "stop"))
-        return "委托参数无效。";
-    if (orders.size() >= MAX_ORDERS) return "最多保留 8 笔委托，请先撤销不需要的订单。";
+        return Outcome::refusal(Msg::order_invalid);
+    if (orders.size() >= MAX_ORDERS) return Outcome::refusal(Msg::order_limit);
     int64_t value = limit * qty;
     if (buy && free_cash() - value - fee(value) < CASH_RESERVE)
-        return "无法冻结足够资金，需保留 500 元生活费。";
-    if (!buy && holdings[index] - reserved_shares(index) < qty) return "没有足够的可用持仓。";
+        return Outcome::refusal(Msg::order_cash);
+    if (!buy && holdings[index] - reserved_shares(index) < qty)
+        return Outcome::refusal(Msg::order_shares);
     orders.push_back(StockOrder{next_order_id, index, qty, limit, kind, day + 2});
     next_order_id += 1;
     process_orders();
-    return {};
+    return Outcome::success(Msg::order_placed);
 }
 
-bool CityEconomy::cancel_order(int64_t id) {
+Outcome CityEconomy::cancel_order(int64_t id) {
     auto it = std::find_if(orders.begin(), orders.end(),
                            [id](const StockOrder& o) { return o.id == id; });
-    if (it == orders.end()) return false;
+    if (it == orders.end()) return Outcome::refusal(Msg::none);
     orders.erase(it);
-    return true;
+    return Outcome::success(Msg::order_cancelled);
 }
 
 void CityEconomy::process_orders() {
@@ -221,11 +226,11 @@ void CityEconomy::process_orders() {
         bool met = order.kind == "sell" ? price >= order.price : price <= order.price;
         if (!met) continue;
         orders.erase(it);
-        std::string reason = trade(order.stock, order.qty, order.kind == "buy");
-        if (reason.empty()) {
+        Outcome filled = trade(order.stock, order.qty, order.kind == "buy");
+        if (filled.done()) {
             market_notice = std::string(NAMES[order.stock]) + " 委托已成交";
         } else {
-            market_notice = "委托已取消：" + reason;
+            market_notice = "委托已取消：" + text(filled);
             add_entry(market_notice, 0);
         }
     }
@@ -257,43 +262,41 @@ const MarketEvent& CityEconomy::news() const {
     return MarketData::EVENTS[static_cast<size_t>(id)];
 }
 
-std::string CityEconomy::collect_clue(const std::string& source) {
+Outcome CityEconomy::collect_clue(const std::string& source) {
     if (std::find(visited_sources.begin(), visited_sources.end(), source) != visited_sources.end())
-        return "今天已经聊过了，明天再来听听新消息。";
+        return Outcome::refusal(Msg::clue_heard);
     visited_sources.push_back(source);
     progress.market_read = true;
     // One day in three the street has it wrong.
     int64_t rumour = day % 3 == 2 ? (next_news_id + 3) % MarketData::EVENT_COUNT : next_news_id;
     const MarketEvent& r = MarketData::EVENTS[static_cast<size_t>(
         rumour >= 0 && rumour < MarketData::EVENT_COUNT ? rumour : 0)];
-    const std::string quoted = std::string("“") + r.title + "”";
-    std::string line;
+    const std::string title(r.title);
+    Outcome told;
     const char* label = nullptr;
     if (source == "newsstand") {
         const MarketEvent& today = news();
-        line = std::string("报摊今日公告：") + today.title + "。" + today.body;
+        told = Outcome::success(Msg::clue_newsstand, std::string(today.title),
+                                std::string(today.body));
     } else if (source == "park") {
-        line = "公园里的老股民说：新闻出来时价格可能早就涨过了；生活费别拿去押注，先看风险和估值。";
+        told = Outcome::success(Msg::clue_park);
     } else if (source == "market") {
         label = "夜市摊主";
-        line = "夜市摊主压低声音：听说明天要出" + quoted +
-               "的消息。不过人多不等于能赚钱，明天记得对照正式公告。";
+        told = Outcome::success(Msg::clue_market, title);
     } else if (source == "depot") {
         label = "货站工友";
-        line = "货站工友边搬货边说：仓库里都在传" + quoted +
-               "。可一个货站说明不了整个行业，别急着下注。";
+        told = Outcome::success(Msg::clue_depot, title);
     } else if (source == "office") {
         label = "写字楼";
-        line = "写字楼职员小声透露：会议室里在议论" + quoted + "。这关系到" + r.sector +
-               "板块，明天看公告是否证实。";
+        told = Outcome::success(Msg::clue_office, title, std::string(r.sector));
     } else {
         label = source == "delivery" ? "送餐顾客" : "出租乘客";
-        line = std::string(source == "delivery" ? "送餐时顾客随口提到：" : "出租车上乘客聊起：") +
-               quoted + "。对方也只是转述，可能落空，股价未必跟着走。";
+        told = Outcome::success(source == "delivery" ? Msg::clue_delivery : Msg::clue_passenger,
+                                title);
     }
     if (label) research.record(label, day, rumour, prices);
     street_notes.insert(street_notes.begin(),
-                        strf("第%lld天 · %s", static_cast<long long>(day), line.c_str()));
+                        strf("第%lld天 · %s", static_cast<long long>(day), text(told).c_str()));
     if (street_notes.size() > MAX_NOTES) street_notes.pop_back();
-    return line;
+    return told;
 }

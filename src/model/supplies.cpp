@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "core/arith.h"
 #include "model/city_jobs.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
-constexpr double HUNGRY = 20.0;  // below this the player walks slower and tires faster
-constexpr double FULL = 99.99;   // at or above this nothing more is eaten
-constexpr int64_t GEAR_RESERVE = 50000;
+constexpr double FULL = 99.99;  // at or above this nothing more is eaten
 
 bool is_pack(std::string_view id) {
     return std::find(CitySupplies::PACK_IDS.begin(), CitySupplies::PACK_IDS.end(), id) !=
@@ -47,11 +45,12 @@ const SupplyItem* CitySupplies::item(std::string_view id) {
 void CitySupplies::advance(double minutes) {
     if (!std::isfinite(minutes) || minutes <= 0) return;
     double before = satiety;
-    satiety = std::max(0.0, satiety - minutes / 15.0);
+    satiety = std::max(0.0, satiety - minutes / SATIETY_MINUTES);
     if (before >= HUNGRY && satiety < HUNGRY)
         notice = "肚子饿了：步速降低、体力消耗增加。去便利店吃饭，或用背包口粮。";
     if (before > 0 && satiety <= 0)
-        notice = "饱食已空：仍能工作，但走路更慢。便利店10元包子可应急。";
+        notice =
+            "饱食已空：仍能工作，但走路更慢。便利店" + yuan(item("bun")->price) + "包子可应急。";
 }
 
 double CitySupplies::walking_speed(double energy) const {
@@ -74,69 +73,63 @@ bool CitySupplies::owns(const std::string& id, const CityEconomy& e) const {
     return it != equipment.end() && it->second;
 }
 
-std::string CitySupplies::purchase(CityEconomy& e, const std::string& id) {
+Outcome CitySupplies::purchase(CityEconomy& e, const std::string& id) {
     const SupplyItem* row = item(id);
-    if (!row) return "没有这件商品。";
+    if (!row) return Outcome::refusal(Msg::no_such_item);
     bool gear = row->kind == "gear";
-    if (gear && owns(id, e)) return "已经装备，无需重复购买。";
-    if (gear && e.debt_plan.arrears > 0) return "先补齐逾期欠款，再购买长期装备。";
+    if (gear && owns(id, e)) return Outcome::refusal(Msg::gear_owned);
+    if (gear && e.debt_plan.arrears > 0) return Outcome::refusal(Msg::gear_arrears);
     if (id == "bag") return e.progress.upgrade(e, "bag");
-    if (row->kind == "pack" && inventory[id] >= MAX_STACK) return "这件道具已有9份，先用掉一些。";
-    if (row->kind == "meal" && satiety >= FULL) return "已经吃饱了，不用再花钱。";
+    if (row->kind == "pack" && inventory[id] >= MAX_STACK) return Outcome::refusal(Msg::stack_full);
+    if (row->kind == "meal" && satiety >= FULL) return Outcome::refusal(Msg::already_full);
     int64_t reserve = gear ? GEAR_RESERVE : 0;
     if (e.free_cash() - row->price < reserve)
-        return gear ? "现金不足，装备购买后需留500元。"
-                    : "可用现金不足，可以先打工或撤销买入委托。";
+        return Outcome::refusal(gear ? Msg::gear_cash : Msg::shop_cash);
     e.cash -= row->price;
     e.expenses += row->price;
     e.add_entry("购买" + std::string(row->name), -row->price);
     if (gear) {
         equipment[id] = true;
-        return std::string(row->name) + "已装备，立即生效。";
+        return Outcome::success(Msg::gear_fitted, std::string(row->name));
     }
     if (row->kind == "pack") {
         inventory[id] += 1;
-        return std::string(row->name) + "已放入背包，点右上方背包使用。";
+        return Outcome::success(Msg::packed, std::string(row->name));
     }
     return eating(e, *row);
 }
 
-std::string CitySupplies::use_item(CityEconomy& e, CityJobs& jobs, const std::string& id,
-                                   bool driving, double speed, bool training) {
+Outcome CitySupplies::use_item(CityEconomy& e, CityJobs& jobs, const std::string& id, bool driving,
+                               double speed, bool training) {
     auto held = inventory.find(id);
-    if (!is_pack(id) || held == inventory.end() || held->second <= 0) return "背包里没有这件道具。";
+    if (!is_pack(id) || held == inventory.end() || held->second <= 0)
+        return Outcome::refusal(Msg::not_in_pack);
     // A speed that cannot be read counts as moving.
-    if (driving && !(speed <= 5)) return "先停车，再使用补给。";
+    if (driving && !(speed <= 5)) return Outcome::refusal(Msg::stop_first);
     if (id == "fuel") {
-        if (!driving || training) return "请坐上出租车并停稳，再使用油桶。";
+        if (!driving || training) return Outcome::refusal(Msg::fuel_needs_taxi);
         double fuel = arith::clamp(finite_or(jobs.fuel, 0.0), 0.0, 100.0);
-        if (fuel >= FULL) return "油量已满，油桶留着下次用。";
+        if (fuel >= FULL) return Outcome::refusal(Msg::tank_full);
         double gain = std::min(50.0, 100.0 - fuel);
         jobs.fuel = fuel + gain;
         held->second -= 1;
-        char line[64];
-        std::snprintf(line, sizeof line, "使用便携油桶，油量 +%lld%%。",
-                      static_cast<long long>(arith::trunc(gain)));
-        return line;
+        return Outcome::success(Msg::refuelled, arith::trunc(gain));
     }
-    if (id == "ration" && satiety >= FULL) return "已经吃饱了，口粮留着下次用。";
-    if (id == "drink" && e.energy >= FULL) return "体力已满，饮料留着下次用。";
+    if (id == "ration" && satiety >= FULL) return Outcome::refusal(Msg::ration_kept);
+    if (id == "drink" && e.energy >= FULL) return Outcome::refusal(Msg::drink_kept);
     held->second -= 1;
     return eating(e, *item(id));
 }
 
-std::string CitySupplies::eating(CityEconomy& e, const SupplyItem& food) {
+Outcome CitySupplies::eating(CityEconomy& e, const SupplyItem& food) {
     double food_gain = std::min(food.satiety.value_or(0.0), 100.0 - satiety);
     double energy_gain = std::min(food.energy.value_or(0.0), 100.0 - e.energy);
     satiety = arith::clamp(finite_or(satiety + food_gain, 100.0), 0.0, 100.0);
     e.energy = arith::clamp(finite_or(e.energy + energy_gain, 100.0), 0.0, 100.0);
     notice.clear();
-    char line[128];
-    std::snprintf(line, sizeof line, "%.*s · 饱食 +%lld / 体力 +%lld",
-                  static_cast<int>(food.name.size()), food.name.data(),
-                  static_cast<long long>(arith::trunc(finite_or(food_gain, 0.0))),
-                  static_cast<long long>(arith::trunc(finite_or(energy_gain, 0.0))));
-    return line;
+    return Outcome::success(Msg::ate, std::string(food.name),
+                            arith::trunc(finite_or(food_gain, 0.0)),
+                            arith::trunc(finite_or(energy_gain, 0.0)));
 }
 
 json CitySupplies::dump() const {

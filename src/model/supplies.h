@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/json_util.h"
+#include "model/outcome.h"
 #include "model/record.h"
 
 class CityEconomy;
@@ -45,6 +46,9 @@ class CitySupplies {
     static constexpr std::array<std::string_view, 3> PACK_IDS{"ration", "drink", "fuel"};
     static constexpr std::array<std::string_view, 4> GEAR_IDS{"shoes", "rack", "cushion", "bag"};
     static constexpr int64_t MAX_STACK = 9;
+    static constexpr int64_t GEAR_RESERVE = 50000;  // free cash left after buying gear
+    static constexpr double HUNGRY = 20.0;  // below this the player walks slower and tires faster
+    static constexpr double SATIETY_MINUTES = 15.0;  // the minutes one point of satiety lasts
 
     // The row of `id`, or nullptr when the shop has no such item.
     static const SupplyItem* item(std::string_view id);
@@ -59,11 +63,11 @@ class CitySupplies {
     double fatigue_multiplier() const;
     // The bag is sold as a progress upgrade, so its ownership lives there.
     bool owns(const std::string& id, const CityEconomy& e) const;
-    std::string purchase(CityEconomy& e, const std::string& id);
-    std::string use_item(CityEconomy& e, CityJobs& jobs, const std::string& id, bool driving,
-                         double speed, bool training = false);
-    // Eats a meal, a ration or a drink; gives the line that names what it brought.
-    std::string eating(CityEconomy& e, const SupplyItem& food);
+    Outcome purchase(CityEconomy& e, const std::string& id);
+    Outcome use_item(CityEconomy& e, CityJobs& jobs, const std::string& id, bool driving,
+                     double speed, bool training = false);
+    // Eats a meal, a ration or a drink; its outcome names what it brought.
+    Outcome eating(CityEconomy& e, const SupplyItem& food);
     json dump() const;
     record::Verdict restore(const json& data);
 };

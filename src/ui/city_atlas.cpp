@@ -7,6 +7,7 @@
 #include "model/city_places.h"
 #include "model/district_tables.h"
 #include "model/leisure.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/theme.h"
 
@@ -131,12 +132,13 @@ void build(CityHUD& h, const Summary& s, Vec2 position, int region) {
     }
 
     std::string race = s.best_race == 0.0 ? std::string("尚未完成") : strf("%.1f秒", s.best_race);
-    CityHUD::paragraph(
-        strf("手账 %zu/8 · 集齐奖励200元    旧物 %lld件 · 每件12元\n"
-             "鱼种 %zu/3 · 绕桩纪录 %s\n"
-             "点地图或右侧地点导航；到公交站可跨区乘车。",
-             s.stamps.size(), static_cast<long long>(s.scrap), s.species, race.c_str()),
-        {MAP.x, MAP.bottom() + 14, MAP.w, 112}, 20, p);
+    CityHUD::paragraph(strf("手账 %zu/8 · 集齐奖励%s    旧物 %lld件 · 每件%s\n"
+                            "鱼种 %zu/%zu · 绕桩纪录 %s\n"
+                            "点地图或右侧地点导航；到公交站可跨区乘车。",
+                            s.stamps.size(), yuan(CityLeisure::PASSPORT_REWARD).c_str(),
+                            static_cast<long long>(s.scrap), yuan(CityLeisure::SCRAP_PRICE).c_str(),
+                            s.species, CityLeisure::SPECIES.size(), race.c_str()),
+                       {MAP.x, MAP.bottom() + 14, MAP.w, 112}, 20, p);
 
     CityHUD::button(
         "跟随当前主线", {SIDE_X, 556, SIDE_W, 72},

@@ -4,6 +4,7 @@
 
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/life_panel.h"
 #include "ui/stock_panel.h"
@@ -123,10 +124,12 @@ void CityHUD::confirm_trade(const CityEconomy& e, int index, bool buying) {
     const bool open = e.open();
     const bool allowed = open && quantity >= 1 && quantity <= limit;
     std::string reason =
-        buying ? strf("预留500元生活费后，最多可买 %lld 股。", static_cast<long long>(limit))
+        buying ? strf("预留%s生活费后，最多可买 %lld 股。", yuan(CityEconomy::CASH_RESERVE).c_str(),
+                      static_cast<long long>(limit))
                : strf("可卖 %lld 股，挂单持仓已扣除。", static_cast<long long>(limit));
     if (!open)
-        reason += "\n当前休市，工作日09:00—15:00可交易。";
+        reason += "\n当前休市，工作日" + clock_figure(CityEconomy::MARKET_OPENS) + "—" +
+                  clock_figure(CityEconomy::MARKET_CLOSES) + "可交易。";
     else if (!allowed)
         reason += buying ? "\n本单资金不足，请减少股数。" : "\n可卖持仓不足，请减少股数。";
     paragraph(reason, {24, 350, 682, 170}, 22, p);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/strf.h"
+#include "model/economy.h"
 #include "ui/theme.h"
 
 namespace {
@@ -67,7 +68,8 @@ void StockChart::draw(engine::Canvas& c) {
     }
 
     c.text({0, rect().h - CAPTION_ROW / 2.0},
-           strf("15 分钟 K 线 · 红涨绿跌 · 最近 %d 个报价", static_cast<int>(series.size())),
+           strf("%d 分钟 K 线 · 红涨绿跌 · 最近 %d 个报价", CityEconomy::QUOTE_MINUTES,
+                static_cast<int>(series.size())),
            engine::TextStyle{CAPTION_SIZE, theme::DIM_TEXT, engine::Align::Left, 0.0,
                              engine::VAlign::Middle});
 }

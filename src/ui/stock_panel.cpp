@@ -7,6 +7,7 @@
 #include "core/arith.h"
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/page_looks.h"
 #include "ui/stock_chart.h"
@@ -123,7 +124,9 @@ void quote_section(const Page& p) {
         "市价卖出", {side_x + half + 10, a.y + 210, half, 56},
         [p] { p.hud.confirm_trade(p.e, p.index, false); }, p.panel);
     sell->set_disabled(!e.open() || sellable(e, i) < p.hud.quantity);
-    CityHUD::text("手续费 0.1% · 可到委托页设价", {side_x, a.y + 278}, SMALL_SIZE, p.panel);
+    CityHUD::text("手续费 " + figure(100.0 / static_cast<double>(CityEconomy::FEE_PART)) +
+                      "% · 可到委托页设价",
+                  {side_x, a.y + 278}, SMALL_SIZE, p.panel);
 }
 
 void company_section(const Page& p) {
@@ -332,7 +335,8 @@ void CityStockPanel::build(CityHUD& hud, engine::Control* panel, const CityEcono
              CityEconomy::money(e.reserved_cash()).c_str(),
              CityEconomy::money(e.floating()).c_str()),
         {0, h - FOOTER_H + 2}, BODY_SIZE, panel);
-    CityHUD::text("手机打开时暂停时间 · 回到街区，行情与委托继续运行 · 生活预留 ¥500", {0, h - 26},
-                  SMALL_SIZE, panel)
+    CityHUD::text("手机打开时暂停时间 · 回到街区，行情与委托继续运行 · 生活预留 " +
+                      price_tag(CityEconomy::CASH_RESERVE),
+                  {0, h - 26}, SMALL_SIZE, panel)
         ->color = theme::DIM_TEXT;
 }

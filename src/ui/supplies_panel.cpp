@@ -6,6 +6,7 @@
 #include "core/arith.h"
 #include "core/strf.h"
 #include "model/economy.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/page_looks.h"
 #include "ui/theme.h"
@@ -45,14 +46,15 @@ ShelfItem shelf_state(const CityEconomy& e, const SupplyItem& item) {
     ShelfItem out;
     if (item.kind == "gear") {
         const bool owned = s.owns(id, e);
-        const bool locked = id == "bag" && e.deliveries < 3;
+        const bool locked = id == "bag" && e.deliveries < CityProgress::BAG_DELIVERIES;
         const bool arrears = e.debt_plan.arrears > 0;
         out.caption = owned ? "已装备" : "购买并装备";
         out.disabled = owned || arrears || locked;
-        out.note = owned     ? "已生效"
-                   : locked  ? "完成3单解锁"
-                   : arrears ? "逾期暂不可买"
-                             : "购买后留500元";
+        out.note =
+            owned ? "已生效"
+            : locked ? strf("完成%lld单解锁", static_cast<long long>(CityProgress::BAG_DELIVERIES))
+            : arrears ? "逾期暂不可买"
+                      : "购买后留" + yuan(CitySupplies::GEAR_RESERVE);
     } else if (item.kind == "meal") {
         const bool full = s.satiety >= FULL;
         out.caption = "买一份并吃掉";
@@ -62,7 +64,7 @@ ShelfItem shelf_state(const CityEconomy& e, const SupplyItem& item) {
         const long long held = count_held(s, item.id);
         out.caption = "购买一份";
         out.disabled = held >= CitySupplies::MAX_STACK;
-        out.note = strf("背包 %lld / 9", held);
+        out.note = strf("背包 %lld / %lld", held, static_cast<long long>(CitySupplies::MAX_STACK));
     }
     return out;
 }
@@ -70,9 +72,10 @@ ShelfItem shelf_state(const CityEconomy& e, const SupplyItem& item) {
 void gear_dialog(CityHUD& hud, const SupplyItem& item) {
     const std::string id(item.id);
     hud.dialog("添置" + std::string(item.name),
-               strf("价格 %s\n%s\n\n一次购买，持续生效。购买后需留500元生活费。\n"
+               strf("价格 %s\n%s\n\n一次购买，持续生效。购买后需留%s生活费。\n"
                     "临近还款时，先看一眼剩余现金。",
-                    CityEconomy::money(item.price).c_str(), std::string(item.desc).c_str()),
+                    CityEconomy::money(item.price).c_str(), std::string(item.desc).c_str(),
+                    yuan(CitySupplies::GEAR_RESERVE).c_str()),
                {{"确认购买", "buy_" + id}, {"返回装备货架", "shop_gear"}});
 }
 
@@ -153,9 +156,10 @@ void CitySuppliesPanel::shop(CityHUD& hud, const CityEconomy& economy, bool gear
     }
 
     // How hunger works.
-    CityHUD::paragraph(
-        "饱食每小时消耗4点，低于20会走慢、耗体力更多。补给可随用随买，装备只买一次。",
-        {SHOP_MARGIN, cards_y + 3 * (CARD_H + CARD_GAP) + 6, inner_w, 30}, 19, p)
+    CityHUD::paragraph("饱食每小时消耗" + figure(60.0 / CitySupplies::SATIETY_MINUTES) +
+                           "点，低于" + figure(CitySupplies::HUNGRY) +
+                           "会走慢、耗体力更多。补给可随用随买，装备只买一次。",
+                       {SHOP_MARGIN, cards_y + 3 * (CARD_H + CARD_GAP) + 6, inner_w, 30}, 19, p)
         ->color = theme::DIM_TEXT;
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/strf.h"
+#include "model/city_jobs.h"
+#include "model/messages.h"
 #include "ui/hud.h"
 #include "ui/theme.h"
 
@@ -175,7 +177,10 @@ void CityWash::draw(Canvas& c) {
         c.line({wall.x, y}, {wall.right(), y}, 2, TILE_LINE);
 
     text_on_baseline(c, {80, 100}, "后厨洗碗", 34, theme::CREAM);
-    text_on_baseline(c, {80, 150}, "用手指来回擦掉污渍，洗好 3 只碗赚 90 元", 24, theme::DIM_TEXT);
+    text_on_baseline(c, {80, 150},
+                     strf("用手指来回擦掉污渍，洗好 %d 只碗赚 %s", BOWLS,
+                          spaced_yuan(CityJobs::WASH_PAY).c_str()),
+                     24, theme::DIM_TEXT);
 
     // The sink and its tap.
     c.rounded_box(Rect{SINK.x, SINK.y + 10, SINK.w, SINK.h}, SINK_RADIUS, SHADOW.with_alpha(0.45f));

@@ -135,9 +135,12 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
         kind == "errand"
             ? std::string()
             : strf(" · 熟练小费 +%d%%", static_cast<int>(arith::trunc(bonus * 100.0 + 1e-9)));
-    CityHUD::text(strf("今日工作 %lld / 3 单 · 三单奖励80元%s",
-                       static_cast<long long>(std::min<int64_t>(3, s.today_jobs)), skill.c_str()),
-                  {MARGIN, 82}, 24, p);
+    const int64_t bonus_jobs = CityJobs::DAILY_BONUS_JOBS;
+    CityHUD::text(
+        strf("今日工作 %lld / %lld 单 · 三单奖励%lld元%s",
+             static_cast<long long>(std::min<int64_t>(bonus_jobs, s.today_jobs)),
+             static_cast<long long>(bonus_jobs), yuan(CityJobs::DAILY_BONUS), skill.c_str()),
+        {MARGIN, 82}, 24, p);
 
     for (size_t i = 0; i < cards.size(); ++i) {
         const Card& card = cards[i];
@@ -168,8 +171,11 @@ void CityWorkPanel::build(CityHUD& h, const Snapshot& s, const std::string& requ
                         : kind == "errand"
                             ? "每项街坊委托每天可做一次，完成后记入今日工作单数。"
                             : "双拼单按提示依次送达，全部完成再结算；超时保留基础报酬。";
-    const char* second =
-        kind == "errand" ? "共6项委托，点击下一批查看跨区任务。" : "每3单提高10%小费，上限20%。";
+    const std::string second =
+        kind == "errand"
+            ? strf("共%zu项委托，点击下一批查看跨区任务。", CityJobs::ERRANDS.size())
+            : strf("每%lld单提高%g%%小费，上限%g%%。", static_cast<long long>(CityJobs::SKILL_JOBS),
+                   CityJobs::SKILL_STEP * 100.0, CityJobs::SKILL_MAX * 100.0);
     const double bottom = CARD_TOP + CARD_HEIGHT;
     CityHUD::text(first, {MARGIN, bottom + 18}, 21, p)->color = ADVICE;
     CityHUD::text(second, {MARGIN, bottom + 54}, 21, p)->color = ADVICE;

@@ -1,5 +1,6 @@
 // Every action id through the root's dispatcher, and the guards that stop them all.
 #include <filesystem>
+#include <functional>
 
 #include "game_harness.h"
 #include "model/city_places.h"
@@ -187,4 +188,165 @@ TEST(ActionDispatch, QuitSavesThenQuits) {
     run.game.on_action("quit");
     EXPECT_TRUE(run.app.quit_requested());
     EXPECT_TRUE(std::filesystem::exists(t.save_path()));
+}
+
+// What the player is told decides nothing on disk: only an operation that did something
+// writes the save, a refused one leaves it as it was.
+TEST(ActionDispatch, OnlyWhatWasDoneIsSaved) {
+    struct Case {
+        const char* name;
+        std::function<void(GameRun&)> act;
+        bool written;
+    };
+    auto id = [](const char* action) { return [action](GameRun& r) { r.game.on_action(action); }; };
+    auto at_shop = [](const char* action) {
+        return [action](GameRun& r) {
+            r.game.player().jump_to(city_places::find_place("shop")->pos);
+            r.game.on_action(action);
+        };
+    };
+    auto at_place = [](const char* place, const char* action) {
+        return [place, action](GameRun& r) {
+            r.game.player().jump_to(city_places::find_place(place)->pos);
+            r.game.on_action(action);
+        };
+    };
+    auto talk = [&](GameRun& r) {
+        r.game.hud().close_panel();
+        at_place("newsstand", "interact")(r);
+    };
+    auto at_board = [](const char* action) {
+        return [action](GameRun& r) {
+            r.game.player().jump_to(city_places::find_place("board")->pos);
+            r.game.on_action(action);
+        };
+    };
+    auto open_market = [](GameRun& r) {
+        CityEconomy& e = r.game.state.economy;
+        if (!e.open()) e.advance_minutes(120);
+    };
+    const Case cases[] = {
+        {"repay nothing", id("repay_0"), false},
+        {"repay all but the living money", id("repay_100001"), false},
+        {"repay", id("repay_10000"), true},
+        {"home before the reserve", id("upgrade_home"), false},
+        {"unknown upgrade", id("upgrade_boat"), false},
+        {"fuel on foot", id("use_fuel"), false},
+        {"a drink when rested", id("use_drink"), false},
+        {"a drink when tired",
+         [](GameRun& r) {
+             r.game.state.economy.energy = 50;
+             r.game.on_action("use_drink");
+         },
+         true},
+        {"shop away from the shop", id("buy_bun"), false},
+        {"no such item", at_shop("buy_boat"), false},
+        {"gear past the reserve",
+         [&](GameRun& r) {
+             r.game.state.economy.cash = 60000;
+             at_shop("buy_shoes")(r);
+         },
+         false},
+        {"a ration", at_shop("buy_ration"), true},
+        {"gear",
+         [&](GameRun& r) {
+             r.game.state.economy.cash = 150000;
+             at_shop("buy_shoes")(r);
+         },
+         true},
+        {"a trade while closed",
+         [](GameRun& r) {
+             r.game.state.economy.minute = 480;
+             r.game.hud().trade.emit(0, 10, true);
+         },
+         false},
+        {"a trade",
+         [&](GameRun& r) {
+             open_market(r);
+             r.game.hud().trade.emit(0, 10, true);
+         },
+         true},
+        {"a sale of more than is held",
+         [&](GameRun& r) {
+             open_market(r);
+             r.game.hud().trade.emit(1, 10, false);
+         },
+         false},
+        {"an order out of bounds", [](GameRun& r) { r.game.hud().order.emit(0, 10, 1, "buy"); },
+         false},
+        {"an order",
+         [](GameRun& r) {
+             r.game.hud().order.emit(0, 10, r.game.state.economy.prices[0] * 2, "sell");
+         },
+         true},
+        {"cancelling no order", [](GameRun& r) { r.game.hud().cancel_order.emit(999); }, false},
+        {"an errand done today",
+         [&](GameRun& r) {
+             r.game.state.jobs.sync_day(r.game.state.economy.day);
+             r.game.state.jobs.completed_errands = {3};
+             at_board("errand:3")(r);
+         },
+         false},
+        {"an errand", at_board("errand:0"), true},
+        {"the day's news", talk, true},
+        {"the same news again", talk, false},
+        {"no scrap to sell", at_place("recycle", "fun_sell"), false},
+        {"scrap sold",
+         [&](GameRun& r) {
+             r.game.state.leisure.scrap = 2;
+             at_place("recycle", "fun_sell")(r);
+         },
+         true},
+    };
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    run.game.state.economy.supplies.inventory["drink"] = 1;
+    run.game.state.economy.supplies.inventory["fuel"] = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run.game.saving().save_now()) << c.name;
+        ASSERT_TRUE(std::filesystem::remove(t.save_path())) << c.name;
+        c.act(run);
+        run.game.store().flush();
+        EXPECT_EQ(std::filesystem::exists(t.save_path()), c.written)
+            << c.name << ": " << run.game.last_toast();
+    }
+}
+
+// The dialogs' and toasts' figures are made from the rules' constants; the words stay put.
+TEST(ActionDispatch, TheFiguresReadAsTheyAlwaysHave) {
+    TempFolder t;
+    GameRun run(t.dir.string());
+    run.dismiss_intro();
+    auto shown = [&run](const std::string& text) {
+        bool found = false;
+        std::function<void(const engine::Control&)> walk = [&](const engine::Control& c) {
+            if (const auto* l = dynamic_cast<const engine::Label*>(&c))
+                found = found || l->text.find(text) != std::string::npos;
+            for (const auto& child : c.children()) walk(*child);
+        };
+        if (run.game.hud().overlay != nullptr) walk(*run.game.hud().overlay);
+        return found;
+    };
+    run.game.on_action("help");
+    EXPECT_TRUE(shown("现实每秒流逝 4.5 分钟游戏时间"));
+    EXPECT_TRUE(shown("每两天自动还款 1000 元，留下 100 元饭钱，不足部分从之后的收入里补扣。\n"));
+    EXPECT_TRUE(shown("饱食 100 为饱，低于 20 时走得慢、累得快。\n"));
+    EXPECT_TRUE(shown("目标按钮打开四个城区的地图，跨区坐公交 3 元。\n"));
+    run.game.on_action("restart");
+    EXPECT_TRUE(
+        shown("从第 1 天重新开始：现金 1500 元，欠款 3000 元。\n"
+              "现在的进度会另存为 city-save.previous.json，放在存档旁边。"));
+
+    run.game.hud().close_panel();
+    run.game.player().set_driving(true);
+    run.game.state.taxi_stage = TaxiStage::pickup;
+    ASSERT_TRUE(run.game.state.jobs.accept_taxi(0));
+    run.game.on_action("taxi_menu");
+    EXPECT_TRUE(shown("救援会取消本单，收费 40 元；不足部分记入欠款。"));
+    run.game.on_action("recover_help");
+    EXPECT_TRUE(shown("救援会取消当前订单，把车送回出租车站。\n\n收费 40 元，不足部分记入欠款。"));
+    run.game.hud().close_panel();
+    run.game.on_action("recover");
+    EXPECT_EQ(run.game.last_toast(), "已回到车站，订单取消。救援费 40 元已结算。");
 }

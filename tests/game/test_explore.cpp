@@ -729,3 +729,50 @@ TEST(Explore, AnActivityUnderWaySurvivesQuittingAndComingBack) {
         EXPECT_EQ(f.g->explore().strip->visible(), kind == std::string("fish")) << kind;
     }
 }
+
+// The boards' figures are made from the rules' constants; what the player reads stays put.
+TEST(Explore, TheBoardsStateTheirFiguresInTheirWords) {
+    struct Case {
+        const char* place;
+        Vec2 from;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"pier",
+         {-220, 0},
+         "鱼竿免费借用，每抛一竿消耗8体力，今天还能钓6竿。\n"
+         "浮漂下沉时提竿，再趁指针进入绿色区收线两次。\n"
+         "鱼铺按鱼种收购，每条22到65元；鱼类图鉴共3种，已收集0种。\n"
+         "随时可以走开结束，没钓到不收任何费用。"},
+        {"depot",
+         {0, 220},
+         "用摇杆搬运：走到纸箱旁点一下搬起，送到同名的卸货区。\n"
+         "每班75秒，共6箱，每箱18元。\n"
+         "六箱全部送完另加60元，50秒内送完再加30元。\n"
+         "没做完也按已送箱数结算。\n"
+         "开工消耗8体力，今天还能上2班。"},
+        {"driving_school",
+         {0, 220},
+         "训练车免费借用，按顺序穿过6个金色路标。\n"
+         "12秒内完成得120元，20秒内80元，35秒内40元；每次碰撞加3秒。\n"
+         "同一天再挑战，只补发更高档奖励的差额。\n"
+         "挑战消耗8体力，不耗出租车油，今天还能挑战3次。"},
+        {"recycle",
+         {0, 220},
+         "街上的旧物每天刷新，每件收12元。\n"
+         "背包里现有0件，可卖0元。\n"
+         "旧物放在背包里不会坏，改天再来卖也行。"},
+        {"riverside",
+         {0, 220},
+         "沿河往东走就是钓鱼台。\n"
+         "走遍8个地点就能集齐城市手账（已集1/8），奖励200元。\n"  // stamped on the way in
+         "街上捡到的旧物，可以拿到夜市的回收铺去卖。\n"
+         "在这里坐一个小时，免费恢复15体力。"},
+    };
+    for (const Case& c : cases) {
+        Fresh f;
+        open_dialog(f, c.place, c.from);
+        const std::vector<std::string> texts = f.panel_texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end()) << c.place;
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "model/city_jobs.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -222,20 +223,22 @@ TEST(CityJobsDelivery, GatedStopTakesThreeAttempts) {
     EXPECT_TRUE(first.blocked);
     EXPECT_FALSE(first.finished);
     EXPECT_EQ(first.pay, 0);
-    EXPECT_EQ(first.message, "已联系顾客，对方正走到门口，约3秒。");
+    EXPECT_EQ(text(first.outcome), "已联系顾客，对方正走到门口，约3秒。");
+    EXPECT_TRUE(first.outcome.done());
     j.tick_food(1.0);
     DeliveryResult second = j.deliver_food("office");
     EXPECT_TRUE(second.blocked);
-    EXPECT_EQ(second.message, "顾客正走来，请稍等。");
+    EXPECT_EQ(text(second.outcome), "顾客正走来，请稍等。");
+    EXPECT_TRUE(second.outcome.refused());
     j.tick_food(1.5);
-    EXPECT_EQ(j.contact_customer(), "顾客正走来，请稍等。");
+    EXPECT_EQ(text(j.contact_customer()), "顾客正走来，请稍等。");
     j.tick_food(0.5);
-    EXPECT_EQ(j.contact_customer(), "顾客已到门口，可以交餐了。");
+    EXPECT_EQ(text(j.contact_customer()), "顾客已到门口，可以交餐了。");
     DeliveryResult third = j.deliver_food("office");
     EXPECT_TRUE(third.finished);
     EXPECT_FALSE(third.blocked);
     EXPECT_EQ(third.pay, 6500 + 1500);
-    EXPECT_EQ(j.contact_customer(), "顾客就在交餐点。");
+    EXPECT_EQ(text(j.contact_customer()), "顾客就在交餐点。");
 }
 
 TEST(CityJobsDelivery, TwoStopOrderGatedOnlyAtTheOffice) {
@@ -251,7 +254,7 @@ TEST(CityJobsDelivery, TwoStopOrderGatedOnlyAtTheOffice) {
     EXPECT_EQ(first.pay, 0);
     EXPECT_EQ(j.food_target(), "newsstand");
     EXPECT_FALSE(j.needs_contact());
-    EXPECT_EQ(j.contact_customer(), "顾客就在交餐点。");
+    EXPECT_EQ(text(j.contact_customer()), "顾客就在交餐点。");
     EXPECT_TRUE(j.deliver_food("office").empty());
     DeliveryResult last = j.deliver_food("newsstand");
     EXPECT_TRUE(last.finished);
@@ -385,11 +388,11 @@ TEST(CityJobsErrands, PickupDeliverAndOncePerDay) {
     EXPECT_EQ(j.errand_target(), "shop");
     EXPECT_TRUE(j.advance_errand("park").empty());
     ErrandResult got = j.advance_errand("shop");
-    EXPECT_EQ(got.message, "已取到一袋杂货，送到指定地点。");
+    EXPECT_EQ(text(got.outcome), "已取到一袋杂货，送到指定地点。");
     EXPECT_EQ(got.pay, 0);
     EXPECT_EQ(j.errand_target(), "park");
     ErrandResult done = j.advance_errand("park");
-    EXPECT_EQ(done.message, "帮忙完成，酬劳已到账。");
+    EXPECT_EQ(text(done.outcome), "帮忙完成，酬劳已到账。");
     EXPECT_EQ(done.pay, 7000);
     EXPECT_EQ(done.name, "给老人捎杂货");
     EXPECT_EQ(j.errand_target(), "");

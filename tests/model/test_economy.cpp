@@ -94,7 +94,7 @@ TEST(EconomyClock, InstallmentIsChargedAtItsMomentBeforeTheQuote) {
     e.quote_bucket = 35;
     e.cash = 200000;
     // A buy order that fills at the 09:00 quote.
-    ASSERT_EQ(e.place_order(0, 1, 5000, "buy"), "");
+    ASSERT_TRUE(e.place_order(0, 1, 5000, "buy").done());
     e.advance_minutes(7.3);
     EXPECT_EQ(e.debt_plan.next_due, 3420);
     e.advance_minutes(20);

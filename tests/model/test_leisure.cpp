@@ -9,6 +9,7 @@
 #include "model/city_places.h"
 #include "model/district_tables.h"
 #include "model/leisure.h"
+#include "model/messages.h"
 
 using district_tables::BINS;
 using district_tables::BOXES;
@@ -38,7 +39,7 @@ LeisureResult drive_lap(CityLeisure& l, double seconds) {
 
 // Casts, waits for the bite and strikes.
 void hook_fish(CityLeisure& l) {
-    ASSERT_EQ(l.start("fish"), "");
+    ASSERT_TRUE(l.start("fish").done());
     l.tick(l.wait_time, PIER);
     ASSERT_EQ(l.phase, "bite");
     l.action(PIER);
@@ -65,13 +66,13 @@ TEST(LeisureStamps, EighthStampPaysTheRewardOnce) {
     CityLeisure l;
     EXPECT_TRUE(l.discover("home").empty());
     LeisureResult first = l.discover("newsstand");
-    EXPECT_EQ(first.message, "发现报刊亭 · 城市手账 1/8");
+    EXPECT_EQ(text(first.outcome), "发现报刊亭 · 城市手账 1/8");
     EXPECT_EQ(first.pay, 0);
     EXPECT_TRUE(l.discover("newsstand").empty());
     for (std::string_view id : {"park", "riverside", "pier", "market", "recycle", "depot"})
         EXPECT_EQ(l.discover(id).pay, 0) << id;
     LeisureResult last = l.discover("driving_school");
-    EXPECT_EQ(last.message, "发现老马练车场 · 城市手账 8/8，探索奖励 +200元！");
+    EXPECT_EQ(text(last.outcome), "发现老马练车场 · 城市手账 8/8，探索奖励 +200元！");
     EXPECT_EQ(last.pay, 20000);
     EXPECT_EQ(last.name, "走遍四区探索奖励");
     EXPECT_TRUE(l.passport_paid);
@@ -80,14 +81,14 @@ TEST(LeisureStamps, EighthStampPaysTheRewardOnce) {
     l.stamps.pop_back();
     LeisureResult again = l.discover("driving_school");
     EXPECT_EQ(again.pay, 0);
-    EXPECT_EQ(again.message, "发现老马练车场 · 城市手账 8/8");
+    EXPECT_EQ(text(again.outcome), "发现老马练车场 · 城市手账 8/8");
 }
 
 TEST(LeisureScrap, OnePiecePerSpotPerDayAndAFullBackpackLeavesIt) {
     CityLeisure l;
     const Vec2 near{SALVAGE[2].x + 57, SALVAGE[2].y};
     EXPECT_EQ(l.nearby_scrap({SALVAGE[2].x + 58, SALVAGE[2].y}), -1);
-    EXPECT_EQ(l.collect(near).message, "捡到可回收旧物 · 背包1件，夜市回收铺每件12元。");
+    EXPECT_EQ(text(l.collect(near).outcome), "捡到可回收旧物 · 背包1件，夜市回收铺每件12元。");
     EXPECT_TRUE(l.collect(near).empty());
     l.sync_day(1);
     EXPECT_TRUE(l.collect(near).empty());
@@ -100,14 +101,16 @@ TEST(LeisureScrap, OnePiecePerSpotPerDayAndAFullBackpackLeavesIt) {
     EXPECT_TRUE(l.collect(near).empty());
     EXPECT_EQ(l.scrap, 999);
     LeisureResult sold = l.sell_scrap();
-    EXPECT_EQ(sold.message, "交售999件旧物，收入11988元。");
+    EXPECT_EQ(text(sold.outcome), "交售999件旧物，收入11988元。");
     EXPECT_EQ(sold.pay, 999 * 1200);
     EXPECT_EQ(sold.name, "夜市旧物回收");
     EXPECT_FALSE(l.collect(near).empty());
 
     l.scrap = 0;
     LeisureResult none = l.sell_scrap();
-    EXPECT_EQ(none.message, "背包还没有旧物。街上闪着金光的旧物可以拾取，每天刷新。");
+    EXPECT_EQ(text(none.outcome), "背包还没有旧物。街上闪着金光的旧物可以拾取，每天刷新。");
+    EXPECT_TRUE(none.outcome.refused());
+    EXPECT_TRUE(sold.outcome.done());
     EXPECT_EQ(none.pay, 0);
     EXPECT_TRUE(none.name.empty());
 }
@@ -115,18 +118,18 @@ TEST(LeisureScrap, OnePiecePerSpotPerDayAndAFullBackpackLeavesIt) {
 TEST(LeisureLimits, SeventhCastRefusedUntilTheDayChanges) {
     CityLeisure l;
     for (int cast = 0; cast < 6; ++cast) {
-        ASSERT_EQ(l.start("fish"), "");
-        EXPECT_EQ(l.start("race"), "先完成当前活动。");
-        l.finish(false, "收竿。");
+        ASSERT_TRUE(l.start("fish").done());
+        EXPECT_EQ(text(l.start("race")), "先完成当前活动。");
+        l.finish(false, Msg::activity_stopped);
     }
-    EXPECT_EQ(l.start("fish"), "今天的次数已用完，明天再来。");
+    EXPECT_EQ(text(l.start("fish")), "今天的次数已用完，明天再来。");
     EXPECT_EQ(l.attempts.count("fish"), 6);
-    EXPECT_EQ(l.start("swim"), "先完成当前活动。");
+    EXPECT_EQ(text(l.start("swim")), "先完成当前活动。");
     EXPECT_EQ(l.attempts.count("swim"), 0);
     EXPECT_EQ(l.mode, Activity::none);
     l.sync_day(2);
     EXPECT_EQ(l.attempts.fish, 0);
-    EXPECT_EQ(l.start("fish"), "");
+    EXPECT_TRUE(l.start("fish").done());
     EXPECT_EQ(l.attempts.fish, 1);
     // A day the save could not take back is ignored.
     l.sync_day(0);
@@ -164,7 +167,7 @@ TEST(LeisureFishing, ReelsDecideTheCatch) {
         CityLeisure l;
         for (int i = 1; i < c.cast; ++i) {
             l.start("fish");
-            l.finish(false, "收竿。");
+            l.finish(false, Msg::activity_stopped);
         }
         hook_fish(l);
         LeisureResult r;
@@ -178,11 +181,11 @@ TEST(LeisureFishing, ReelsDecideTheCatch) {
         EXPECT_EQ(r.pay, c.pay);
         if (c.landed) {
             EXPECT_EQ(r.name, "河滨钓鱼 · " + c.species);
-            EXPECT_EQ(r.message, "鱼上岸了！ 钓到" + c.species + "，鱼铺已收购。 +" +
-                                     std::to_string(c.pay / 100) + "元");
+            EXPECT_EQ(text(r.outcome), "鱼上岸了！ 钓到" + c.species + "，鱼铺已收购。 +" +
+                                           std::to_string(c.pay / 100) + "元");
             EXPECT_EQ(l.fish_album, std::vector<std::string>{c.species});
         } else {
-            EXPECT_EQ(r.message, "拉得太急，鱼跑掉了。绿色区再收线。");
+            EXPECT_EQ(text(r.outcome), "拉得太急，鱼跑掉了。绿色区再收线。");
             EXPECT_TRUE(l.fish_album.empty());
         }
         EXPECT_EQ(l.mode, Activity::none);
@@ -191,27 +194,28 @@ TEST(LeisureFishing, ReelsDecideTheCatch) {
 
 TEST(LeisureFishing, ClocksAndTheSpotEndACast) {
     CityLeisure l;
-    ASSERT_EQ(l.start("fish"), "");
+    ASSERT_TRUE(l.start("fish").done());
     EXPECT_DOUBLE_EQ(l.wait_time, 2.5 + std::fmod(0.71 + 1.31, 2.4));
     EXPECT_EQ(l.target(), PIER);
-    EXPECT_EQ(l.action(PIER).message, "浮漂还没下沉，稍等鱼咬钩。");
+    EXPECT_EQ(text(l.action(PIER).outcome), "浮漂还没下沉，稍等鱼咬钩。");
+    EXPECT_TRUE(l.action(PIER).outcome.refused());  // nothing changed: nothing to save
     l.tick(l.wait_time - 0.01, PIER);
     EXPECT_EQ(l.phase, "wait");
     l.tick(0.02, PIER);
     EXPECT_EQ(l.phase, "bite");
     EXPECT_TRUE(l.tick(1.65, PIER).empty());
-    EXPECT_EQ(l.tick(0.01, PIER).message, "鱼溜走了，下次看到浮漂下沉就提竿。");
+    EXPECT_EQ(text(l.tick(0.01, PIER).outcome), "鱼溜走了，下次看到浮漂下沉就提竿。");
 
     hook_fish(l);
     reel(l, true);
     l.action(PIER);
     EXPECT_TRUE(l.tick(18.0, PIER).empty()) << "a good reel restarts the limit";
-    EXPECT_EQ(l.tick(0.01, PIER).message, "收线太慢，鱼挣脱了。");
+    EXPECT_EQ(text(l.tick(0.01, PIER).outcome), "收线太慢，鱼挣脱了。");
 
     hook_fish(l);
     EXPECT_TRUE(l.tick(0.01, {PIER.x, PIER.y + 160}).empty());
     LeisureResult left = l.tick(0.01, {PIER.x, PIER.y + 161});
-    EXPECT_EQ(left.message, "离开了钓位，这一竿结束。");
+    EXPECT_EQ(text(left.outcome), "离开了钓位，这一竿结束。");
     EXPECT_FALSE(left.success);
     EXPECT_EQ(l.target(), CityLeisure::NO_TARGET);
 }
@@ -245,16 +249,16 @@ TEST(LeisureCargo, PayPerBoxWithBonuses) {
     };
     const Case cases[] = {
         {4, 30, false, 4 * 1800, true, "本班时间到了，已送货物照常结算。 完成4/6箱。 +72元"},
-        {4, 30, true, 4 * 1800, false, "收工。 完成4/6箱。 +72元"},
+        {4, 30, true, 4 * 1800, false, "本次活动已结束。 完成4/6箱。 +72元"},
         {6, 48, false, 6 * 1800 + 6000 + 3000, true, "六箱全部分拣完成！ 完成6/6箱。 +198元"},
         {6, 50, false, 6 * 1800 + 6000 + 3000, true, "六箱全部分拣完成！"},
         {6, 55, false, 6 * 1800 + 6000, true, "六箱全部分拣完成！ 完成6/6箱。 +168元"},
-        {0, 10, true, 0, false, "收工。 完成0/6箱。"},
+        {0, 10, true, 0, false, "本次活动已结束。 完成0/6箱。"},
     };
     for (const Case& c : cases) {
         CityLeisure l;
         l.sync_day(5);
-        ASSERT_EQ(l.start("cargo"), "");
+        ASSERT_TRUE(l.start("cargo").done());
         LeisureResult r;
         for (int i = 0; i < c.boxes; ++i) {
             if (i == c.boxes - 1) l.tick(c.seconds, NOWHERE);
@@ -262,32 +266,33 @@ TEST(LeisureCargo, PayPerBoxWithBonuses) {
         }
         if (c.boxes < 6) {
             ASSERT_TRUE(r.ended == Activity::none);
-            r = c.player_ends ? l.finish(false, "收工。") : l.tick(75.0 - l.clock, NOWHERE);
+            r = c.player_ends ? l.finish(false, Msg::activity_stopped)
+                              : l.tick(75.0 - l.clock, NOWHERE);
         }
         EXPECT_EQ(r.ended, Activity::cargo) << c.message_start;
         EXPECT_EQ(r.pay, c.pay) << c.message_start;
         EXPECT_EQ(r.success, c.success) << c.message_start;
         EXPECT_EQ(r.name, "货站搬货分拣");
-        EXPECT_EQ(r.message.rfind(c.message_start, 0), 0u) << r.message;
+        EXPECT_EQ(text(r.outcome).rfind(c.message_start, 0), 0u) << text(r.outcome);
     }
 }
 
 TEST(LeisureCargo, GoodsFollowTheDayAndAWrongBinKeepsTheBox) {
     CityLeisure l;
     l.sync_day(4);  // seed 1: box 0 holds toys, bound for bin 1
-    ASSERT_EQ(l.start("cargo"), "");
+    ASSERT_TRUE(l.start("cargo").done());
     EXPECT_EQ(l.cargo_kind(0), 1);
     EXPECT_EQ(l.target(), BOXES[0]);
-    EXPECT_EQ(l.action(NOWHERE).message, "靠近地面的纸箱，再点搬起。");
-    EXPECT_EQ(l.action(BOXES[0]).message, "搬起玩具箱，送到同名卸货区。");
+    EXPECT_EQ(text(l.action(NOWHERE).outcome), "靠近地面的纸箱，再点搬起。");
+    EXPECT_EQ(text(l.action(BOXES[0]).outcome), "搬起玩具箱，送到同名卸货区。");
     EXPECT_EQ(l.target(), BINS[1]);
-    EXPECT_EQ(l.action(BINS[0]).message, "这是另一类卸货区，看箱上的名称，沿金线继续走。");
-    EXPECT_EQ(l.action(NOWHERE).message, "把货搬到金圈内再卸下。");
+    EXPECT_EQ(text(l.action(BINS[0]).outcome), "这是另一类卸货区，看箱上的名称，沿金线继续走。");
+    EXPECT_EQ(text(l.action(NOWHERE).outcome), "把货搬到金圈内再卸下。");
     EXPECT_EQ(l.carrying, 0);
-    EXPECT_EQ(l.action({BINS[1].x + 84, BINS[1].y}).message, "分拣正确 · 1/6箱。");
+    EXPECT_EQ(text(l.action({BINS[1].x + 84, BINS[1].y}).outcome), "分拣正确 · 1/6箱。");
     EXPECT_EQ(l.target(), BOXES[1]);
     // A sorted box cannot be picked up again.
-    EXPECT_EQ(l.action(BOXES[0]).message, "靠近地面的纸箱，再点搬起。");
+    EXPECT_EQ(text(l.action(BOXES[0]).outcome), "靠近地面的纸箱，再点搬起。");
 }
 
 TEST(LeisureCourse, TiersPayOnlyTheDifferenceOncePerDay) {
@@ -309,13 +314,13 @@ TEST(LeisureCourse, TiersPayOnlyTheDifferenceOncePerDay) {
     CityLeisure l;
     for (const Case& c : cases) {
         l.sync_day(c.day);
-        ASSERT_EQ(l.start("race"), "");
+        ASSERT_TRUE(l.start("race").done());
         LeisureResult r = drive_lap(l, c.seconds);
         EXPECT_EQ(r.ended, Activity::race);
         EXPECT_TRUE(r.success);
         EXPECT_EQ(r.pay, c.pay) << c.seconds;
         EXPECT_EQ(r.name, "绕桩挑战奖励");
-        EXPECT_TRUE(ends_with(r.message, c.tail)) << r.message;
+        EXPECT_TRUE(ends_with(text(r.outcome), c.tail)) << text(r.outcome);
     }
     EXPECT_DOUBLE_EQ(l.best_race, 11.5);
     EXPECT_EQ(l.race_paid, 12000);
@@ -323,30 +328,30 @@ TEST(LeisureCourse, TiersPayOnlyTheDifferenceOncePerDay) {
 
 TEST(LeisureCourse, GatesBumpsAndTimeout) {
     CityLeisure l;
-    ASSERT_EQ(l.start("race"), "");
+    ASSERT_TRUE(l.start("race").done());
     EXPECT_EQ(l.target(), COURSE[0]);
     EXPECT_TRUE(l.tick(1.0, {COURSE[0].x + 66, COURSE[0].y}).empty());
-    EXPECT_EQ(l.tick(1.0, COURSE[0]).message, "通过路标 1/6，前往下一个金色圈。");
+    EXPECT_EQ(text(l.tick(1.0, COURSE[0]).outcome), "通过路标 1/6，前往下一个金色圈。");
     // Standing on a gate passes only that one per frame.
-    EXPECT_EQ(l.tick(1.0, COURSE[0]).message, "");
+    EXPECT_EQ(text(l.tick(1.0, COURSE[0]).outcome), "");
     l.bump();
     l.bump();
     EXPECT_DOUBLE_EQ(l.clock, 9.0);
     EXPECT_EQ(l.mistakes, 2);
     LeisureResult out = l.tick(26.0, NOWHERE);
-    EXPECT_EQ(out.message, "挑战超时。转弯提前松手，重来更容易。");
+    EXPECT_EQ(text(out.outcome), "挑战超时。转弯提前松手，重来更容易。");
     EXPECT_FALSE(out.success);
     EXPECT_EQ(out.pay, 0);
     EXPECT_TRUE(out.name.empty());
     l.bump();
     EXPECT_EQ(l.mistakes, 2) << "no bump penalty outside a course";
-    EXPECT_TRUE(l.finish(true, "").empty());
+    EXPECT_TRUE(l.finish(true, Msg::course_done).empty());
 }
 
 TEST(LeisureTick, IgnoresIdleAndBadDeltas) {
     CityLeisure l;
     EXPECT_TRUE(l.tick(1.0, PIER).empty());
-    ASSERT_EQ(l.start("cargo"), "");
+    ASSERT_TRUE(l.start("cargo").done());
     for (double d : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
                      std::numeric_limits<double>::infinity()})
         EXPECT_TRUE(l.tick(d, NOWHERE).empty()) << d;
@@ -403,7 +408,7 @@ TEST(LeisureSave, PlayedStateSurvivesJsonTextWithRealNumbers) {
 
     // Play goes on from the same point, and the next save loads again.
     EXPECT_TRUE(restored.collect(SALVAGE[4]).empty());
-    EXPECT_EQ(restored.action(BINS[static_cast<size_t>(restored.cargo_kind(4))]).message,
+    EXPECT_EQ(text(restored.action(BINS[static_cast<size_t>(restored.cargo_kind(4))]).outcome),
               "分拣正确 · 3/6箱。");
     CityLeisure again;
     EXPECT_TRUE(again.restore(json::parse(restored.dump().dump())));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(Market, MaxBuyLeavesTheReserveAfterTheFee) {
 }
 
 TEST_F(Market, BuyingBooksCostFeeAndTheFirstInvestment) {
-    ASSERT_EQ(e.trade(0, 10, true), "");
+    ASSERT_TRUE(e.trade(0, 10, true).done());
     EXPECT_EQ(e.cash, 150000 - 12012);
     EXPECT_EQ(e.holdings[0], 10);
     EXPECT_EQ(e.costs[0], 12012);
@@ -104,16 +105,16 @@ TEST_F(Market, BuyingBooksCostFeeAndTheFirstInvestment) {
 
 TEST_F(Market, SellingAllocatesCostWithHalvesAwayFromZero) {
     e.prices[0] = 100;
-    ASSERT_EQ(e.trade(0, 2, true), "");
+    ASSERT_TRUE(e.trade(0, 2, true).done());
     ASSERT_EQ(e.costs[0], 201);
     e.legacy_basis[0] = true;
-    ASSERT_EQ(e.trade(0, 1, false), "");
+    ASSERT_TRUE(e.trade(0, 1, false).done());
     EXPECT_EQ(e.costs[0], 100);       // 100.5 allocated as 101
     EXPECT_EQ(e.realized, 99 - 101);  // proceeds after fee less the allocation
     EXPECT_TRUE(e.legacy_basis[0]);
     EXPECT_EQ(e.ledger[0].label, "卖出 巷口食品 1 股");
     EXPECT_EQ(e.ledger[0].amount, 99);
-    ASSERT_EQ(e.trade(0, 1, false), "");
+    ASSERT_TRUE(e.trade(0, 1, false).done());
     EXPECT_EQ(e.holdings[0], 0);
     EXPECT_EQ(e.costs[0], 0);
     EXPECT_FALSE(e.legacy_basis[0]);
@@ -166,7 +167,9 @@ TEST_F(Market, TradeRefusalsComeInOrder) {
         x.minute = 600;
         c.setup(x);
         const json before = x.dump();
-        EXPECT_EQ(x.trade(c.index, c.qty, c.buying), c.reason) << c.name;
+        Outcome o = x.trade(c.index, c.qty, c.buying);
+        EXPECT_EQ(text(o), c.reason) << c.name;
+        EXPECT_TRUE(o.refused()) << c.name;
         EXPECT_EQ(x.dump(), before) << c.name;
     }
     // Selling is still allowed while arrears are open, and its proceeds pay them.
@@ -176,7 +179,7 @@ TEST_F(Market, TradeRefusalsComeInOrder) {
     e.debt = 100000;
     e.debt_plan.next_due = 100000;
     e.debt_plan.arrears = 5000;
-    ASSERT_EQ(e.trade(2, 10, false), "");
+    ASSERT_TRUE(e.trade(2, 10, false).done());
     EXPECT_EQ(e.debt_plan.arrears, 0);
     EXPECT_EQ(e.debt, 95000);
 }
@@ -200,45 +203,49 @@ TEST_F(Market, PlaceOrderRefusals) {
         {"stop shares", 1, 1, 1000, "stop", "没有足够的可用持仓。"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(e.place_order(c.index, c.qty, c.limit, c.kind), c.reason) << c.name;
+        Outcome o = e.place_order(c.index, c.qty, c.limit, c.kind);
+        EXPECT_EQ(text(o), c.reason) << c.name;
+        EXPECT_TRUE(o.refused()) << c.name;
         EXPECT_TRUE(e.orders.empty()) << c.name;
     }
     // Arrears refuse a buy order before its parameters are looked at, but not a sale.
     e.debt = 100000;
     e.debt_plan.next_due = 100000;
     e.debt_plan.arrears = 100;
-    EXPECT_EQ(e.place_order(0, 0, 1, "buy"), "先补齐逾期欠款，再提交买入委托。");
-    EXPECT_EQ(e.place_order(0, 0, 1, "sell"), "委托参数无效。");
+    EXPECT_EQ(text(e.place_order(0, 0, 1, "buy")), "先补齐逾期欠款，再提交买入委托。");
+    EXPECT_EQ(text(e.place_order(0, 0, 1, "sell")), "委托参数无效。");
 }
 
 TEST_F(Market, EightOrdersAtMostEachReservingCashOrShares) {
     e.holdings[1] = 50;
     at(1, 400);  // closed: nothing fills
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(e.place_order(0, 10, 1000, "buy"), "");
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(e.place_order(1, 10, 9000, i % 2 ? "sell" : "stop"), "");
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(e.place_order(0, 10, 1000, "buy").done());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(e.place_order(1, 10, 9000, i % 2 ? "sell" : "stop").done());
     EXPECT_EQ(e.orders.size(), 8u);
-    EXPECT_EQ(e.place_order(1, 10, 9000, "sell"), "最多保留 8 笔委托，请先撤销不需要的订单。");
+    EXPECT_EQ(text(e.place_order(1, 10, 9000, "sell")),
+              "最多保留 8 笔委托，请先撤销不需要的订单。");
     EXPECT_EQ(e.reserved_cash(), 4 * (10000 + 10));
     EXPECT_EQ(e.reserved_shares(1), 40);
     EXPECT_EQ(e.reserved_shares(0), 0);
     EXPECT_EQ(e.orders.back().id, 8);
     EXPECT_EQ(e.next_order_id, 9);
     EXPECT_EQ(e.orders.back().expires, 3);
-    EXPECT_TRUE(e.cancel_order(3));
-    EXPECT_FALSE(e.cancel_order(3));
+    EXPECT_TRUE(e.cancel_order(3).done());
+    EXPECT_FALSE(e.cancel_order(3).done());
     EXPECT_EQ(e.reserved_cash(), 3 * (10000 + 10));
-    EXPECT_EQ(e.place_order(1, 10, 9000, "sell"), "");
-    EXPECT_EQ(e.place_order(1, 1, 9000, "sell"), "最多保留 8 笔委托，请先撤销不需要的订单。");
+    EXPECT_TRUE(e.place_order(1, 10, 9000, "sell").done());
+    EXPECT_EQ(text(e.place_order(1, 1, 9000, "sell")), "最多保留 8 笔委托，请先撤销不需要的订单。");
 }
 
 TEST_F(Market, OrdersFillAtTheQuoteNotTheTrigger) {
-    ASSERT_EQ(e.place_order(0, 10, 2000, "buy"), "");  // above the quote: fills at once
+    ASSERT_TRUE(e.place_order(0, 10, 2000, "buy").done());  // above the quote: fills at once
     EXPECT_TRUE(e.orders.empty());
     EXPECT_EQ(e.holdings[0], 10);
     EXPECT_EQ(e.cash, 150000 - 12012);
     EXPECT_EQ(e.market_notice, "巷口食品 委托已成交");
 
-    ASSERT_EQ(e.place_order(0, 10, 1100, "stop"), "");
+    ASSERT_TRUE(e.place_order(0, 10, 1100, "stop").done());
     EXPECT_EQ(e.orders.size(), 1u);
     e.prices[0] = 1050;  // the next quote falls through the trigger
     e.market_notice.clear();
@@ -251,12 +258,12 @@ TEST_F(Market, OrdersFillAtTheQuoteNotTheTrigger) {
 
     // Closed: a met trigger waits for the market.
     at(1, 950);
-    ASSERT_EQ(e.place_order(0, 1, 5000, "buy"), "");
+    ASSERT_TRUE(e.place_order(0, 1, 5000, "buy").done());
     EXPECT_EQ(e.orders.size(), 1u);
 }
 
 TEST_F(Market, AFillThatCannotTradeIsCancelledWithANotice) {
-    ASSERT_EQ(e.place_order(3, 5, 3000, "buy"), "");
+    ASSERT_TRUE(e.place_order(3, 5, 3000, "buy").done());
     e.cash = 60000;  // money spent elsewhere since the order was placed
     e.prices[3] = 2990;
     e.process_orders();
@@ -270,8 +277,8 @@ TEST_F(Market, AFillThatCannotTradeIsCancelledWithANotice) {
 TEST_F(Market, OrdersExpireAtTheRollIntoTheThirdDay) {
     e.holdings[4] = 20;
     at(3, 960);
-    ASSERT_EQ(e.place_order(4, 20, 9000000, "sell"), "");
-    ASSERT_EQ(e.place_order(0, 1, 100, "buy"), "");
+    ASSERT_TRUE(e.place_order(4, 20, 9000000, "sell").done());
+    ASSERT_TRUE(e.place_order(0, 1, 100, "buy").done());
     e.advance_minutes(2 * 1440 + 480 - 1);  // day 5, 23:59
     EXPECT_EQ(e.day, 5);
     EXPECT_EQ(e.orders.size(), 2u);
@@ -282,11 +289,11 @@ TEST_F(Market, OrdersExpireAtTheRollIntoTheThirdDay) {
 
 TEST_F(Market, TheRollDropsTheNewestBuyOrdersUntilTheReserveIsFree) {
     at(1, 960);
-    ASSERT_EQ(e.place_order(0, 10, 1000, "buy"), "");  // reserves 10010
-    ASSERT_EQ(e.place_order(1, 10, 2000, "buy"), "");  // 20020
+    ASSERT_TRUE(e.place_order(0, 10, 1000, "buy").done());  // reserves 10010
+    ASSERT_TRUE(e.place_order(1, 10, 2000, "buy").done());  // 20020
     e.holdings[2] = 5;
-    ASSERT_EQ(e.place_order(2, 5, 9000, "sell"), "");
-    ASSERT_EQ(e.place_order(3, 10, 1000, "buy"), "");  // 10010
+    ASSERT_TRUE(e.place_order(2, 5, 9000, "sell").done());
+    ASSERT_TRUE(e.place_order(3, 10, 1000, "buy").done());  // 10010
     e.cash = 50000 + 3000 + 10010 + 20020 + 10010 - 1;
     e.advance_minutes(600);
     ASSERT_EQ(e.orders.size(), 3u);
@@ -335,10 +342,10 @@ TEST_F(Market, StatusNamesTheStateAndTheLatestQuote) {
 // --- the market keys of a saved record ---
 
 TEST_F(Market, CurrentRecordsRoundTripWholeMarket) {
-    ASSERT_EQ(e.trade(1, 30, true), "");
+    ASSERT_TRUE(e.trade(1, 30, true).done());
     e.advance_minutes(45);
-    ASSERT_EQ(e.place_order(1, 10, 9000, "sell"), "");
-    ASSERT_EQ(e.place_order(2, 3, 100, "buy"), "");
+    ASSERT_TRUE(e.place_order(1, 10, 9000, "sell").done());
+    ASSERT_TRUE(e.place_order(2, 3, 100, "buy").done());
     e.collect_clue("office");
     json d = json::parse(e.dump().dump());
     CityEconomy back(99);
@@ -384,7 +391,7 @@ TEST_F(Market, FourCompanyRecordsGetALegacyBasisAndFlatCandles) {
 }
 
 TEST_F(Market, RefusesBadMarketKeys) {
-    ASSERT_EQ(e.place_order(0, 1, 100, "buy"), "");
+    ASSERT_TRUE(e.place_order(0, 1, 100, "buy").done());
     const json good = e.dump();
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ TEST(Progress, TheReserveStaysReachedAfterSpendingAndANewDebtSendsTheGoalBack) {
     e.progress.observe(e);
     EXPECT_FALSE(e.progress.reserve_reached);
     e.cash = 200000;
-    EXPECT_EQ(e.progress.upgrade(e, "home"), "小院整修好了！短休恢复40体力，门前也亮起了灯。");
+    EXPECT_EQ(text(e.progress.upgrade(e, "home")),
+              "小院整修好了！短休恢复40体力，门前也亮起了灯。");
     EXPECT_TRUE(e.progress.reserve_reached);
     EXPECT_EQ(e.cash, 120000);
     EXPECT_EQ(e.progress.goal(e), "稳稳向前 · 净资产 ¥1200.00 / ¥10000");
@@ -104,7 +106,9 @@ TEST(Progress, ManualRepayment) {
         e.debt_plan.sync(e);
         if (c.reserved_order) reserve_10010(e);
         size_t entries = e.ledger.size();
-        EXPECT_EQ(e.progress.repay(e, c.requested), c.message);
+        Outcome o = e.progress.repay(e, c.requested);
+        EXPECT_EQ(text(o), c.message);
+        EXPECT_EQ(o.done(), c.paid > 0);
         EXPECT_EQ(e.cash, c.cash - c.paid);
         EXPECT_EQ(e.debt, c.debt - c.paid);
         EXPECT_EQ(e.progress.repaid, c.paid);
@@ -160,7 +164,9 @@ TEST(Progress, UpgradesRefuseInOrderAndSucceedWithTheirEffects) {
         e.progress.home_improved = c.owned;
         e.progress.insulated_bag = c.owned;
         json before = e.progress.dump();
-        EXPECT_EQ(e.progress.upgrade(e, c.kind), c.message);
+        Outcome o = e.progress.upgrade(e, c.kind);
+        EXPECT_EQ(text(o), c.message);
+        EXPECT_EQ(o.done(), c.price > 0);
         EXPECT_EQ(e.cash, c.cash - c.price);
         EXPECT_EQ(e.expenses, c.price);
         if (c.price == 0) {

@@ -58,8 +58,8 @@ json economy_record() {
     e.cash = 10000000;
     e.prices[0] = 100;
     e.day_open[0] = 100;
-    EXPECT_TRUE(e.trade(1, 10, true).empty());
-    EXPECT_TRUE(e.place_order(1, 1, 100, "buy").empty());
+    EXPECT_TRUE(e.trade(1, 10, true).done());
+    EXPECT_TRUE(e.place_order(1, 1, 100, "buy").done());
     e.collect_clue("market");
     e.last_quote_day = 1;
     e.add_entry("存档测试", 100);

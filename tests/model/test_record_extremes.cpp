@@ -14,6 +14,7 @@
 #include "model/city_jobs.h"
 #include "model/economy.h"
 #include "model/leisure.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST(RecordExtremes, TheMarketsFiguresStayExactAtTheBounds) {
 
     // A sale at the quote: the share of a ¥10-trillion basis goes with the shares sold.
     const int64_t cash = e.cash, realized = e.realized, cost = e.costs[5], held = e.holdings[5];
-    ASSERT_EQ(e.trade(5, 99999, false), "");
+    ASSERT_TRUE(e.trade(5, 99999, false).done());
     const int64_t value = e.prices[5] * 99999;
     const int64_t allocated = share(cost, 99999, held);
     EXPECT_EQ(e.cash, cash + value - CityEconomy::fee(value));
@@ -137,9 +138,9 @@ TEST(RecordExtremes, TheMarketsFiguresStayExactAtTheBounds) {
     expect_worth(e);
 
     // A purchase: what was just sold can be bought back; past the largest holding, nothing.
-    ASSERT_EQ(e.trade(5, 99999, true), "");
+    ASSERT_TRUE(e.trade(5, 99999, true).done());
     EXPECT_EQ(e.holdings[5], held);
-    EXPECT_EQ(e.trade(2, 1, true), "交易数量无效。");
+    EXPECT_EQ(text(e.trade(2, 1, true)), "交易数量无效。");
     EXPECT_EQ(e.max_buy(2), 0);
     EXPECT_EQ(e.holdings[2], MAX_SHARES);
     expect_worth(e);

@@ -6,6 +6,7 @@
 
 #include "model/economy.h"
 #include "model/market_research.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(Clues, TwoDaysInThreeTheStreetNamesTomorrowsEvent) {
         x.day = c.day;
         x.minute = 1000;
         x.next_news_id = 2;
-        std::string line = x.collect_clue("market");
+        std::string line = text(x.collect_clue("market"));
         EXPECT_NE(line.find(std::string("“") + MarketData::EVENTS[c.rumoured].title + "”"),
                   std::string::npos)
             << c.day;
@@ -208,20 +209,24 @@ TEST_F(Clues, EachSourceOnceADayAndOnlyRumoursBecomeLeads) {
                           {"passenger", "出租乘客"}};
     for (const Case& c : cases) {
         size_t leads = e.research.leads.size();
-        std::string line = e.collect_clue(c.source);
+        Outcome told = e.collect_clue(c.source);
+        EXPECT_TRUE(told.done()) << c.source;
+        std::string line = text(told);
         EXPECT_FALSE(line.empty());
         EXPECT_EQ(e.street_notes.front(), "第1天 · " + line);
         EXPECT_EQ(e.research.leads.size(), leads + (c.label ? 1 : 0)) << c.source;
         if (c.label) {
             EXPECT_EQ(e.research.leads.front().source, c.label);
         }
-        EXPECT_EQ(e.collect_clue(c.source), "今天已经聊过了，明天再来听听新消息。");
+        Outcome again = e.collect_clue(c.source);
+        EXPECT_EQ(text(again), "今天已经聊过了，明天再来听听新消息。");
+        EXPECT_TRUE(again.refused()) << c.source;
         EXPECT_EQ(e.street_notes.front(), "第1天 · " + line);
     }
     EXPECT_TRUE(e.progress.market_read);
     EXPECT_EQ(e.street_notes.size(), 7u);
     const MarketEvent& today = e.news();
-    std::string news = e.collect_clue("newsstand");
+    std::string news = text(e.collect_clue("newsstand"));
     EXPECT_EQ(news, "今天已经聊过了，明天再来听听新消息。");
     EXPECT_NE(e.street_notes.back().find(std::string(today.title) + "。" + today.body),
               std::string::npos);

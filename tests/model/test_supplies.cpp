@@ -8,6 +8,7 @@
 
 #include "model/city_jobs.h"
 #include "model/economy.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -123,7 +124,9 @@ TEST(Supplies, PurchaseRefusalsChangeNothing) {
         e.cash = 900000;
         if (c.setup) c.setup(e, jobs);
         json before = snapshot(e, jobs);
-        EXPECT_EQ(e.supplies.purchase(e, c.id), c.message);
+        Outcome o = e.supplies.purchase(e, c.id);
+        EXPECT_EQ(text(o), c.message);
+        EXPECT_TRUE(o.refused());
         EXPECT_EQ(snapshot(e, jobs), before);
     }
 }
@@ -162,7 +165,9 @@ TEST(Supplies, PurchasesPayAndDeliver) {
         e.cash = 900000;
         c.setup(e, jobs);
         int64_t cash = e.cash;
-        EXPECT_EQ(e.supplies.purchase(e, c.id), c.message);
+        Outcome o = e.supplies.purchase(e, c.id);
+        EXPECT_EQ(text(o), c.message);
+        EXPECT_TRUE(o.done());
         EXPECT_EQ(e.cash, cash - c.price);
         EXPECT_EQ(e.expenses, c.price);
         EXPECT_EQ(e.ledger.front().label, "购买" + std::string(CitySupplies::item(c.id)->name));
@@ -175,7 +180,7 @@ TEST(Supplies, TheBagIsSoldThroughTheProgressUpgrade) {
     CityEconomy e(1);
     e.cash = 90000;
     e.deliveries = 3;
-    EXPECT_EQ(e.supplies.purchase(e, "bag"), "保温箱已装好！新接外卖的准时期限延长15秒。");
+    EXPECT_EQ(text(e.supplies.purchase(e, "bag")), "保温箱已装好！新接外卖的准时期限延长15秒。");
     EXPECT_TRUE(e.supplies.owns("bag", e));
     EXPECT_EQ(e.ledger.front().label, "购买保温箱");
     EXPECT_EQ(e.cash, 50000);
@@ -223,7 +228,9 @@ TEST(Supplies, UseRefusalsChangeNothing) {
         CityJobs jobs;
         if (c.setup) c.setup(e, jobs);
         json before = snapshot(e, jobs);
-        EXPECT_EQ(e.supplies.use_item(e, jobs, c.id, c.driving, c.speed, c.training), c.message);
+        Outcome o = e.supplies.use_item(e, jobs, c.id, c.driving, c.speed, c.training);
+        EXPECT_EQ(text(o), c.message);
+        EXPECT_TRUE(o.refused());
         EXPECT_EQ(snapshot(e, jobs), before);
     }
 }
@@ -252,7 +259,9 @@ TEST(Supplies, UsingAnItemSpendsOneAndAddsOnlyWhatFits) {
         e.energy = c.energy;
         jobs.fuel = c.fuel;
         int64_t cash = e.cash;
-        EXPECT_EQ(e.supplies.use_item(e, jobs, c.id, c.driving, 3.0), c.message);
+        Outcome o = e.supplies.use_item(e, jobs, c.id, c.driving, 3.0);
+        EXPECT_EQ(text(o), c.message);
+        EXPECT_TRUE(o.done());
         EXPECT_EQ(e.supplies.inventory.at(c.id), 1);
         EXPECT_NEAR(e.supplies.satiety, c.satiety_after, 1e-9);
         EXPECT_NEAR(e.energy, c.energy_after, 1e-9);

@@ -82,7 +82,7 @@ TEST_F(ExploreViewTest, ScrapShowsWithin949UnitsUnlessPickedToday) {
 }
 
 TEST_F(ExploreViewTest, NothingIsDrawnInsideTheNoodleShop) {
-    ASSERT_EQ(state.start("cargo"), "");
+    ASSERT_TRUE(state.start("cargo").done());
     draw_at(district_tables::SALVAGE[9]);  // beside a scrap spot, by the freight yard
     EXPECT_GT(canvas.calls().size(), 0u);
     view.inside = true;
@@ -93,7 +93,7 @@ TEST_F(ExploreViewTest, NothingIsDrawnInsideTheNoodleShop) {
 TEST_F(ExploreViewTest, CourseShowsTheNextGateAndTheOnesAfterIt) {
     const Color next = Color::hex("ffe1a0");
     const Color later = Color::hex("a6c7b3").with_alpha(0.35f);
-    ASSERT_EQ(state.start("race"), "");
+    ASSERT_TRUE(state.start("race").done());
     struct Case {
         int step;
         std::vector<std::string> numbers;
@@ -128,7 +128,7 @@ TEST_F(ExploreViewTest, CourseShowsTheNextGateAndTheOnesAfterIt) {
 }
 
 TEST_F(ExploreViewTest, FishingFloatLineAndCaptionFollowThePhase) {
-    ASSERT_EQ(state.start("fish"), "");
+    ASSERT_TRUE(state.start("fish").done());
     const Vec2 me{3450, 1100};
     struct Case {
         std::string phase;
@@ -172,7 +172,7 @@ TEST_F(ExploreViewTest, FishingFloatLineAndCaptionFollowThePhase) {
 }
 
 TEST_F(ExploreViewTest, CargoDrawsBinsWaitingBoxesAndTheCarriedOne) {
-    ASSERT_EQ(state.start("cargo"), "");
+    ASSERT_TRUE(state.start("cargo").done());
     state.delivered = {0, 3};
     state.carrying = 4;
     const Vec2 me{2600, 2150};

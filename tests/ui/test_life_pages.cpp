@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/messages.h"
 #include "page_rig.h"
 #include "ui/life_panel.h"
 #include "ui/supplies_panel.h"
@@ -87,7 +88,7 @@ TEST_F(LifePage, TheWholeDebtNeedsFiveHundredLeftOver) {
     click("还清欠款");
     click("确认还款");
     ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(e.progress.repay(e, std::stoll(actions[0].substr(6))),
+    EXPECT_EQ(text(e.progress.repay(e, std::stoll(actions[0].substr(6)))),
               "还款后需留下500元生活费，挂单资金不能用于还款。");
     EXPECT_EQ(e.debt, 123456);
 }

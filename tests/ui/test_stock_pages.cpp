@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/messages.h"
 #include "page_rig.h"
 #include "ui/page_looks.h"
 #include "ui/stock_chart.h"
@@ -255,8 +256,8 @@ TEST_F(StockPage, NewsTabListsTheAnnouncementReviewsAndStreetNotes) {
     EXPECT_TRUE(
         has_text("街区见闻还空着。去报刊亭读公告，到公园聊聊，或者接送乘客时听听行业消息。"));
 
-    const std::string market = e.collect_clue("market");
-    const std::string park = e.collect_clue("park");
+    const std::string market = text(e.collect_clue("market"));
+    const std::string park = text(e.collect_clue("park"));
     build();
     const std::vector<std::string> all = texts();
     std::vector<std::string> reviews = e.research.review_lines();
