@@ -184,10 +184,18 @@ void SdlCanvas::end_frame() {
     const uint64_t whole = prefix_.back();
     changed_ = !resting_ || redraw_ || whole != shown_hash_;
     if (changed_) {
-        if (resting_ && software_ && !redraw_ && window_holds_last_ && damage(parts_)) {
+        const bool partly =
+            resting_ && software_ && !redraw_ && window_holds_last_ && damage(parts_);
+        keep_start();
+        if (partly) {
             for (const SDL_Rect& part : parts_) rasterise_part(part);
         } else {
-            rasterise(frame_w_, frame_h_);
+            rasterise();
+        }
+        if (start_ && frame_ - start_used_ > START_FORGET_AFTER) {
+            SDL_DestroyTexture(start_);
+            start_ = nullptr;
+            start_ops_ = 0;
         }
         shown_hash_ = whole;
         redraw_ = false;
@@ -261,6 +269,7 @@ SDL_Texture* SdlCanvas::solid(int w, int h, SDL_Color color) {
 }
 
 void SdlCanvas::fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend) {
+    if (blend == SDL_BLENDMODE_BLEND && color.a == 0) return;
     // SDL's software renderer blends a rectangle of one colour pixel by pixel, and copies a
     // picture with an alpha channel four times as fast: a large veil is such a picture.
     if (software_ && keep_shapes_ && blend == SDL_BLENDMODE_BLEND && color.a < 255 &&
@@ -288,6 +297,7 @@ void SdlCanvas::fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend)
 
 void SdlCanvas::copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color mod,
                      SDL_BlendMode blend) {
+    if (blend == SDL_BLENDMODE_BLEND && mod.a == 0) return;
     if (!writing_down()) {
         do_copy(texture, src, dst, mod, blend);
         return;
@@ -410,6 +420,12 @@ bool SdlCanvas::damage(std::vector<SDL_Rect>& out) const {
     return !out.empty() && 2.0 * total <= double(frame_w_) * double(frame_h_);
 }
 
+bool SdlCanvas::start_serves() const {
+    return resting_ && software_ && offscreen_ && start_ && start_w_ == frame_w_ &&
+           start_h_ == frame_h_ && start_ops_ > 0 && start_ops_ <= ops_.size() &&
+           prefix_[start_ops_] == start_hash_;
+}
+
 void SdlCanvas::rasterise_part(const SDL_Rect& area) {
     SDL_Rect clip = area;
     bool open = true;  // the clip in force is not empty
@@ -419,8 +435,21 @@ void SdlCanvas::rasterise_part(const SDL_Rect& area) {
         const SDL_Rect none{-1, -1, 1, 1};
         SDL_RenderSetClipRect(renderer_, open ? &r : &none);
     };
+    // What this frame begins with, as a picture of it: there, from that picture (a scene's
+    // backdrop and stage under a moving figure are not drawn again).
+    size_t from = 0;
+    if (start_serves()) {
+        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_RenderCopy(renderer_, start_, &area, &area);
+        start_used_ = frame_;
+        from = start_ops_;
+        if (const Op* before = clip_before(from);
+            before && before->clipped && !SDL_IntersectRect(&before->rect, &area, &clip))
+            clip = {0, 0, 0, 0};
+    }
     set_clip(clip);
-    for (const Op& op : ops_) {
+    for (size_t i = from; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
         switch (op.kind) {
             case Op::Kind::Clear:
                 SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -470,47 +499,42 @@ bool SdlCanvas::ensure_start_picture(int w, int h) {
     return true;
 }
 
-void SdlCanvas::rasterise(int w, int h) {
-    const size_t n = ops_.size();
+void SdlCanvas::keep_start() {
+    if (!(resting_ && software_ && offscreen_)) return;
     // How many steps this frame shares with the last one.
+    const size_t n = ops_.size();
     size_t same = 0;
     const size_t m = std::min(n, last_prefix_.empty() ? size_t(0) : last_prefix_.size() - 1);
     while (same < m && prefix_[same + 1] == last_prefix_[same + 1]) ++same;
-    const bool may_start = resting_ && software_ && offscreen_;
-    bool usable = may_start && start_ && start_w_ == w && start_h_ == h && start_ops_ > 0 &&
-                  start_ops_ <= n && prefix_[start_ops_] == start_hash_;
-    size_t from = usable ? start_ops_ : 0;
+    const bool serves = start_serves();
+    size_t from = serves ? start_ops_ : 0;
     // What the last two frames began with is likely to begin the next one too: kept as a
     // picture when rasterising it costs enough.
-    if (may_start && same > from && cost_[same] - cost_[from] >= START_WORTH * w * h &&
-        ensure_start_picture(w, h)) {
-        if (!(usable && start_ops_ == from)) usable = false, from = 0;
-        SDL_SetRenderTarget(renderer_, start_);
-        if (const Op* clip = clip_before(from))
-            set_clip_now(*clip);
-        else
-            SDL_RenderSetClipRect(renderer_, nullptr);
-        run_range(from, same);
-        start_ops_ = same;
-        start_hash_ = prefix_[same];
-        usable = true;
-        from = same;
-        SDL_SetRenderTarget(renderer_, nullptr);
-    }
-    if (usable) {
+    if (same <= from || cost_[same] - cost_[from] < START_WORTH * frame_w_ * frame_h_ ||
+        !ensure_start_picture(frame_w_, frame_h_))
+        return;
+    if (!(serves && start_ops_ == from)) from = 0;  // a picture made anew holds nothing yet
+    SDL_SetRenderTarget(renderer_, start_);
+    if (const Op* clip = clip_before(from))
+        set_clip_now(*clip);
+    else
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    run_range(from, same);
+    start_ops_ = same;
+    start_hash_ = prefix_[same];
+    SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void SdlCanvas::rasterise() {
+    size_t from = 0;
+    if (start_serves()) {
         start_used_ = frame_;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, start_, nullptr, nullptr);
+        from = start_ops_;
         if (const Op* clip = clip_before(from)) set_clip_now(*clip);
-    } else {
-        from = 0;
     }
-    run_range(from, n);
-    if (start_ && frame_ - start_used_ > START_FORGET_AFTER) {
-        SDL_DestroyTexture(start_);
-        start_ = nullptr;
-        start_ops_ = 0;
-    }
+    run_range(from, ops_.size());
 }
 
 std::shared_ptr<Texture> SdlCanvas::create_offscreen(int w, int h, const std::string& name,
@@ -684,7 +708,7 @@ uint64_t SdlCanvas::texture_id(SDL_Texture* texture) {
     return next_id_;
 }
 
-SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous) {
+SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous, bool clear) {
     SDL_Texture* scratch =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!scratch) return nullptr;
@@ -692,9 +716,11 @@ SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous) {
     previous = SDL_GetRenderTarget(renderer_);
     SDL_SetRenderTarget(renderer_, scratch);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderClear(renderer_);
+    if (clear) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderClear(renderer_);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     return scratch;
 }
@@ -722,18 +748,27 @@ SDL_Texture* SdlCanvas::upload_pixels(int w, int h) {
 }
 
 SDL_Texture* SdlCanvas::make_prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
-                                      SDL_Color mod) {
+                                      SDL_Color mod, SDL_Texture* sized) {
     SDL_Texture* previous = nullptr;
-    SDL_Texture* out = begin_scratch(w, h, previous);
-    if (!out) return nullptr;
-    // Copied as it is (scaled when the size differs), alpha and all.
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture, &mode);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    SDL_RenderCopy(renderer_, texture, &src, nullptr);
-    SDL_SetTextureBlendMode(texture, mode);
+    SDL_Texture* out = nullptr;
+    if (sized) {
+        // The pixels read straight from the picture already scaled to this size in white.
+        flush();
+        previous = SDL_GetRenderTarget(renderer_);
+        if (SDL_SetRenderTarget(renderer_, sized) != 0) return nullptr;
+    } else {
+        // The copy writes every pixel of it: no clearing first.
+        out = begin_scratch(w, h, previous, false);
+        if (!out) return nullptr;
+        // Copied as it is (scaled when the size differs), alpha and all.
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(texture, &mode);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        SDL_RenderCopy(renderer_, texture, &src, nullptr);
+        SDL_SetTextureBlendMode(texture, mode);
+    }
     if (!white(mod)) {
         // The modulation as SDL's own blitters work it out, done once here.
         SDL_Texture* tinted = nullptr;
@@ -746,7 +781,7 @@ SDL_Texture* SdlCanvas::make_prepared(SDL_Texture* texture, const SDL_Rect& src,
             }
             tinted = upload_pixels(w, h);
         }
-        SDL_DestroyTexture(out);
+        if (out) SDL_DestroyTexture(out);
         out = tinted;
     }
     end_scratch(previous);
@@ -794,7 +829,31 @@ SDL_Texture* SdlCanvas::prepared(SDL_Texture* texture, const SDL_Rect& src, int 
             return stand_in->texture;
         }
     }
-    SDL_Texture* made = make_prepared(texture, src, w, h, mod);
+    // A colour that follows another of the frame before (the daylight, a room brightening
+    // with the morning) is tinted from the picture scaled once in white and kept while the
+    // colour moves, rather than scaled anew each frame.
+    SDL_Texture* sized = nullptr;
+    const uint32_t plain = packed(SDL_Color{255, 255, 255, 255});
+    if (key.mod != plain && (w != src.w || h != src.h)) {
+        bool moving = false;
+        others([&](auto j) {
+            moving = moving || (j->first.mod != plain && frame_ - j->second.used <= 1);
+        });
+        PreparedKey white_key = key;
+        white_key.mod = plain;
+        if (auto j = prepared_.find(white_key); j != prepared_.end()) {
+            j->second.used = frame_;
+            sized = j->second.texture;
+        } else if (moving) {
+            sized = make_prepared(texture, src, w, h, SDL_Color{255, 255, 255, 255}, nullptr);
+            if (sized) {
+                prepared_[white_key] = {sized, frame_, pixels * 4};
+                prepared_bytes_ += pixels * 4;
+                prepared_this_frame_ += pixels;
+            }
+        }
+    }
+    SDL_Texture* made = make_prepared(texture, src, w, h, mod, sized);
     if (!made) return nullptr;
     prepared_this_frame_ += pixels;
     // An older colour nobody drew this frame or the last has had its day.
@@ -955,16 +1014,22 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     // and blend, the fastest). One that was not there as it is the frame before may be
     // changing colour or fading (a room brightening with the morning): its coverage is kept
     // in white and copied in the colour and at the opacity of the frame.
+    // A shape whose coverage is kept already is copied from that in any colour: drawing a
+    // picture of its own for a colour that held for two frames would cost more than it saves.
     const uint64_t exact = key_of(false);
     seen_now_.insert(exact);
     uint64_t key = exact;
     bool any = false;
     auto it = shapes_.find(exact);
-    if (it == shapes_.end() && !seen_before_.count(exact)) {
-        key = key_of(true);
-        seen_now_.insert(key);
-        any = true;
-        it = shapes_.find(key);
+    if (it == shapes_.end()) {
+        const uint64_t coverage = key_of(true);
+        auto kept_coverage = shapes_.find(coverage);
+        if (kept_coverage != shapes_.end() || !seen_before_.count(exact)) {
+            key = coverage;
+            seen_now_.insert(key);
+            any = true;
+            it = kept_coverage;
+        }
     }
     const bool opaque_top = any && fades;
     const Uint8 pr = any ? 255 : r, pg = any ? 255 : g, pb = any ? 255 : bl;
@@ -1037,6 +1102,12 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
 void SdlCanvas::submit(const Mesh& mesh, const Texture* texture, Layering layering) {
     if (texture && !texture->native()) return;
     if (mesh.empty()) return;
+    // Blended at no opacity (the first and last frames of a fade), it leaves every pixel as
+    // it was: nothing to rasterise.
+    if (layering == Layering::Blend &&
+        std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
+                    [](const Vertex& v) { return channel(v.color.a) == 0; }))
+        return;
     Bounds b{mesh.vertices[0].x, mesh.vertices[0].y, mesh.vertices[0].x, mesh.vertices[0].y};
     for (const Vertex& v : mesh.vertices) {
         b.x0 = std::min(b.x0, v.x), b.x1 = std::max(b.x1, v.x);
@@ -1080,7 +1151,7 @@ void SdlCanvas::apply_clip(const std::optional<Rect>& pixels) {
 
 void SdlCanvas::draw_text_block(const TextLayout& layout, double size, Align align, Color color,
                                 const Transform2D& to_pixels) {
-    if (!font() || layout.lines.empty()) return;
+    if (!font() || layout.lines.empty() || channel(color.a) == 0) return;
     const double s = to_pixels.scale_factor();
     if (!(s > 0)) return;
     const int px = Font::pixel_size_for(size * s);
