@@ -25,6 +25,8 @@ constexpr int SHAPE_MAX_SIDE = 2048;
 // screen blends its veil as a fill rather than keep tens of megabytes for it.
 constexpr double SOLID_MIN_AREA = 65536;
 constexpr size_t SOLID_BUDGET = size_t(4) << 20;
+// The pixels of a picture being made stay allocated for the next one up to this many.
+constexpr size_t PIXELS_KEPT = 256 * 256;
 // A prepared picture or kept shape not drawn for this many frames is let go.
 constexpr uint64_t FORGET_AFTER = 180;
 // A picture of a frame's beginning is kept when rasterising that beginning costs at least
@@ -258,7 +260,9 @@ SDL_Texture* SdlCanvas::solid(int w, int h, SDL_Color color) {
     if (!tex) return nullptr;
     pixels_.assign(size_t(w) * size_t(h), uint32_t(color.a) << 24 | uint32_t(color.r) << 16 |
                                               uint32_t(color.g) << 8 | color.b);
-    if (SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) != 0) {
+    const bool updated = SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) == 0;
+    release_pixels();
+    if (!updated) {
         SDL_DestroyTexture(tex);
         return nullptr;
     }
@@ -737,6 +741,12 @@ bool SdlCanvas::read_scratch(int w, int h) {
                                 w * 4) == 0;
 }
 
+void SdlCanvas::release_pixels() {
+    // A large picture's pixels are not kept for the next one: a veil or a panel on a large
+    // screen would hold megabytes between the few times one is made.
+    if (pixels_.capacity() > PIXELS_KEPT) std::vector<uint32_t>().swap(pixels_);
+}
+
 SDL_Texture* SdlCanvas::upload_pixels(int w, int h) {
     SDL_Texture* tex =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
@@ -769,22 +779,26 @@ SDL_Texture* SdlCanvas::make_prepared(SDL_Texture* texture, const SDL_Rect& src,
         SDL_RenderCopy(renderer_, texture, &src, nullptr);
         SDL_SetTextureBlendMode(texture, mode);
     }
-    if (!white(mod)) {
-        // The modulation as SDL's own blitters work it out, done once here.
-        SDL_Texture* tinted = nullptr;
-        if (read_scratch(w, h)) {
+    if (white(mod)) {
+        end_scratch(previous);
+    } else {
+        const bool read = read_scratch(w, h);
+        end_scratch(previous);
+        // The scratch goes before its tinted copy is made: the two are never held at once.
+        if (out) SDL_DestroyTexture(out);
+        out = nullptr;
+        if (read) {
+            // The modulation as SDL's own blitters work it out, done once here.
             const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
             for (uint32_t& p : pixels_) {
                 const uint32_t a = (p >> 24) * ma / 255, r = ((p >> 16) & 0xff) * mr / 255;
                 const uint32_t g = ((p >> 8) & 0xff) * mg / 255, b = (p & 0xff) * mb / 255;
                 p = a << 24 | r << 16 | g << 8 | b;
             }
-            tinted = upload_pixels(w, h);
+            out = upload_pixels(w, h);
         }
-        if (out) SDL_DestroyTexture(out);
-        out = tinted;
+        release_pixels();
     }
-    end_scratch(previous);
     if (out) SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
     return out;
 }
@@ -1049,21 +1063,27 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
         render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
                          mesh.indices.data(), mesh.indices.size());
         // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
-        // is what was wanted, and the colour is known.
+        // is what was wanted, and the colour is known. The scratch goes before the picture is
+        // made: the two are never held at once.
+        const bool read = read_scratch(w, h);
+        end_scratch(previous);
+        SDL_DestroyTexture(target);
         SDL_Texture* tex = nullptr;
-        if (read_scratch(w, h)) {
+        if (read) {
             const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
             for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
             tex = upload_pixels(w, h);
         }
-        end_scratch(previous);
-        SDL_DestroyTexture(target);
-        if (!tex) return false;
+        if (!tex) {
+            release_pixels();
+            return false;
+        }
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         const size_t bytes = size_t(w) * size_t(h) * 4;
         it = shapes_.emplace(key, KeptShape{{tex, frame_, bytes}, w, h, opaque_core(pixels_, w, h)})
                  .first;
         shape_bytes_ += bytes;
+        release_pixels();
     }
     KeptShape& kept = it->second;
     kept.picture.used = frame_;

@@ -145,6 +145,8 @@ class SdlCanvas : public Canvas {
     // The current target's pixels into pixels_, and pixels_ into a new static texture.
     bool read_scratch(int w, int h);
     SDL_Texture* upload_pixels(int w, int h);
+    // Lets go of pixels_ when a large picture left it large.
+    void release_pixels();
     // A shape of one colour drawn the frame before on the same pixels: its picture.
     bool draw_kept_shape(const Mesh& mesh, const Bounds& b);
     void forget_unused();
