@@ -29,7 +29,8 @@ namespace engine {
 // a frame equal to the one on screen costs no rasterising and is not presented; on the
 // software renderer, whose window keeps its pixels, one that differs in a few places (a
 // button lit, a passer-by's step) is rasterised only there, and one that begins as the one
-// before it (a still world under a scene) starts from a picture of that beginning.
+// before it (a still world under a scene) starts from a picture of that beginning, in full
+// or in the places it differs.
 class SdlCanvas : public Canvas {
   public:
     explicit SdlCanvas(SDL_Renderer* renderer);
