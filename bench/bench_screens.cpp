@@ -1,7 +1,7 @@
 // A frame of each of the game's screens (screens.h) in a real window on SDL's software
-// renderer (unless SDL_RENDER_DRIVER names another), drawing and presenting included, and
-// the first frame of a new game from opening the window on. Run it under Xvfb, or with
-// SDL_VIDEODRIVER=dummy.
+// renderer (unless SDL_RENDER_DRIVER names another), drawing and presenting included, the
+// fade into each kind of scene, and the first frame of a new game from opening the window
+// on. Run it under Xvfb, or with SDL_VIDEODRIVER=dummy.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -60,6 +60,43 @@ const bool registered = [] {
                                      [&s](benchmark::State& st) { screen_frame(st, s); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
+    return true;
+}();
+
+// The fade into a scene, met cold as in play: the frames from its start until it stands at
+// full strength, after long enough on the street that nothing of an earlier scene is kept.
+void scene_fade_in(benchmark::State& state, const std::string& kind) {
+    auto backend = window(state);
+    if (!backend) return;
+    const std::string dir = fresh_dir();
+    {
+        engine::App app(*backend, engine::Platform());
+        CityGame game(app, GameOptions{dir, 7});
+        game.start();
+        app.step(1.0 / 60.0);
+        screens::street(game);
+        for (auto _ : state) {
+            state.PauseTiming();
+            game.scenes().finish();
+            for (int i = 0; i < 200; ++i) app.step(1.0 / 60.0);
+            const CityEconomy& e = game.state.economy;
+            game.scenes().play(
+                {kind, "在家休息", "休息了 2 小时，体力 +40。", e.day, e.minute - 120});
+            state.ResumeTiming();
+            for (int i = 0; i < 8; ++i) app.step(1.0 / 60.0);
+        }
+        state.SetLabel(backend->renderer_name());
+        game.store().flush();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+const bool fades_registered = [] {
+    for (const char* kind : {"rest", "night", "bus", "pickup"})
+        benchmark::RegisterBenchmark((std::string("BM_SceneFadeIn/") + kind).c_str(),
+                                     [kind](benchmark::State& st) { scene_fade_in(st, kind); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(12);
     return true;
 }();
 

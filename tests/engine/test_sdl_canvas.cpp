@@ -339,3 +339,84 @@ TEST_F(Window, FadingPicturesAndShapesLookAsDrawnDirectly) {
         picture.reset();
     }
 }
+
+namespace {
+
+// Frame `f` of a scene over a still screen: a ground and a veil that stay, a stage that fades
+// in from nothing, a scaled picture whose colour moves with the morning, and a figure that
+// walks across.
+void draw_scene_frame(SdlCanvas& c, const Texture& picture, int f) {
+    c.begin_frame(1920, 1200);
+    c.rect({0, 0, 1280, 720}, Color::hex("6f8f5c"));
+    c.texture(picture, {}, Rect{40, 500, 300, 150});
+    c.rect({0, 0, 1280, 720}, Color::hex("0c1d16").with_alpha(0.9f));
+    const float in = std::min(1.0f, 0.25f * float(f));  // nothing at all in the first frame
+    c.push_tint(Color(1, 1, 1, in));
+    c.rounded_box({150, 140, 980, 414}, 40, Color::hex("33435a").lerp(Color::hex("e6d6b6"), in));
+    c.texture(picture, {}, Rect{600, 200, 460.0 + (f % 3), 230},
+              TextureStyle{Color(0.7f + 0.03f * float(f), 0.8f, 1.0f - 0.02f * float(f))});
+    c.pop_tint();
+    c.circle({300.0 + 11 * f, 450}, 30, Color::hex("f08a3c"));
+    c.end_frame();
+}
+
+}  // namespace
+
+// A scene's frames drawn only where they change, over a picture of their still beginning,
+// with their moving colours copied onto pictures kept in white, are the very frames drawn in
+// full and directly.
+TEST_F(Window, SceneFramesLookAsDrawnInFull) {
+    constexpr int FRAMES = 12;
+    std::vector<std::vector<Uint32>> full;
+    for (bool resting : {false, true}) {
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        SdlCanvas& c = *canvas_;
+        c.set_resting(resting);
+        c.set_keep_shapes(resting);
+        auto picture = checker(c);
+        ASSERT_NE(picture, nullptr);
+        for (int f = 0; f < FRAMES; ++f) {
+            draw_scene_frame(c, *picture, f);
+            if (!resting) {
+                full.push_back(frame_pixels(renderer_));
+                continue;
+            }
+            EXPECT_LE(largest_difference(full[size_t(f)], frame_pixels(renderer_)), 2)
+                << "frame " << f;
+        }
+        picture.reset();
+    }
+}
+
+// A picture whose colour moves frame by frame, tinted from the white picture kept at its size,
+// has the pixels of the picture made at once in that colour.
+TEST_F(Window, PicturesInAMovingColourLookAsInAColourThatHolds) {
+    const Color colours[] = {Color::hex("aab5d6"), Color::hex("c0c9e0"), Color::hex("d9dfee"),
+                             Color::hex("e6d6b6")};
+    auto draw = [&](SdlCanvas& c, const Texture& picture, Color colour) {
+        c.begin_frame(1920, 1200);
+        c.rect({0, 0, 1280, 720}, Color::hex("6f8f5c"));
+        c.texture(picture, {}, Rect{100, 100, 333, 177}, TextureStyle{colour});
+        c.end_frame();
+    };
+    // Each colour on a canvas of its own: its picture made at once.
+    std::vector<std::vector<Uint32>> held;
+    for (Color colour : colours) {
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        auto picture = checker(*canvas_);
+        ASSERT_NE(picture, nullptr);
+        draw(*canvas_, *picture, colour);
+        held.push_back(frame_pixels(renderer_));
+        picture.reset();
+    }
+    canvas_ = std::make_unique<SdlCanvas>(renderer_);
+    SdlCanvas& c = *canvas_;
+    auto picture = checker(c);
+    ASSERT_NE(picture, nullptr);
+    for (size_t k = 0; k < std::size(colours); ++k) {
+        draw(c, *picture, colours[k]);
+        EXPECT_EQ(largest_difference(held[k], frame_pixels(renderer_)), 0) << "colour " << k;
+    }
+    EXPECT_GE(c.prepared_count(), 2u);  // the white picture at its size, and the last colour
+    picture.reset();
+}

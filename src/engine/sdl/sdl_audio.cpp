@@ -10,7 +10,9 @@ namespace engine {
 
 namespace {
 constexpr int ONE_SHOT_GROUP = 1;
-constexpr int FRAME_BYTES = 4;  // 16-bit stereo
+// 16-bit mono: the files are, and nothing is panned, so every sound is held at half the
+// size a stereo mix would take.
+constexpr int FRAME_BYTES = 2;
 }  // namespace
 
 // A loop read from its decoded samples at a rate of our own: the mixer's channel only
@@ -35,10 +37,8 @@ struct SdlAudio::Voice {
             if (a >= v->frames) a = 0;
             size_t b = a + 1 == v->frames ? 0 : a + 1;  // the loop wraps to its start
             double f = pos - static_cast<double>(a);
-            for (int c = 0; c < 2; ++c) {
-                double s = v->data[2 * a + c] * (1.0 - f) + v->data[2 * b + c] * f;
-                out[2 * i + c] = static_cast<Sint16>(std::lround(s));
-            }
+            double s = v->data[a] * (1.0 - f) + v->data[b] * f;
+            out[i] = static_cast<Sint16>(std::lround(s));
             pos += rate;
             while (pos >= end) pos -= end;
         }
@@ -71,7 +71,7 @@ bool SdlAudio::open(std::string& why) {
     sdl_started_ = true;
     Mix_Init(MIX_INIT_OGG);
     // No changes allowed: SDL converts for the card, and what we mix stays as asked.
-    if (Mix_OpenAudioDevice(RATE, AUDIO_S16SYS, 2, 512, nullptr, 0) != 0) {
+    if (Mix_OpenAudioDevice(RATE, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
         why = std::string("no sound: ") + Mix_GetError();
         return false;
     }

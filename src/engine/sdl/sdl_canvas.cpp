@@ -25,6 +25,8 @@ constexpr int SHAPE_MAX_SIDE = 2048;
 // screen blends its veil as a fill rather than keep tens of megabytes for it.
 constexpr double SOLID_MIN_AREA = 65536;
 constexpr size_t SOLID_BUDGET = size_t(4) << 20;
+// The pixels of a picture being made stay allocated for the next one up to this many.
+constexpr size_t PIXELS_KEPT = 256 * 256;
 // A prepared picture or kept shape not drawn for this many frames is let go.
 constexpr uint64_t FORGET_AFTER = 180;
 // A picture of a frame's beginning is kept when rasterising that beginning costs at least
@@ -184,10 +186,18 @@ void SdlCanvas::end_frame() {
     const uint64_t whole = prefix_.back();
     changed_ = !resting_ || redraw_ || whole != shown_hash_;
     if (changed_) {
-        if (resting_ && software_ && !redraw_ && window_holds_last_ && damage(parts_)) {
+        const bool partly =
+            resting_ && software_ && !redraw_ && window_holds_last_ && damage(parts_);
+        keep_start();
+        if (partly) {
             for (const SDL_Rect& part : parts_) rasterise_part(part);
         } else {
-            rasterise(frame_w_, frame_h_);
+            rasterise();
+        }
+        if (start_ && frame_ - start_used_ > START_FORGET_AFTER) {
+            SDL_DestroyTexture(start_);
+            start_ = nullptr;
+            start_ops_ = 0;
         }
         shown_hash_ = whole;
         redraw_ = false;
@@ -250,7 +260,9 @@ SDL_Texture* SdlCanvas::solid(int w, int h, SDL_Color color) {
     if (!tex) return nullptr;
     pixels_.assign(size_t(w) * size_t(h), uint32_t(color.a) << 24 | uint32_t(color.r) << 16 |
                                               uint32_t(color.g) << 8 | color.b);
-    if (SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) != 0) {
+    const bool updated = SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4) == 0;
+    release_pixels();
+    if (!updated) {
         SDL_DestroyTexture(tex);
         return nullptr;
     }
@@ -261,6 +273,7 @@ SDL_Texture* SdlCanvas::solid(int w, int h, SDL_Color color) {
 }
 
 void SdlCanvas::fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend) {
+    if (blend == SDL_BLENDMODE_BLEND && color.a == 0) return;
     // SDL's software renderer blends a rectangle of one colour pixel by pixel, and copies a
     // picture with an alpha channel four times as fast: a large veil is such a picture.
     if (software_ && keep_shapes_ && blend == SDL_BLENDMODE_BLEND && color.a < 255 &&
@@ -288,6 +301,7 @@ void SdlCanvas::fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend)
 
 void SdlCanvas::copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color mod,
                      SDL_BlendMode blend) {
+    if (blend == SDL_BLENDMODE_BLEND && mod.a == 0) return;
     if (!writing_down()) {
         do_copy(texture, src, dst, mod, blend);
         return;
@@ -410,6 +424,12 @@ bool SdlCanvas::damage(std::vector<SDL_Rect>& out) const {
     return !out.empty() && 2.0 * total <= double(frame_w_) * double(frame_h_);
 }
 
+bool SdlCanvas::start_serves() const {
+    return resting_ && software_ && offscreen_ && start_ && start_w_ == frame_w_ &&
+           start_h_ == frame_h_ && start_ops_ > 0 && start_ops_ <= ops_.size() &&
+           prefix_[start_ops_] == start_hash_;
+}
+
 void SdlCanvas::rasterise_part(const SDL_Rect& area) {
     SDL_Rect clip = area;
     bool open = true;  // the clip in force is not empty
@@ -419,8 +439,21 @@ void SdlCanvas::rasterise_part(const SDL_Rect& area) {
         const SDL_Rect none{-1, -1, 1, 1};
         SDL_RenderSetClipRect(renderer_, open ? &r : &none);
     };
+    // What this frame begins with, as a picture of it: there, from that picture (a scene's
+    // backdrop and stage under a moving figure are not drawn again).
+    size_t from = 0;
+    if (start_serves()) {
+        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_RenderCopy(renderer_, start_, &area, &area);
+        start_used_ = frame_;
+        from = start_ops_;
+        if (const Op* before = clip_before(from);
+            before && before->clipped && !SDL_IntersectRect(&before->rect, &area, &clip))
+            clip = {0, 0, 0, 0};
+    }
     set_clip(clip);
-    for (const Op& op : ops_) {
+    for (size_t i = from; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
         switch (op.kind) {
             case Op::Kind::Clear:
                 SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -470,47 +503,42 @@ bool SdlCanvas::ensure_start_picture(int w, int h) {
     return true;
 }
 
-void SdlCanvas::rasterise(int w, int h) {
-    const size_t n = ops_.size();
+void SdlCanvas::keep_start() {
+    if (!(resting_ && software_ && offscreen_)) return;
     // How many steps this frame shares with the last one.
+    const size_t n = ops_.size();
     size_t same = 0;
     const size_t m = std::min(n, last_prefix_.empty() ? size_t(0) : last_prefix_.size() - 1);
     while (same < m && prefix_[same + 1] == last_prefix_[same + 1]) ++same;
-    const bool may_start = resting_ && software_ && offscreen_;
-    bool usable = may_start && start_ && start_w_ == w && start_h_ == h && start_ops_ > 0 &&
-                  start_ops_ <= n && prefix_[start_ops_] == start_hash_;
-    size_t from = usable ? start_ops_ : 0;
+    const bool serves = start_serves();
+    size_t from = serves ? start_ops_ : 0;
     // What the last two frames began with is likely to begin the next one too: kept as a
     // picture when rasterising it costs enough.
-    if (may_start && same > from && cost_[same] - cost_[from] >= START_WORTH * w * h &&
-        ensure_start_picture(w, h)) {
-        if (!(usable && start_ops_ == from)) usable = false, from = 0;
-        SDL_SetRenderTarget(renderer_, start_);
-        if (const Op* clip = clip_before(from))
-            set_clip_now(*clip);
-        else
-            SDL_RenderSetClipRect(renderer_, nullptr);
-        run_range(from, same);
-        start_ops_ = same;
-        start_hash_ = prefix_[same];
-        usable = true;
-        from = same;
-        SDL_SetRenderTarget(renderer_, nullptr);
-    }
-    if (usable) {
+    if (same <= from || cost_[same] - cost_[from] < START_WORTH * frame_w_ * frame_h_ ||
+        !ensure_start_picture(frame_w_, frame_h_))
+        return;
+    if (!(serves && start_ops_ == from)) from = 0;  // a picture made anew holds nothing yet
+    SDL_SetRenderTarget(renderer_, start_);
+    if (const Op* clip = clip_before(from))
+        set_clip_now(*clip);
+    else
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    run_range(from, same);
+    start_ops_ = same;
+    start_hash_ = prefix_[same];
+    SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void SdlCanvas::rasterise() {
+    size_t from = 0;
+    if (start_serves()) {
         start_used_ = frame_;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, start_, nullptr, nullptr);
+        from = start_ops_;
         if (const Op* clip = clip_before(from)) set_clip_now(*clip);
-    } else {
-        from = 0;
     }
-    run_range(from, n);
-    if (start_ && frame_ - start_used_ > START_FORGET_AFTER) {
-        SDL_DestroyTexture(start_);
-        start_ = nullptr;
-        start_ops_ = 0;
-    }
+    run_range(from, ops_.size());
 }
 
 std::shared_ptr<Texture> SdlCanvas::create_offscreen(int w, int h, const std::string& name,
@@ -684,7 +712,7 @@ uint64_t SdlCanvas::texture_id(SDL_Texture* texture) {
     return next_id_;
 }
 
-SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous) {
+SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous, bool clear) {
     SDL_Texture* scratch =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!scratch) return nullptr;
@@ -692,9 +720,11 @@ SDL_Texture* SdlCanvas::begin_scratch(int w, int h, SDL_Texture*& previous) {
     previous = SDL_GetRenderTarget(renderer_);
     SDL_SetRenderTarget(renderer_, scratch);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderClear(renderer_);
+    if (clear) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderClear(renderer_);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     return scratch;
 }
@@ -711,6 +741,12 @@ bool SdlCanvas::read_scratch(int w, int h) {
                                 w * 4) == 0;
 }
 
+void SdlCanvas::release_pixels() {
+    // A large picture's pixels are not kept for the next one: a veil or a panel on a large
+    // screen would hold megabytes between the few times one is made.
+    if (pixels_.capacity() > PIXELS_KEPT) std::vector<uint32_t>().swap(pixels_);
+}
+
 SDL_Texture* SdlCanvas::upload_pixels(int w, int h) {
     SDL_Texture* tex =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
@@ -722,34 +758,47 @@ SDL_Texture* SdlCanvas::upload_pixels(int w, int h) {
 }
 
 SDL_Texture* SdlCanvas::make_prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
-                                      SDL_Color mod) {
+                                      SDL_Color mod, SDL_Texture* sized) {
     SDL_Texture* previous = nullptr;
-    SDL_Texture* out = begin_scratch(w, h, previous);
-    if (!out) return nullptr;
-    // Copied as it is (scaled when the size differs), alpha and all.
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture, &mode);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    SDL_RenderCopy(renderer_, texture, &src, nullptr);
-    SDL_SetTextureBlendMode(texture, mode);
-    if (!white(mod)) {
-        // The modulation as SDL's own blitters work it out, done once here.
-        SDL_Texture* tinted = nullptr;
-        if (read_scratch(w, h)) {
+    SDL_Texture* out = nullptr;
+    if (sized) {
+        // The pixels read straight from the picture already scaled to this size in white.
+        flush();
+        previous = SDL_GetRenderTarget(renderer_);
+        if (SDL_SetRenderTarget(renderer_, sized) != 0) return nullptr;
+    } else {
+        // The copy writes every pixel of it: no clearing first.
+        out = begin_scratch(w, h, previous, false);
+        if (!out) return nullptr;
+        // Copied as it is (scaled when the size differs), alpha and all.
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(texture, &mode);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        SDL_RenderCopy(renderer_, texture, &src, nullptr);
+        SDL_SetTextureBlendMode(texture, mode);
+    }
+    if (white(mod)) {
+        end_scratch(previous);
+    } else {
+        const bool read = read_scratch(w, h);
+        end_scratch(previous);
+        // The scratch goes before its tinted copy is made: the two are never held at once.
+        if (out) SDL_DestroyTexture(out);
+        out = nullptr;
+        if (read) {
+            // The modulation as SDL's own blitters work it out, done once here.
             const uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
             for (uint32_t& p : pixels_) {
                 const uint32_t a = (p >> 24) * ma / 255, r = ((p >> 16) & 0xff) * mr / 255;
                 const uint32_t g = ((p >> 8) & 0xff) * mg / 255, b = (p & 0xff) * mb / 255;
                 p = a << 24 | r << 16 | g << 8 | b;
             }
-            tinted = upload_pixels(w, h);
+            out = upload_pixels(w, h);
         }
-        SDL_DestroyTexture(out);
-        out = tinted;
+        release_pixels();
     }
-    end_scratch(previous);
     if (out) SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
     return out;
 }
@@ -794,7 +843,31 @@ SDL_Texture* SdlCanvas::prepared(SDL_Texture* texture, const SDL_Rect& src, int 
             return stand_in->texture;
         }
     }
-    SDL_Texture* made = make_prepared(texture, src, w, h, mod);
+    // A colour that follows another of the frame before (the daylight, a room brightening
+    // with the morning) is tinted from the picture scaled once in white and kept while the
+    // colour moves, rather than scaled anew each frame.
+    SDL_Texture* sized = nullptr;
+    const uint32_t plain = packed(SDL_Color{255, 255, 255, 255});
+    if (key.mod != plain && (w != src.w || h != src.h)) {
+        bool moving = false;
+        others([&](auto j) {
+            moving = moving || (j->first.mod != plain && frame_ - j->second.used <= 1);
+        });
+        PreparedKey white_key = key;
+        white_key.mod = plain;
+        if (auto j = prepared_.find(white_key); j != prepared_.end()) {
+            j->second.used = frame_;
+            sized = j->second.texture;
+        } else if (moving) {
+            sized = make_prepared(texture, src, w, h, SDL_Color{255, 255, 255, 255}, nullptr);
+            if (sized) {
+                prepared_[white_key] = {sized, frame_, pixels * 4};
+                prepared_bytes_ += pixels * 4;
+                prepared_this_frame_ += pixels;
+            }
+        }
+    }
+    SDL_Texture* made = make_prepared(texture, src, w, h, mod, sized);
     if (!made) return nullptr;
     prepared_this_frame_ += pixels;
     // An older colour nobody drew this frame or the last has had its day.
@@ -955,16 +1028,22 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     // and blend, the fastest). One that was not there as it is the frame before may be
     // changing colour or fading (a room brightening with the morning): its coverage is kept
     // in white and copied in the colour and at the opacity of the frame.
+    // A shape whose coverage is kept already is copied from that in any colour: drawing a
+    // picture of its own for a colour that held for two frames would cost more than it saves.
     const uint64_t exact = key_of(false);
     seen_now_.insert(exact);
     uint64_t key = exact;
     bool any = false;
     auto it = shapes_.find(exact);
-    if (it == shapes_.end() && !seen_before_.count(exact)) {
-        key = key_of(true);
-        seen_now_.insert(key);
-        any = true;
-        it = shapes_.find(key);
+    if (it == shapes_.end()) {
+        const uint64_t coverage = key_of(true);
+        auto kept_coverage = shapes_.find(coverage);
+        if (kept_coverage != shapes_.end() || !seen_before_.count(exact)) {
+            key = coverage;
+            seen_now_.insert(key);
+            any = true;
+            it = kept_coverage;
+        }
     }
     const bool opaque_top = any && fades;
     const Uint8 pr = any ? 255 : r, pg = any ? 255 : g, pb = any ? 255 : bl;
@@ -984,21 +1063,27 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
         render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
                          mesh.indices.data(), mesh.indices.size());
         // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
-        // is what was wanted, and the colour is known.
+        // is what was wanted, and the colour is known. The scratch goes before the picture is
+        // made: the two are never held at once.
+        const bool read = read_scratch(w, h);
+        end_scratch(previous);
+        SDL_DestroyTexture(target);
         SDL_Texture* tex = nullptr;
-        if (read_scratch(w, h)) {
+        if (read) {
             const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
             for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
             tex = upload_pixels(w, h);
         }
-        end_scratch(previous);
-        SDL_DestroyTexture(target);
-        if (!tex) return false;
+        if (!tex) {
+            release_pixels();
+            return false;
+        }
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         const size_t bytes = size_t(w) * size_t(h) * 4;
         it = shapes_.emplace(key, KeptShape{{tex, frame_, bytes}, w, h, opaque_core(pixels_, w, h)})
                  .first;
         shape_bytes_ += bytes;
+        release_pixels();
     }
     KeptShape& kept = it->second;
     kept.picture.used = frame_;
@@ -1037,6 +1122,12 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
 void SdlCanvas::submit(const Mesh& mesh, const Texture* texture, Layering layering) {
     if (texture && !texture->native()) return;
     if (mesh.empty()) return;
+    // Blended at no opacity (the first and last frames of a fade), it leaves every pixel as
+    // it was: nothing to rasterise.
+    if (layering == Layering::Blend &&
+        std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
+                    [](const Vertex& v) { return channel(v.color.a) == 0; }))
+        return;
     Bounds b{mesh.vertices[0].x, mesh.vertices[0].y, mesh.vertices[0].x, mesh.vertices[0].y};
     for (const Vertex& v : mesh.vertices) {
         b.x0 = std::min(b.x0, v.x), b.x1 = std::max(b.x1, v.x);
@@ -1080,7 +1171,7 @@ void SdlCanvas::apply_clip(const std::optional<Rect>& pixels) {
 
 void SdlCanvas::draw_text_block(const TextLayout& layout, double size, Align align, Color color,
                                 const Transform2D& to_pixels) {
-    if (!font() || layout.lines.empty()) return;
+    if (!font() || layout.lines.empty() || channel(color.a) == 0) return;
     const double s = to_pixels.scale_factor();
     if (!(s > 0)) return;
     const int px = Font::pixel_size_for(size * s);

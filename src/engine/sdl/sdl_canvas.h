@@ -29,7 +29,8 @@ namespace engine {
 // a frame equal to the one on screen costs no rasterising and is not presented; on the
 // software renderer, whose window keeps its pixels, one that differs in a few places (a
 // button lit, a passer-by's step) is rasterised only there, and one that begins as the one
-// before it (a still world under a scene) starts from a picture of that beginning.
+// before it (a still world under a scene) starts from a picture of that beginning, in full
+// or in the places it differs.
 class SdlCanvas : public Canvas {
   public:
     explicit SdlCanvas(SDL_Renderer* renderer);
@@ -108,7 +109,10 @@ class SdlCanvas : public Canvas {
     void do_copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color mod,
                  SDL_BlendMode blend);
     // The frame's list to the window, from a picture of its beginning where one serves.
-    void rasterise(int w, int h);
+    void rasterise();
+    // The steps this frame shares with the last one into the picture of a frame's beginning,
+    // when rasterising them costs enough.
+    void keep_start();
     void run_range(size_t from, size_t to);
     // The part of the window where this frame differs from the one on screen, when the
     // frames differ only in steps that draw (found from both ends of the lists); false when
@@ -116,6 +120,8 @@ class SdlCanvas : public Canvas {
     bool damage(std::vector<SDL_Rect>& out) const;
     // Only `area` rasterised again, over what the window holds.
     void rasterise_part(const SDL_Rect& area);
+    // Whether the picture of a frame's beginning holds this frame's first start_ops_ steps.
+    bool start_serves() const;
     const Op* clip_before(size_t index) const;
     bool ensure_start_picture(int w, int h);
     void queue(const Mesh& mesh, SDL_Texture* texture, Layering layering = Layering::Blend);
@@ -129,15 +135,19 @@ class SdlCanvas : public Canvas {
     // when it cannot be made. While the frame's budget for making them is spent, an earlier
     // colour of the same picture stands in (the daylight moves by a shade at a time).
     SDL_Texture* prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h, SDL_Color mod);
+    // `sized`, when given, is the region already drawn w x h in white (and only tinted).
     SDL_Texture* make_prepared(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
-                               SDL_Color mod);
-    // A cleared w x h target made current for a one-off picture; `previous` is the target
-    // that end_scratch goes back to. Null when it cannot be made.
-    SDL_Texture* begin_scratch(int w, int h, SDL_Texture*& previous);
+                               SDL_Color mod, SDL_Texture* sized);
+    // A w x h target (cleared unless the caller overwrites all of it) made current for a
+    // one-off picture; `previous` is the target that end_scratch goes back to. Null when it
+    // cannot be made.
+    SDL_Texture* begin_scratch(int w, int h, SDL_Texture*& previous, bool clear = true);
     void end_scratch(SDL_Texture* previous);
     // The current target's pixels into pixels_, and pixels_ into a new static texture.
     bool read_scratch(int w, int h);
     SDL_Texture* upload_pixels(int w, int h);
+    // Lets go of pixels_ when a large picture left it large.
+    void release_pixels();
     // A shape of one colour drawn the frame before on the same pixels: its picture.
     bool draw_kept_shape(const Mesh& mesh, const Bounds& b);
     void forget_unused();
