@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,8 @@ std::string fresh_dir() {
     return mkdtemp(tmpl);
 }
 
-void screen_frame(benchmark::State& state, const Screen& s) {
+// A started game on a fresh save folder in a window, handed to `body`, then put away.
+void with_game(benchmark::State& state, const std::function<void(engine::App&, CityGame&)>& body) {
     auto backend = window(state);
     if (!backend) return;
     const std::string dir = fresh_dir();
@@ -38,6 +40,15 @@ void screen_frame(benchmark::State& state, const Screen& s) {
         CityGame game(app, GameOptions{dir, 7});
         game.start();
         app.step(1.0 / 60.0);
+        body(app, game);
+        state.SetLabel(backend->renderer_name());
+        game.store().flush();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+void screen_frame(benchmark::State& state, const Screen& s) {
+    with_game(state, [&](engine::App& app, CityGame& game) {
         s.setup(game);
         int frame = 0;
         for (; frame < 30; ++frame) {
@@ -48,10 +59,7 @@ void screen_frame(benchmark::State& state, const Screen& s) {
             if (s.frame) s.frame(game, frame++);
             app.step(1.0 / 60.0);
         }
-        state.SetLabel(backend->renderer_name());
-        game.store().flush();
-    }
-    std::filesystem::remove_all(dir);
+    });
 }
 
 const bool registered = [] {
@@ -66,14 +74,7 @@ const bool registered = [] {
 // The fade into a scene, met cold as in play: the frames from its start until it stands at
 // full strength, after long enough on the street that nothing of an earlier scene is kept.
 void scene_fade_in(benchmark::State& state, const std::string& kind) {
-    auto backend = window(state);
-    if (!backend) return;
-    const std::string dir = fresh_dir();
-    {
-        engine::App app(*backend, engine::Platform());
-        CityGame game(app, GameOptions{dir, 7});
-        game.start();
-        app.step(1.0 / 60.0);
+    with_game(state, [&](engine::App& app, CityGame& game) {
         screens::street(game);
         for (auto _ : state) {
             state.PauseTiming();
@@ -85,10 +86,7 @@ void scene_fade_in(benchmark::State& state, const std::string& kind) {
             state.ResumeTiming();
             for (int i = 0; i < 8; ++i) app.step(1.0 / 60.0);
         }
-        state.SetLabel(backend->renderer_name());
-        game.store().flush();
-    }
-    std::filesystem::remove_all(dir);
+    });
 }
 
 const bool fades_registered = [] {

@@ -262,10 +262,10 @@ bool CityExplore::_place_dialog(const std::string& at) {
         hud.dialog("河湾钓鱼台",
                    strf("鱼竿免费借用，每抛一竿消耗%s体力，今天还能钓%lld竿。\n"
                         "浮漂下沉时提竿，再趁指针进入绿色区收线两次。\n"
-                        "鱼铺按鱼种收购，每条%lld到%s；鱼类图鉴共%zu种，已收集%zu种。\n"
+                        "鱼铺按鱼种收购，每条%s到%s；鱼类图鉴共%zu种，已收集%zu种。\n"
                         "随时可以走开结束，没钓到不收任何费用。",
                         figure(START_ENERGY).c_str(), left_today("fish", s),
-                        static_cast<long long>(cheapest->price / 100), yuan(dearest->price).c_str(),
+                        figure(cheapest->price / 100.0).c_str(), yuan(dearest->price).c_str(),
                         CityLeisure::SPECIES.size(), s.fish_album.size()),
                    {{"借竿开始", "fun_fish"}, {"继续散步", "continue"}});
         return true;
