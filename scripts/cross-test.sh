@@ -52,7 +52,7 @@ fi
 # What the build links and includes, for the target. Their dependencies follow; tools
 # (interpreters, code generators) and the C and C++ libraries' own development files, which
 # the cross compiler brings, are left out.
-roots=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libunibreak-dev libgtest-dev libgmock-dev)
+roots=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libvorbis-dev libunibreak-dev libgtest-dev libgmock-dev)
 arch_all=(nlohmann-json3-dev)
 leave_out='^(libc6-dev|libc-dev-bin|linux-libc-dev|libcrypt-dev|libnsl-dev|libtirpc-dev|rpcsvc-proto|libstdc\+\+-[0-9]+-dev|libgcc-[0-9]+-dev|libllvm[0-9]+|libgl1-mesa-dri|libz3-.*|python3.*|libpython3.*|perl.*|libperl.*|dpkg|sed|tar|sysvinit-utils|pkgconf.*|pkg-config|icu-devtools|install-info|.*-bin):'
 

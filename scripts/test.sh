@@ -85,7 +85,7 @@ rm -f build-release/halfway_*.deb
 (cd build-release && cpack -G DEB >/dev/null)
 deb="$(ls "$here"/build-release/halfway_*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for p in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libunibreak1 \
+for p in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libvorbisfile3 libunibreak1 \
   fonts-noto-cjk; do
   grep -q "\b$p\b" <<<"$depends" || { echo "package: $deb does not depend on $p" >&2; exit 1; }
 done

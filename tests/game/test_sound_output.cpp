@@ -1,4 +1,4 @@
-// The game's real output, through SDL_mixer into SDL's disk audio driver: the street sounds,
+// The game's real output, through our mixer into SDL's disk audio driver: the street sounds,
 // within bounds, and with every volume at 0 it is silence to the last sample.
 #include <SDL.h>
 #include <gtest/gtest.h>

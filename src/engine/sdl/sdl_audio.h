@@ -1,28 +1,20 @@
 #pragma once
-#include <array>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/audio.h"
-
-struct Mix_Chunk;
+#include "engine/sdl/mixer.h"
 
 namespace engine {
 
-// Sound through SDL_mixer: every sound decoded once into memory, one-shots on a pool of
-// channels, loops on channels of their own. A loop plays through a resampler of ours, so
-// its pitch can follow the car's speed without a seam. When no device can be opened the
-// game is silent and otherwise the same.
+// Sound on SDL's audio device through a mixer of ours: short sounds decoded once into
+// memory, long loops decoded as they play. When no device can be opened the game is silent
+// and otherwise the same.
 class SdlAudio : public Audio {
   public:
-    // The files are mono at this rate; the device runs at it too, so SDL converts the
-    // whole stream for the sound card rather than each sound, whose loop seams the
-    // conversion would blur.
-    static constexpr int RATE = 22050;
-    static constexpr int LOOP_CHANNELS = 12;
-    static constexpr int CHANNELS = 40;
+    // The files are mono at this rate; the device runs at it too.
+    static constexpr int RATE = Mixer::RATE;
 
     SdlAudio();
     ~SdlAudio() override;
@@ -31,7 +23,7 @@ class SdlAudio : public Audio {
 
     // Opens the default device; false with a reason when there is none.
     bool open(std::string& why);
-    bool available() const override { return open_; }
+    bool available() const override { return mixer_.opened(); }
 
     bool load(const std::string& id, const std::string& path) override;
     void play(const std::string& id, Bus bus, double volume = 1.0) override;
@@ -43,21 +35,12 @@ class SdlAudio : public Audio {
     void levels_changed() override;
 
   private:
-    struct Voice;
-    struct Channel {
-        Bus bus = Bus::effects;
-        double volume = 0.0;
-        Loop loop = 0;  // the loop on this channel, 0 for a one-shot
-    };
-    int mixer_volume(Bus bus, double volume) const;
-    void apply(int channel);
-    Mix_Chunk* chunk(const std::string& id) const;
+    std::shared_ptr<const MixerSound> sound(const std::string& id) const;
 
-    bool open_ = false;
     bool sdl_started_ = false;
-    std::map<std::string, Mix_Chunk*> chunks_;
-    std::array<Channel, CHANNELS> channels_{};
-    std::map<Loop, std::unique_ptr<Voice>> voices_;
+    Mixer mixer_;
+    std::map<std::string, std::shared_ptr<const MixerSound>> sounds_;
+    std::map<Loop, int> loops_;  // the mixer's voice of each loop
     Loop last_ = 0;
 };
 
