@@ -3,7 +3,7 @@
 
 # What building and playing the game needs: play.sh and setup.sh install these.
 game_packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
-  libvorbis-dev libunibreak-dev nlohmann-json3-dev fonts-noto-cjk)
+  libvorbis-dev libunibreak-dev nlohmann-json3-dev fonts-noto-cjk python3-fonttools)
 
 # What the test command and the developer tools add: the second compiler and its sanitizer
 # runtime, the format and lint tools, the test and benchmark libraries, the art renderer, a

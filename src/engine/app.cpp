@@ -350,6 +350,18 @@ bool App::screenshot(const std::string& png_path) {
 }
 
 bool App::load_game_font() {
+    // The game's own characters cut from the font (tools/font_subset.py): a small face that
+    // holds a fraction of the whole collection's tables in memory, opened first, with the
+    // whole font behind it for any character the game's texts do not spell.
+    const std::string whole = platform_.find_resource("assets/fonts/game-font.ttc");
+    const std::string own = platform_.find_resource("assets/fonts/game-text.otf");
+    if (!own.empty()) {
+        if (auto font = Font::load(own, 0)) {
+            if (!whole.empty()) font->set_fallback(whole, 2);
+            canvas().set_font(std::move(font));
+            return true;
+        }
+    }
     // The collection's third face is Simplified Chinese; a single-face file has only one.
     const std::pair<const char*, int> candidates[] = {{"assets/fonts/game-font.ttc", 2},
                                                       {"assets/fonts/game-font.otf", 0},

@@ -294,7 +294,47 @@ Font::Face* Font::face(int pixel_size) {
     return face_.get();
 }
 
+void Font::set_fallback(std::string path, int face_index) {
+    fallback_path_ = std::move(path);
+    fallback_index_ = face_index;
+    fallback_.reset();
+    fallback_failed_ = false;
+}
+
+Font* Font::font_for(std::string_view s) {
+    if (fallback_path_.empty() || fallback_failed_) return this;
+    Face* f = face_ ? face_.get() : face(24);
+    if (!f) return this;
+    bool lacks = false;
+    for (size_t i = 0; i < s.size() && !lacks;) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const size_t n = std::min(utf8_length(lead), s.size() - i);
+        uint32_t c = n == 1 ? lead : lead & (0x7f >> n);
+        for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+        i += n;
+        if (c < 0x20) continue;
+        if (c < 0x10000) {
+            if (coverage_.empty()) coverage_.assign(0x10000, 0);
+            uint8_t& known = coverage_[c];
+            if (known == 0) known = TTF_GlyphIsProvided32(f->font, c) ? 1 : 2;
+            lacks = known == 2;
+        } else {
+            lacks = !TTF_GlyphIsProvided32(f->font, c);
+        }
+    }
+    if (!lacks) return this;
+    if (!fallback_) {
+        fallback_ = load(fallback_path_, fallback_index_);
+        if (!fallback_) {
+            fallback_failed_ = true;
+            return this;
+        }
+    }
+    return fallback_.get();
+}
+
 double Font::width(std::string_view s, int pixel_size) {
+    if (Font* other = font_for(s); other != this) return other->width(s, pixel_size);
     Face* f = face(pixel_size);
     if (!f || s.empty()) return 0;
     int w = 0, h = 0;
@@ -308,6 +348,7 @@ int Font::line_skip(int pixel_size) {
 }
 
 SDL_Surface* Font::render_line(std::string_view s, int pixel_size) {
+    if (Font* other = font_for(s); other != this) return other->render_line(s, pixel_size);
     Face* f = face(pixel_size);
     if (!f || rtrim(s).empty()) return nullptr;
     return TTF_RenderUTF8_Blended(f->font, std::string(s).c_str(), SDL_Color{255, 255, 255, 255});

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -96,6 +97,10 @@ class Font {
     // Null when the file cannot be opened as a font. face_index 2 of the game font's
     // collection is Simplified Chinese.
     static std::shared_ptr<Font> load(const std::string& path, int face_index = 2);
+    // A font for a text with a character this one lacks, opened the first time one comes.
+    // The game opens a small face of its own characters first and the whole font behind it.
+    void set_fallback(std::string path, int face_index);
+    bool fallback_open() const { return fallback_ != nullptr; }
 
     // Measured with the font opened at `pixel_size`.
     double width(std::string_view s, int pixel_size);
@@ -112,9 +117,17 @@ class Font {
   private:
     struct Face;
     Face* face(int pixel_size);
+    // This font, or the fallback when `s` has a character this one has no glyph for.
+    Font* font_for(std::string_view s);
 
     std::string path_;
     int index_ = 0;
+    std::string fallback_path_;
+    int fallback_index_ = 0;
+    std::shared_ptr<Font> fallback_;
+    bool fallback_failed_ = false;
+    std::vector<uint8_t>
+        coverage_;  // per code point below 0x10000: 0 not looked at, 1 has, 2 lacks
     bool ttf_started_ = false;
     std::unique_ptr<Face> face_;
     std::set<int> sizes_;

@@ -133,10 +133,7 @@ void CityGame::start() {
     // The street's pictures are read while the font opens and the world is built.
     CityWorld::prefetch(app_.canvas().textures(), app_.platform().resource_dir());
     // The game font; without it the canvas falls back to boxes of the right size.
-    if (!app_.canvas().font()) {
-        auto font = engine::Font::load(app_.platform().resource_path("assets/fonts/game-font.ttc"));
-        if (font) app_.canvas().set_font(font);
-    }
+    if (!app_.canvas().font()) app_.load_game_font();
     create_actions();
     app_.add_processor(*this);
     create_parts();

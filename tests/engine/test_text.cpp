@@ -1,5 +1,7 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +155,46 @@ TEST(Font, RealFontWrapsChineseAndCachesLayouts) {
     // Same request, same stored layout: no font work the second time.
     EXPECT_EQ(&font->layout(text, 24, 170), &a);
     EXPECT_EQ(font->open_sizes(), 1u);
+}
+
+// The small face of the game's own characters draws them as the whole font does; a text with a
+// character it lacks goes to the whole font, which opens only then.
+TEST(Font, TheGamesOwnFaceLeavesWhatItLacksToTheWholeFont) {
+    const std::string own = std::string(HALFWAY_SOURCE_DIR) + "/assets/fonts/game-text.otf";
+    HALFWAY_NEEDS_DATA(std::filesystem::exists(own) && std::filesystem::exists(font_path()), own);
+    auto whole = engine::Font::load(font_path());
+    auto small = engine::Font::load(own, 0);
+    ASSERT_TRUE(whole && small);
+    small->set_fallback(font_path(), 2);
+    const struct {
+        const char* text;
+        bool own_face;
+    } cases[] = {
+        {"歇一会儿 ¥1500.00 体力100", true},
+        {"确定重新开始", true},
+        {"齉龘", false},         // in no text of the game
+        {"还款 齉 100", false},  // one such character sends the whole line
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(small->width(c.text, 24), whole->width(c.text, 24)) << c.text;
+        SDL_Surface* a = small->render_line(c.text, 24);
+        SDL_Surface* b = whole->render_line(c.text, 24);
+        ASSERT_TRUE(a && b) << c.text;
+        ASSERT_EQ(a->w, b->w);
+        ASSERT_EQ(a->h, b->h);
+        bool same = true;
+        for (int y = 0; y < a->h && same; ++y)
+            same = std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
+                               static_cast<const char*>(b->pixels) + y * b->pitch,
+                               size_t(a->w) * 4) == 0;
+        EXPECT_TRUE(same) << c.text;
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+        EXPECT_EQ(small->fallback_open(), !c.own_face) << c.text;
+    }
+    // A fallback that cannot be opened leaves the text to the small face (boxes, no crash).
+    small->set_fallback("/nonexistent/game-font.ttc", 2);
+    EXPECT_GT(small->width("齉", 24), 0.0);
 }
 
 TEST(Font, MissingFileIsRefused) {
