@@ -691,9 +691,10 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
                     }
                     c.texture(*tile, {}, world_rect(i, j), copy);
                 }
-    // The rest of the ring, nearest the view first, one block's drawing a frame: made before
-    // the view reaches them, so that no frame makes a row of them at once. The tiles of a
-    // block drawn for the view come with it.
+    // The rest of the ring, nearest the view first, a block or two drawn a frame (a tenth of
+    // a millisecond each): made before the view reaches them, even driving diagonally in a
+    // large window, so that no frame makes a row of them at once. The tiles of a block drawn
+    // for the view come with it.
     while (true) {
         int best_i = 0, best_j = 0, best = INT_MAX;
         for (int j = ring.j0; j <= ring.j1; ++j)

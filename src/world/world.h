@@ -187,7 +187,7 @@ class CityWorld {
     static constexpr int TILE_PIXELS = 128;
     static constexpr double TILE_MARGIN = 16.0;  // pixels round the view held when still
     static constexpr int BLOCK_PIXELS = 256;     // the ground is drawn a block at a time, then cut
-    static constexpr int BLOCKS_PER_FRAME = 1;   // beyond those the view needs at once
+    static constexpr int BLOCKS_PER_FRAME = 2;   // beyond those the view needs at once
     // How far past the kitchen's walls its surroundings are drawn (as far as a screen twice
     // as wide as high shows at the kitchen's zoom), and how thick the walls are.
     static constexpr Vec2 KITCHEN_SURROUNDS{720, 420};

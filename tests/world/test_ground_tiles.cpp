@@ -46,16 +46,25 @@ struct Journey {
     int window_w, window_h;
     double zoom;
     Vec2 from;
-    Vec2 step;       // world units a frame
+    Vec2 step;       // world units a frame: a car at its top speed makes 5.8
     int turn_every;  // frames; 0 goes straight on
     int frames;
 };
 
 const Journey kJourneys[] = {
     {"walking to and fro", false, 1280, 720, 1.05, {1500, 1300}, {3.5, 0}, 120, 480},
-    {"driving across the city diagonally", false, 1280, 720, 1.05, {900, 800}, {5.8, 4}, 0, 360},
+    {"driving across the city diagonally", false, 1280, 720, 1.05, {900, 800}, {4.1, 4.1}, 0, 360},
     {"driving north and south", false, 1280, 720, 1.05, {1100, 1000}, {0, 5.8}, 90, 360},
     {"driving in a large window", false, 2400, 1080, 1.05, {1200, 1200}, {5.8, 0}, 0, 300},
+    {"driving diagonally in a large window",
+     false,
+     2400,
+     1080,
+     1.05,
+     {900, 800},
+     {4.1, 4.1},
+     0,
+     300},
     {"walking in the kitchen", true, 1280, 720, 0.82, {500, 560}, {3.5, 0}, 60, 240},
 };
 
@@ -81,10 +90,11 @@ TEST_P(GroundTiles, AreMadeAheadOfTheViewAndLetGoBehindIt) {
         c.pop_clip();
         ASSERT_GT(world.cached_tiles(), 0u);
         if (f == 0) continue;  // the first frame makes the whole view
-        // Never a row of tiles at once: one block's worth at most, drawn once.
+        // Never a row of tiles at once: a block or two's worth at most, each drawn once.
         EXPECT_LE(c.blocks_drawn, CityWorld::BLOCKS_PER_FRAME) << "frame " << f;
         const int per_block = CityWorld::BLOCK_PIXELS / CityWorld::TILE_PIXELS;
-        EXPECT_LE(c.tiles_made, per_block * per_block) << "frame " << f;
+        EXPECT_LE(c.tiles_made, CityWorld::BLOCKS_PER_FRAME * per_block * per_block)
+            << "frame " << f;
         // Held: the view and not much more than a tile's width round it.
         const double most = (j.window_w / t + 3) * (j.window_h / t + 3);
         EXPECT_LE(double(world.cached_tiles()), most) << "frame " << f;
