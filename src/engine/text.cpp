@@ -402,14 +402,36 @@ TextCache::Block& TextCache::Block::operator=(Block&& o) noexcept {
         texture = o.texture;
         width = o.width;
         height = o.height;
+        used = o.used;
         retirer = o.retirer;
         o.texture = nullptr;
     }
     return *this;
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, size_t capacity, size_t budget)
-    : renderer_(renderer), blocks_(capacity), budget_(budget) {}
+namespace {
+// Counted by their pixels.
+size_t weight(const TextCache::Block& b) {
+    return size_t(b.width) * size_t(b.height) * 4;
+}
+}  // namespace
+
+TextCache::TextCache(SDL_Renderer* renderer, size_t capacity, size_t budget, uint64_t keep_frames)
+    : renderer_(renderer), blocks_(capacity), budget_(budget), keep_frames_(keep_frames) {}
+
+void TextCache::drop_oldest() {
+    Block oldest;
+    if (blocks_.pop_oldest(oldest)) bytes_ -= std::min(bytes_, weight(oldest));
+}
+
+void TextCache::next_frame() {
+    ++frame_;
+    // The least recently used is the one unused longest: the rest are younger still.
+    while (const Block* oldest = blocks_.oldest()) {
+        if (oldest->used + keep_frames_ >= frame_) break;
+        drop_oldest();
+    }
+}
 
 const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int pixel_size,
                                        Align align) {
@@ -422,7 +444,10 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
     key += '\x1f';
     const int32_t tail[2] = {pixel_size, int32_t(align)};
     key.append(reinterpret_cast<const char*>(tail), sizeof tail);
-    if (Block* hit = blocks_.find(key)) return hit->texture ? hit : nullptr;
+    if (Block* hit = blocks_.find(key)) {
+        hit->used = frame_;
+        return hit->texture ? hit : nullptr;
+    }
 
     ++renders_;
     const int skip = font.line_skip(pixel_size);
@@ -435,6 +460,7 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
     }
     Block block;
     block.retirer = retirer_;
+    block.used = frame_;
     const int height = skip * int(layout.lines.size());
     if (width > 0 && height > 0 && renderer_) {
         SDL_Surface* sheet =
@@ -460,15 +486,11 @@ const TextCache::Block* TextCache::get(Font& font, const TextLayout& layout, int
     }
     for (SDL_Surface* s : lines)
         if (s) SDL_FreeSurface(s);
-    // Counted by their pixels: the oldest go when there are too many or they weigh too much.
-    auto weight = [](const Block& b) { return size_t(b.width) * size_t(b.height) * 4; };
-    Block oldest;
-    while (blocks_.size() >= blocks_.capacity() && blocks_.pop_oldest(oldest))
-        bytes_ -= std::min(bytes_, weight(oldest));
+    // The oldest go when there are too many or they weigh too much.
+    while (blocks_.size() >= blocks_.capacity() && blocks_.size() > 0) drop_oldest();
     bytes_ += weight(block);
     Block& stored = blocks_.put(key, std::move(block));
-    while (bytes_ > budget_ && blocks_.size() > 1 && blocks_.pop_oldest(oldest))
-        bytes_ -= std::min(bytes_, weight(oldest));
+    while (bytes_ > budget_ && blocks_.size() > 1) drop_oldest();
     return stored.texture ? &stored : nullptr;
 }
 

@@ -66,6 +66,8 @@ class LruMap {
     }
     size_t size() const { return order_.size(); }
     size_t capacity() const { return capacity_; }
+    // The least recently used value, left in place; null when empty.
+    V* oldest() { return order_.empty() ? nullptr : &order_.back().second; }
     // The least recently used value, taken out; false when empty.
     bool pop_oldest(V& out) {
         if (order_.empty()) return false;
@@ -138,12 +140,16 @@ class Font {
 // Laid-out text rendered to textures at a pixel size, least recently used first out.
 // Rendered in white: the colour comes from the vertex colour when drawn, so a text
 // that changes colour (or fades under a tint) is not rendered again.
+// What is held follows what is drawn: a block not asked for in `keep_frames` frames goes
+// (the clock's line of every minute gone by, a label left off the screen), while one drawn
+// every frame is rendered once.
 class TextCache {
   public:
     struct Block {
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        uint64_t used = 0;                  // the frame it was last asked for in
         TextureRetirer* retirer = nullptr;  // destroys the texture when set
         ~Block();
         Block() = default;
@@ -152,10 +158,13 @@ class TextCache {
     };
 
     // At most `capacity` blocks of at most `budget` bytes of pixels in all (the most recent
-    // block stays whatever its size).
-    TextCache(SDL_Renderer* renderer, size_t capacity = 384, size_t budget = size_t(6) << 20);
+    // block stays whatever its size), none unused for more than `keep_frames` frames.
+    TextCache(SDL_Renderer* renderer, size_t capacity = 384, size_t budget = size_t(6) << 20,
+              uint64_t keep_frames = 60);
     // Blocks let go from now on are destroyed through `retirer`, which must outlive them.
     void set_retirer(TextureRetirer* retirer) { retirer_ = retirer; }
+    // A frame begins: the blocks not asked for in the last keep_frames frames go.
+    void next_frame();
     // The block for these lines; null when nothing could be rendered.
     const Block* get(Font& font, const TextLayout& layout, int pixel_size, Align align);
     size_t size() const { return blocks_.size(); }
@@ -167,10 +176,14 @@ class TextCache {
     }
 
   private:
+    void drop_oldest();
+
     SDL_Renderer* renderer_;
     TextureRetirer* retirer_ = nullptr;
     LruMap<Block> blocks_;
     size_t budget_;
+    uint64_t keep_frames_;
+    uint64_t frame_ = 0;
     size_t bytes_ = 0;
     size_t renders_ = 0;
     std::string key_;

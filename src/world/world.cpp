@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 #include "engine/canvas.h"
@@ -575,8 +576,14 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
         tiles_.scale = s;
         tiles_.interior = interior;
         tiles_.font = font;
+        tiles_.heading = {};
+        tiles_.origin = origin;
     }
-    ++tiles_.frame;
+    // Which way the view goes, kept while it stands: the grid moves the other way.
+    const Vec2 step = tiles_.origin - origin;
+    if (step.x != 0 || step.y != 0)
+        tiles_.heading = {double((step.x > 0) - (step.x < 0)), double((step.y > 0) - (step.y < 0))};
+    tiles_.origin = origin;
 
     // The tiles over what can be seen of the room, in the grid's pixels (tile i covers pixels
     // i * TILE .. (i + 1) * TILE - 1 of the room's picture, world 0 at pixel 0).
@@ -594,64 +601,113 @@ bool CityWorld::_draw_cached(engine::Canvas& c) {
         view = {x0, y0, x1 - x0, y1 - y0};
     }
     const double t = TILE_PIXELS;
-    const int i0 = int(std::floor(view.x / t)), i1 = int(std::ceil(view.right() / t)) - 1;
-    const int j0 = int(std::floor(view.y / t)), j1 = int(std::ceil(view.bottom() / t)) - 1;
-    const int first_i = int(std::floor(whole.x / t)), first_j = int(std::floor(whole.y / t));
-    const int last_i = int(std::ceil(whole.right() / t)) - 1,
-              last_j = int(std::ceil(whole.bottom() / t)) - 1;
+    struct Span {
+        int i0, i1, j0, j1;
+        bool holds(int i, int j) const { return i >= i0 && i <= i1 && j >= j0 && j <= j1; }
+    };
+    auto tiles_over = [&](const Rect& r) {
+        const int i0 = int(std::floor(r.x / t)), i1 = int(std::ceil(r.right() / t)) - 1;
+        const int j0 = int(std::floor(r.y / t)), j1 = int(std::ceil(r.bottom() / t)) - 1;
+        return Span{i0, i1, j0, j1};
+    };
+    const Span seen = tiles_over(view);
+    // What the next frames need besides: a thin margin all round (the view may start to
+    // move any way) and a tile's width ahead where it is going. Nothing else is kept.
+    Rect ahead = view.grown(TILE_MARGIN);
+    const double lead = TILE_PIXELS;
+    if (tiles_.heading.x < 0) ahead.x -= lead;
+    if (tiles_.heading.x != 0) ahead.w += lead;
+    if (tiles_.heading.y < 0) ahead.y -= lead;
+    if (tiles_.heading.y != 0) ahead.h += lead;
+    const Span room = tiles_over(whole);
+    Span ring = tiles_over(ahead);
+    ring = {std::max(ring.i0, room.i0), std::min(ring.i1, room.i1), std::max(ring.j0, room.j0),
+            std::min(ring.j1, room.j1)};
 
     auto world_rect = [&](int i, int j) { return Rect{i * t / s, j * t / s, t / s, t / s}; };
-    auto build = [&](int i, int j) -> Tile* {
-        auto picture = c.create_offscreen(TILE_PIXELS, TILE_PIXELS,
-                                          interior ? "kitchen tile" : "city tile", true);
-        if (!picture) return nullptr;
-        const engine::Transform2D to_px = engine::Transform2D::translation({-i * t, -j * t}) *
-                                          engine::Transform2D::scaling({s, s});
-        if (!c.begin_offscreen(*picture, to_px)) return nullptr;
-        _draw_ground(c, world_rect(i, j));
-        c.end_offscreen();
-        Tile& tile = tiles_.tiles[{i, j}];
-        tile.picture = std::move(picture);
-        return &tile;
-    };
-
     engine::TextureStyle copy;
     copy.opaque = true;  // the room's ground covers every tile: nothing under it to blend with
-    bool built = false;
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            auto it = tiles_.tiles.find({i, j});
-            Tile* tile = it != tiles_.tiles.end() ? &it->second : nullptr;
-            if (!tile) {
-                tile = build(i, j);
-                built = true;
-                if (!tile) {
-                    // No picture to be had: this part directly, as without a cache.
-                    _draw_ground(c, world_rect(i, j));
-                    continue;
-                }
-            }
-            tile->used = tiles_.frame;
-            c.texture(*tile->picture, {}, world_rect(i, j), copy);
+
+    // The ground is drawn a block at a time on the grid of blocks it has always been drawn
+    // on, and tiles are cut from it: a shape's edge drawn from another origin can come out a
+    // shade different, so every pixel stays what it was whatever the tile size. One block
+    // is held while the frame makes tiles, and let go after.
+    const double b = BLOCK_PIXELS;
+    constexpr int PER_BLOCK = BLOCK_PIXELS / TILE_PIXELS;
+    std::shared_ptr<engine::Texture> block;
+    std::pair<int, int> block_at;
+    auto block_of = [](int i) {
+        return i >= 0 ? i / PER_BLOCK : -((PER_BLOCK - 1 - i) / PER_BLOCK);
+    };
+    auto draw_block = [&](int bi, int bj) {
+        if (block && block_at == std::pair{bi, bj}) return true;
+        if (!block) block = c.create_offscreen(BLOCK_PIXELS, BLOCK_PIXELS, "ground block", true);
+        if (!block) return false;
+        block_at = {bi, bj};
+        const engine::Transform2D to_px = engine::Transform2D::translation({-bi * b, -bj * b}) *
+                                          engine::Transform2D::scaling({s, s});
+        if (!c.begin_offscreen(*block, to_px)) {
+            block.reset();
+            return false;
         }
-    // One tile of the ring around the view a frame, before the view reaches it.
-    if (!built) {
-        for (int j = j0 - 1; j <= j1 + 1 && !built; ++j)
-            for (int i = i0 - 1; i <= i1 + 1 && !built; ++i) {
-                if (i < first_i || j < first_j || i > last_i || j > last_j) continue;
+        _draw_ground(c, Rect{bi * b / s, bj * b / s, b / s, b / s});
+        c.end_offscreen();
+        return true;
+    };
+    int blocks_drawn = 0;
+    auto build = [&](int i, int j) -> engine::Texture* {
+        const int bi = block_of(i), bj = block_of(j);
+        const bool fresh = !block || block_at != std::pair{bi, bj};
+        if (!draw_block(bi, bj)) return nullptr;
+        blocks_drawn += fresh;
+        auto picture = c.create_offscreen(TILE_PIXELS, TILE_PIXELS,
+                                          interior ? "kitchen tile" : "city tile", true);
+        if (!picture || !c.begin_offscreen(*picture, engine::Transform2D{})) return nullptr;
+        c.texture(*block, Rect{(i - bi * PER_BLOCK) * t, (j - bj * PER_BLOCK) * t, t, t},
+                  Rect{0, 0, t, t}, copy);
+        c.end_offscreen();
+        engine::Texture* made = picture.get();
+        tiles_.tiles[{i, j}] = std::move(picture);
+        return made;
+    };
+
+    // Those that have left the ring go at once, before any is made.
+    std::erase_if(tiles_.tiles,
+                  [&](const auto& kv) { return !ring.holds(kv.first.first, kv.first.second); });
+
+    // The view's tiles, a block at a time so that each block is drawn once.
+    for (int bj = block_of(seen.j0); bj <= block_of(seen.j1); ++bj)
+        for (int bi = block_of(seen.i0); bi <= block_of(seen.i1); ++bi)
+            for (int j = bj * PER_BLOCK; j < (bj + 1) * PER_BLOCK; ++j)
+                for (int i = bi * PER_BLOCK; i < (bi + 1) * PER_BLOCK; ++i) {
+                    if (!seen.holds(i, j)) continue;
+                    auto it = tiles_.tiles.find({i, j});
+                    engine::Texture* tile = it != tiles_.tiles.end() ? it->second.get() : nullptr;
+                    if (!tile) tile = build(i, j);
+                    if (!tile) {
+                        // No picture to be had: this part directly, as without a cache.
+                        _draw_ground(c, world_rect(i, j));
+                        continue;
+                    }
+                    c.texture(*tile, {}, world_rect(i, j), copy);
+                }
+    // The rest of the ring, nearest the view first, a block or two drawn a frame (a tenth of
+    // a millisecond each): made before the view reaches them, even driving diagonally in a
+    // large window, so that no frame makes a row of them at once. The tiles of a block drawn
+    // for the view come with it.
+    while (true) {
+        int best_i = 0, best_j = 0, best = INT_MAX;
+        for (int j = ring.j0; j <= ring.j1; ++j)
+            for (int i = ring.i0; i <= ring.i1; ++i) {
                 if (tiles_.tiles.count({i, j})) continue;
-                if (Tile* tile = build(i, j)) tile->used = tiles_.frame;
-                built = true;
+                const bool drawn = block && block_at == std::pair{block_of(i), block_of(j)};
+                if (!drawn && blocks_drawn >= BLOCKS_PER_FRAME) continue;
+                // Those of the block at hand first, then the nearest.
+                const int away =
+                    drawn ? -1 : std::max({seen.i0 - i, i - seen.i1, seen.j0 - j, j - seen.j1});
+                if (away < best) best = away, best_i = i, best_j = j;
             }
-    }
-    // Those long out of sight go, the oldest first.
-    // The view and the ring round it: each tile is a quarter of a megabyte at least.
-    const size_t keep = size_t(std::max(48, (i1 - i0 + 3) * (j1 - j0 + 3)));
-    while (tiles_.tiles.size() > keep) {
-        auto oldest = tiles_.tiles.begin();
-        for (auto it = tiles_.tiles.begin(); it != tiles_.tiles.end(); ++it)
-            if (it->second.used < oldest->second.used) oldest = it;
-        tiles_.tiles.erase(oldest);
+        if (best == INT_MAX || !build(best_i, best_j)) break;
     }
     return true;
 }

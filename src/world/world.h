@@ -175,13 +175,19 @@ class CityWorld {
     void draw_scene(engine::Canvas& c);
     // What of the room never moves (the ground, the trees, the roadwork, the board and the
     // stop rings) where it can show in `area`, world units, with every label at its place.
-    // draw_scene takes the ground from pictures of 256 x 256 pixels drawn once (made again
-    // when the room or the pixel scale changes) on a canvas that has offscreen pictures, and
-    // draws it directly on one that has none or when `static_cache` is off; its labels come
-    // last, over the people, and keep clear of `hud_cover`.
+    // draw_scene takes the ground from square tiles drawn once (made again when the room or
+    // the pixel scale changes) on a canvas that has offscreen pictures, and draws it directly
+    // on one that has none or when `static_cache` is off; its labels come last, over the
+    // people, and keep clear of `hud_cover`. Only the tiles over the view, a margin round it
+    // and a tile ahead of where it moves are held.
     void draw_static(engine::Canvas& c, const Rect& area);
     bool static_cache = true;
-    static constexpr int TILE_PIXELS = 256;
+    // Small enough that the tiles partly in view waste little, large enough that a frame
+    // draws few of them.
+    static constexpr int TILE_PIXELS = 128;
+    static constexpr double TILE_MARGIN = 16.0;  // pixels round the view held when still
+    static constexpr int BLOCK_PIXELS = 256;     // the ground is drawn a block at a time, then cut
+    static constexpr int BLOCKS_PER_FRAME = 2;   // beyond those the view needs at once
     // How far past the kitchen's walls its surroundings are drawn (as far as a screen twice
     // as wide as high shows at the kitchen's zoom), and how thick the walls are.
     static constexpr Vec2 KITCHEN_SURROUNDS{720, 420};
@@ -246,17 +252,14 @@ class CityWorld {
 
     // The still parts as pictures, by tile column and row of the pixel grid they were drawn
     // for; all of them go when what they show or the grid changes.
-    struct Tile {
-        std::shared_ptr<engine::Texture> picture;
-        uint64_t used = 0;
-    };
     struct Tiles {
         const engine::Canvas* canvas = nullptr;
         const void* font = nullptr;
         double scale = 0.0;
         bool interior = false;
-        uint64_t frame = 0;
-        std::map<std::pair<int, int>, Tile> tiles;
+        Vec2 origin;   // the grid's place on the screen last frame
+        Vec2 heading;  // the way the view last moved, -1, 0 or 1 on each axis
+        std::map<std::pair<int, int>, std::shared_ptr<engine::Texture>> tiles;
     };
     Tiles tiles_;
 

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -211,4 +213,47 @@ TEST(LruMap, OldestUnusedEntryGoesFirst) {
     EXPECT_FALSE(m.find("b"));
     EXPECT_EQ(*m.find("c"), 3);
     EXPECT_EQ(m.size(), 2u);
+}
+
+// A label drawn every frame beside a clock whose text changes every frame, as the HUD's
+// status line does: the label is rendered once, each clock face goes a few frames after its
+// last draw, and one asked for again after that is rendered anew.
+TEST(TextCache, HoldsWhatIsDrawnAndLetsTheRestGo) {
+    HALFWAY_NEEDS_DATA(std::filesystem::exists(font_path()), font_path());
+    auto font = engine::Font::load(font_path());
+    ASSERT_TRUE(font);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(target, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(renderer, nullptr);
+    {
+        const uint64_t keep = 3;
+        engine::TextCache cache(renderer, 384, size_t(6) << 20, keep);
+        auto get = [&](const std::string& text) {
+            return cache.get(*font, font->layout(text, 22, 0), 22, engine::Align::Left);
+        };
+        const auto face = [](int minute) { return "第1天 08:" + std::to_string(10 + minute); };
+        size_t heaviest = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            cache.next_frame();
+            const engine::TextCache::Block* label = get("回家休息");
+            const engine::TextCache::Block* clock = get(face(frame));
+            ASSERT_TRUE(label && clock);
+            heaviest = std::max(heaviest, size_t(clock->width) * size_t(clock->height) * 4);
+            heaviest = std::max(heaviest, size_t(label->width) * size_t(label->height) * 4);
+            // The label and this frame's face, and the faces of the last `keep` frames.
+            EXPECT_LE(cache.size(), 2 + keep) << "frame " << frame;
+            EXPECT_LE(cache.bytes(), (2 + keep) * heaviest) << "frame " << frame;
+        }
+        EXPECT_EQ(cache.renders(), 1u + 20u);
+        // Still held a frame after its last draw; gone once `keep` frames have passed.
+        cache.next_frame();
+        ASSERT_TRUE(get(face(19)));
+        EXPECT_EQ(cache.renders(), 21u);
+        for (uint64_t k = 0; k <= keep; ++k) cache.next_frame();
+        ASSERT_TRUE(get("回家休息"));
+        EXPECT_EQ(cache.renders(), 22u);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
 }

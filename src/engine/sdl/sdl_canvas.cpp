@@ -152,6 +152,7 @@ void SdlCanvas::forget_unused() {
 
 void SdlCanvas::begin_frame(int pixel_width, int pixel_height) {
     ++frame_;
+    text_cache_.next_frame();
     if (frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET || shape_bytes_ > SHAPE_BUDGET ||
         solid_bytes_ > SOLID_BUDGET / 2)
         forget_unused();
