@@ -229,18 +229,19 @@ TEST_F(StreetArt, WalkersUseTheirFrameCellAndStillFiguresTheirSheetCell) {
 
     std::vector<const Canvas::Call*> drawn = textures();
     ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_NE(drawn[0]->text.find("passerby-walk.png"), std::string::npos);
-    EXPECT_EQ(drawn[0]->src, Rect(200, 100, 100, 100));  // column 2, row 1
+    // Each cell is a texture of its own, named after its sheet and cell.
+    EXPECT_NE(drawn[0]->text.find("passerby-walk.png#6"), std::string::npos);
+    EXPECT_EQ(drawn[0]->src, Rect(0, 0, 100, 100));
     EXPECT_NEAR(drawn[0]->bounds.w, 74.0, 1e-9);
     expect_near(drawn[0]->bounds.center(), walker.center, "walker picture");
     EXPECT_TRUE(engine::same_color(drawn[0]->color, Color::hex("c5d6b4")));
 
     // A still figure of the street stands; the kitchen's diners sit, the cook seated in the
     // cook's cell of the seated sheet, as large as the standing one.
-    EXPECT_NE(drawn[1]->text.find("transition-props.png"), std::string::npos);
-    EXPECT_EQ(drawn[1]->src, Rect(100, 90, 100, 90));  // cell 3: the customer
-    EXPECT_NE(drawn[2]->text.find("extras.png"), std::string::npos);
-    EXPECT_EQ(drawn[2]->src, Rect(0, 180, 200, 180));  // cell 2: the cook, seated
+    EXPECT_NE(drawn[1]->text.find("transition-props.png#3"), std::string::npos);  // customer
+    EXPECT_EQ(drawn[1]->src, Rect(0, 0, 100, 90));
+    EXPECT_NE(drawn[2]->text.find("extras.png#2"), std::string::npos);  // the cook, seated
+    EXPECT_EQ(drawn[2]->src, Rect(0, 0, 200, 180));
     EXPECT_NEAR(drawn[2]->bounds.h, 90.0, 1e-9);
     expect_near(drawn[2]->bounds.center(), CityStreetLife::SEATS[0] - Vec2{0, 44}, "cook");
 }
