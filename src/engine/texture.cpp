@@ -7,6 +7,8 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 
@@ -55,6 +57,15 @@ TextureCache::~TextureCache() {
     // Readers still at work are waited for, and what they read is let go.
     for (auto& [path, surface] : pending_)
         if (SDL_Surface* s = surface.get()) SDL_FreeSurface(s);
+    std::future<void> reader;
+    {
+        // Sheets not started on are not read.
+        std::lock_guard<std::mutex> lock(orders_->lock);
+        for (CutOrder& order : orders_->waiting) order.done.set_value(Cut{});
+        orders_->waiting.clear();
+        reader = std::move(orders_->reader);
+    }
+    if (reader.valid()) reader.wait();
     for (CutJob& job : cutting_)
         for (auto& [index, surface] : job.cut.get().cells) SDL_FreeSurface(surface);
 }
@@ -128,6 +139,8 @@ TextureCache::Cut cut_sheet(const std::string& file, int columns, int rows,
     }
     if (sheet->w >= columns && sheet->h >= rows) {
         out.read = true;
+        out.width = sheet->w;
+        out.height = sheet->h;
         SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
         for (int i : indices) {
             SDL_Rect r = cell_rect(sheet->w, sheet->h, columns, rows, i);
@@ -250,7 +263,10 @@ std::shared_ptr<const Texture> TextureCache::cell_texture(const CellKey& key,
 std::shared_ptr<const Texture> TextureCache::finish(CutJob& job, const CellKey* asked) {
     Cut cut = job.cut.get();
     ++file_reads_;
-    if (!cut.read) missing_.insert(job.grid.path);
+    if (cut.read)
+        sheet_sizes_[job.grid.path] = {cut.width, cut.height};
+    else
+        missing_.insert(job.grid.path);
     std::shared_ptr<const Texture> found;
     for (auto& [index, surface] : cut.cells) {
         CellKey key = job.grid;
@@ -275,6 +291,32 @@ void TextureCache::forget_unclaimed() {
             ++it;
     }
     std::erase_if(cells_, [](const auto& entry) { return entry.second.expired(); });
+}
+
+Vec2 TextureCache::cell_size(const std::string& path, int columns, int rows) {
+    if (columns < 1 || rows < 1) return {};
+    auto it = sheet_sizes_.find(path);
+    if (it == sheet_sizes_.end()) {
+        // A PNG's size is in its first chunk, after the eight bytes of its signature.
+        std::pair<int, int> size{0, 0};
+        if (SDL_RWops* rw = SDL_RWFromFile(resolve(path).c_str(), "rb")) {
+            unsigned char head[24] = {};
+            if (SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
+                std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+                std::memcmp(head + 12, "IHDR", 4) == 0) {
+                auto be = [&](int at) {
+                    return int(uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
+                               uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]));
+                };
+                size = {be(16), be(20)};
+            }
+            SDL_RWclose(rw);
+        }
+        it = sheet_sizes_.emplace(path, size).first;
+    }
+    if (it->second.first < columns || it->second.second < rows) return {};
+    const SDL_Rect r = cell_rect(it->second.first, it->second.second, columns, rows, 0);
+    return {double(r.w), double(r.h)};
 }
 
 size_t TextureCache::live_cells() const {
@@ -338,14 +380,32 @@ void TextureCache::prefetch_cells(const std::string& path, int columns, int rows
     }
     if (job.indices.empty()) return;
     IMG_Init(IMG_INIT_PNG);
-    job.cut =
-        std::async(std::launch::async, [file = resolve(path), columns, rows, wanted = job.indices] {
-            Cut cut = cut_sheet(file, columns, rows, wanted);
-            // Not one of SDL's threads: what SDL kept for it is let go here.
-            SDL_TLSCleanup();
-            return cut;
-        });
+    CutOrder order{resolve(path), columns, rows, job.indices, {}};
+    job.cut = order.done.get_future();
     cutting_.push_back(std::move(job));
+    std::lock_guard<std::mutex> lock(orders_->lock);
+    orders_->waiting.push_back(std::move(order));
+    if (orders_->working) return;
+    orders_->working = true;
+    // One reader takes the sheets in turn, in the order they were asked for: the first
+    // frame's come first, and one reader's memory serves every sheet.
+    orders_->reader = std::async(std::launch::async, [orders = orders_] {
+        for (;;) {
+            CutOrder next;
+            {
+                std::lock_guard<std::mutex> hold(orders->lock);
+                if (orders->waiting.empty()) {
+                    orders->working = false;
+                    break;
+                }
+                next = std::move(orders->waiting.front());
+                orders->waiting.pop_front();
+            }
+            next.done.set_value(cut_sheet(next.file, next.columns, next.rows, next.indices));
+        }
+        // Not one of SDL's threads: what SDL kept for it (its error text) is let go here.
+        SDL_TLSCleanup();
+    });
 }
 
 Vec2 SpriteSheet::cell_size() const {

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +103,9 @@ class TextureCache {
     // is let go.
     void prefetch_cells(const std::string& path, int columns, int rows,
                         const std::vector<int>& indices);
+    // The size of a sheet's cells, from its header (a PNG's) or once it has been read; zero
+    // when neither tells.
+    Vec2 cell_size(const std::string& path, int columns, int rows);
     // Whether a sheet was found missing or unreadable.
     bool missing(const std::string& path) const { return missing_.count(path) > 0; }
     // Cells alive (held by somebody, or cut ahead and not yet asked for).
@@ -121,6 +126,7 @@ class TextureCache {
     // Cells cut from one reading of a sheet, as pixels; `read` false when it could not be read.
     struct Cut {
         bool read = false;
+        int width = 0, height = 0;  // the sheet's
         std::vector<std::pair<int, SDL_Surface*>> cells;
     };
 
@@ -130,6 +136,20 @@ class TextureCache {
         std::vector<int> indices;
         std::future<Cut> cut;
     };
+    // A sheet to be cut in the background, and the reader that takes them in turn.
+    struct CutOrder {
+        std::string file;
+        int columns = 1, rows = 1;
+        std::vector<int> indices;
+        std::promise<Cut> done;
+    };
+    struct CutOrders {
+        std::mutex lock;
+        std::deque<CutOrder> waiting;
+        bool working = false;
+        std::future<void> reader;
+    };
+    std::shared_ptr<CutOrders> orders_ = std::make_shared<CutOrders>();
     // The finished job's cells made textures, the one asked for (if any) returned.
     std::shared_ptr<const Texture> finish(CutJob& job, const CellKey* asked);
     void forget_unclaimed();
@@ -152,6 +172,7 @@ class TextureCache {
     std::map<CellKey, std::weak_ptr<const Texture>> cells_;
     std::map<CellKey, std::pair<std::shared_ptr<const Texture>, uint64_t>> unclaimed_;
     std::set<std::string> missing_;
+    std::map<std::string, std::pair<int, int>> sheet_sizes_;
 };
 
 // A texture cut into equal cells, numbered left to right, top to bottom.

@@ -130,7 +130,7 @@ std::vector<StreetFigure> CityStreetLife::figures() const {
 }
 
 std::vector<int> CityStreetLife::walk_cells() {
-    std::vector<int> out{0};
+    std::vector<int> out;
     for (int i = 0; i < WALK_COLUMNS; ++i) {
         out.push_back(WALK_LEFT + i);
         out.push_back(WALK_RIGHT + i);

@@ -88,7 +88,7 @@ class CityStreetLife {
     static constexpr int WALK_RIGHT = 8;  // first frame of the row facing right
     static constexpr int WALK_LEFT = 4;   // ... and of the row facing left
     static constexpr double WALK_WIDTH = 74.0;
-    // The walk sheet's cells anybody is drawn in: standing, and the rows facing each way.
+    // The walk sheet's cells the passers-by step through: the rows facing each way.
     static std::vector<int> walk_cells();
     static constexpr double WALK_LIFT = 25.0;
 

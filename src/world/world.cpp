@@ -511,11 +511,18 @@ std::string art_file(const std::string& resource_dir, const std::string& path) {
     return resource_dir.empty() ? path : resource_dir + "/" + path;
 }
 
-// Where a picture may be drawn: a square about its centre twice its given side across,
-// which holds it whatever its other side (no art is twice as long one way as the other).
-Rect picture_reach(const CityPicture& p) {
-    const double r = std::max(p.width, p.height);
-    return {p.center.x - r, p.center.y - r, 2 * r, 2 * r};
+// Where a picture is drawn, for a cell of `cell` pixels; for one not known yet, as far as
+// it may reach: the side not given at most twice the given one.
+Rect picture_box(const CityPicture& p, Vec2 cell) {
+    double w = p.width, h = p.height;
+    if (cell.x > 0 && cell.y > 0) {
+        if (w <= 0) w = h * cell.x / cell.y;
+        if (h <= 0) h = w * cell.y / cell.x;
+    } else {
+        if (w <= 0) w = 2 * h;
+        if (h <= 0) h = 2 * w;
+    }
+    return {p.center.x - w / 2, p.center.y - h / 2, w, h};
 }
 
 // The sheets of the people in the streets, cut a cell at a time like the props.
@@ -552,7 +559,8 @@ void CityWorld::prefetch(engine::TextureCache& cache, const std::string& resourc
     std::map<engine::TextureCache::CellKey, bool> wanted;
     for (const PlacedPicture& placed : city_pictures()) {
         const CityPicture& p = placed.picture;
-        if (!picture_reach(p).intersects(near)) continue;
+        const Vec2 cell = cache.cell_size(art_file(resource_dir, p.sheet), p.columns, p.rows);
+        if (!picture_box(p, cell).intersects(near)) continue;
         wanted[{art_file(resource_dir, p.sheet), p.columns, p.rows, p.cell}] = true;
     }
     prefetch_street_life(cache, resource_dir);
@@ -586,9 +594,10 @@ void CityWorld::_hold_pictures(engine::Canvas& c) {
     std::map<engine::TextureCache::CellKey, bool>& ahead = ahead_;
     ahead.clear();
     for (const CityPicture& p : pictures) {
-        if (!picture_reach(p).intersects(near)) continue;
         engine::TextureCache::CellKey key{art_file(resource_dir_, p.sheet), p.columns, p.rows,
                                           p.cell};
+        if (!picture_box(p, cache.cell_size(key.path, key.columns, key.rows)).intersects(near))
+            continue;
         HeldCell& held = cells_[key];
         held.seen = picture_frame_;
         if (held.texture || held.asked) continue;
@@ -604,6 +613,11 @@ void CityWorld::_hold_pictures(engine::Canvas& c) {
 size_t CityWorld::held_cells() const {
     return size_t(std::count_if(cells_.begin(), cells_.end(),
                                 [](const auto& entry) { return entry.second.texture != nullptr; }));
+}
+
+bool CityWorld::holds_cell(const CityPicture& p) const {
+    auto it = cells_.find({art_file(resource_dir_, p.sheet), p.columns, p.rows, p.cell});
+    return it != cells_.end() && it->second.texture;
 }
 
 std::shared_ptr<const engine::Texture> CityWorld::_picture_cell(
@@ -1003,7 +1017,11 @@ void CityWorld::_draw_picture(engine::Canvas& c, const CityPicture& p) {
     // Off the screen a picture shows nothing: its cell is not cut for it.
     const engine::TextureCache::CellKey key{art_file(resource_dir_, p.sheet), p.columns, p.rows,
                                             p.cell};
-    if (!picture_reach(p).intersects(c.screen_local()) && !_textures(c).missing(key.path)) return;
+    engine::TextureCache& cache = _textures(c);
+    if (!cache.missing(key.path) &&
+        !picture_box(p, cache.cell_size(key.path, key.columns, key.rows))
+             .intersects(c.screen_local()))
+        return;
     if (auto tex = _picture_cell(c, key)) {
         const Vec2 src = tex->size();
         double w = p.width, h = p.height;

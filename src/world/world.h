@@ -106,10 +106,11 @@ class CityWorld {
     // A picture's cell is cut when it comes this near the screen (world units), and let go
     // once it has been farther for this many frames (longer than the canvas keeps a
     // prepared copy of a picture not drawn, so that none outlives its cell).
-    static constexpr double PICTURE_MARGIN = 200.0;
+    static constexpr double PICTURE_MARGIN = 128.0;
     static constexpr uint64_t PICTURE_LET_GO_FRAMES = 300;
-    // The cells of pictures held now.
+    // The cells of pictures held now, and whether this picture's is.
     size_t held_cells() const;
+    bool holds_cell(const CityPicture& p) const;
 
     // The open city's pictures, each with the wall it stands on.
     struct PlacedPicture {
