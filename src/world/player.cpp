@@ -240,8 +240,23 @@ void CityPlayer::_load_art(engine::TextureCache& cache) {
     auto path = [&](const char* relative) {
         return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
     };
-    walk_sheet_ = cache.load(path(WALK_SHEET));
+    walk_frames_ = {};
+    frames_asked_ = {};
     taxi_ = cache.load_svg(path(TAXI_PICTURE), TAXI_PIXELS_W, TAXI_PIXELS_H);
+}
+
+const engine::Texture* CityPlayer::_walk_frame(int index) {
+    const int n = SHEET_COLUMNS * SHEET_ROWS;
+    index = ((index % n) + n) % n;
+    if (!frames_asked_[size_t(index)]) {
+        frames_asked_[size_t(index)] = true;
+        const std::string path =
+            resource_dir.empty() ? std::string(WALK_SHEET) : resource_dir + "/" + WALK_SHEET;
+        walk_frames_[size_t(index)] = art_cache_->cell(path, SHEET_COLUMNS, SHEET_ROWS, index);
+        // A sheet that cannot be read has no frame to give.
+        if (!walk_frames_[size_t(index)]) frames_asked_.fill(true);
+    }
+    return walk_frames_[size_t(index)].get();
 }
 
 void CityPlayer::draw(engine::Canvas& c) {
@@ -265,14 +280,9 @@ void CityPlayer::draw(engine::Canvas& c) {
         return;
     }
     c.ellipse(p + Vec2{0, 4}, Vec2{22, 9}, SHADOW);
-    if (walk_sheet_) {
-        engine::SpriteSheet sheet{walk_sheet_, SHEET_COLUMNS, SHEET_ROWS};
-        double cell_w = sheet.cell_size().x;
-        if (cell_w > 0.0) {
-            c.texture(*walk_sheet_, sheet.cell(frame), p - Vec2{0, SPRITE_LIFT},
-                      FRAME_WIDTH / cell_w);
-            return;
-        }
+    if (const engine::Texture* walk = _walk_frame(frame); walk && walk->width() > 0) {
+        c.texture(*walk, {}, p - Vec2{0, SPRITE_LIFT}, FRAME_WIDTH / walk->width());
+        return;
     }
     // A simple figure until the sheet is there: legs, coat, head, and eyes for the facing.
     const Color coat = Color::hex("3f6e8c");

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,11 @@ class CityPlayer {
     Rect bounds_;
     engine::Camera* view_ = nullptr;
 
-    const engine::TextureCache* art_cache_ = nullptr;
-    std::shared_ptr<const engine::Texture> walk_sheet_;
+    engine::TextureCache* art_cache_ = nullptr;
+    // The walk sheet's frames, each cut from it when first shown; a sheet that cannot be
+    // read is asked for once.
+    std::array<std::shared_ptr<const engine::Texture>, 16> walk_frames_;
+    std::array<bool, 16> frames_asked_{};
+    const engine::Texture* _walk_frame(int index);
     std::shared_ptr<const engine::Texture> taxi_;
 };
