@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/strf.h"
 #include "engine/texture.h"
@@ -307,6 +308,18 @@ void CityTransition::load_art(engine::TextureCache& cache) {
     m.props_path = path(PROPS_SHEET);
     m.walk_path = path(WALK_SHEET);
     m.cells.clear();
+    // What this kind of scene draws, cut from each sheet in one reading of it, rather than
+    // a reading for each cell as it first shows.
+    std::vector<int> props, walk;
+    if (is_rest(kind)) {
+        props = {SLEEPER_CELL};
+    } else if (kind != "bus") {
+        props = {BAG_CELL, kind == "pickup" ? COOK_CELL : CUSTOMER_CELL};
+        for (int row : {WALK_LEFT_ROW, WALK_RIGHT_ROW})
+            for (int i = 0; i < WALK_SIDE; ++i) walk.push_back(row * WALK_SIDE + i);
+    }
+    if (!props.empty()) cache.prefetch_cells(m.props_path, PROPS_SIDE, PROPS_SIDE, props);
+    if (!walk.empty()) cache.prefetch_cells(m.walk_path, WALK_SIDE, WALK_SIDE, walk);
 }
 
 void CityTransition::draw(Canvas& c) {

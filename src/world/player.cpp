@@ -241,22 +241,25 @@ void CityPlayer::_load_art(engine::TextureCache& cache) {
         return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
     };
     walk_frames_ = {};
-    frames_asked_ = {};
+    frames_asked_ = false;
+    std::vector<int> frames(walk_frames_.size());
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = int(i);
+    cache.prefetch_cells(path(WALK_SHEET), SHEET_COLUMNS, SHEET_ROWS, frames);
     taxi_ = cache.load_svg(path(TAXI_PICTURE), TAXI_PIXELS_W, TAXI_PIXELS_H);
 }
 
 const engine::Texture* CityPlayer::_walk_frame(int index) {
-    const int n = SHEET_COLUMNS * SHEET_ROWS;
-    index = ((index % n) + n) % n;
-    if (!frames_asked_[size_t(index)]) {
-        frames_asked_[size_t(index)] = true;
+    if (!frames_asked_) {
+        // All of them at once (the first waits for the sheet, the others come with it): a
+        // turn must not wait for a reading of the sheet.
+        frames_asked_ = true;
         const std::string path =
             resource_dir.empty() ? std::string(WALK_SHEET) : resource_dir + "/" + WALK_SHEET;
-        walk_frames_[size_t(index)] = art_cache_->cell(path, SHEET_COLUMNS, SHEET_ROWS, index);
-        // A sheet that cannot be read has no frame to give.
-        if (!walk_frames_[size_t(index)]) frames_asked_.fill(true);
+        for (size_t i = 0; i < walk_frames_.size(); ++i)
+            walk_frames_[i] = art_cache_->cell(path, SHEET_COLUMNS, SHEET_ROWS, int(i));
     }
-    return walk_frames_[size_t(index)].get();
+    const int n = int(walk_frames_.size());
+    return walk_frames_[size_t(((index % n) + n) % n)].get();
 }
 
 void CityPlayer::draw(engine::Canvas& c) {

@@ -115,10 +115,9 @@ class CityPlayer {
     engine::Camera* view_ = nullptr;
 
     engine::TextureCache* art_cache_ = nullptr;
-    // The walk sheet's frames, each cut from it when first shown; a sheet that cannot be
-    // read is asked for once.
+    // The walk sheet's frames, each a cell cut from it, asked for when first shown.
     std::array<std::shared_ptr<const engine::Texture>, 16> walk_frames_;
-    std::array<bool, 16> frames_asked_{};
+    bool frames_asked_ = false;
     const engine::Texture* _walk_frame(int index);
     std::shared_ptr<const engine::Texture> taxi_;
 };
