@@ -141,11 +141,6 @@ std::vector<int> CityStreetLife::walk_cells() {
 const std::shared_ptr<const engine::Texture>& CityStreetLife::cell(engine::TextureCache& cache,
                                                                    const char* sheet, int columns,
                                                                    int rows, int index) const {
-    if (cells_from_ != &cache || cells_dir_ != resource_dir) {
-        cells_from_ = &cache;
-        cells_dir_ = resource_dir;
-        cells_.clear();
-    }
     Held& held = cells_[{sheet, index}];
     if (!held.asked) {
         held.asked = true;
@@ -158,6 +153,11 @@ const std::shared_ptr<const engine::Texture>& CityStreetLife::cell(engine::Textu
 
 void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& figure) const {
     engine::TextureCache& cache = canvas.textures();
+    if (cells_from_ != &cache || cells_dir_ != resource_dir) {
+        cells_from_ = &cache;
+        cells_dir_ = resource_dir;
+        cells_.clear();
+    }
     const StreetPerson& person = figure.person;
     engine::TextureStyle style;
     style.tint = person.tint;
@@ -170,7 +170,21 @@ void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& fig
         draw_fallback(canvas, figure);
         return;
     }
-    // The people standing or seated are large cells: cut when such a person is drawn.
+    // The people standing or seated are large cells: cut only for one on the screen, and
+    // ahead of time for one near it. Off the screen a person shows nothing.
+    const Rect screen = canvas.screen_local();
+    const Rect box{figure.center.x - STILL_HEIGHT, figure.center.y - STILL_HEIGHT, 2 * STILL_HEIGHT,
+                   2 * STILL_HEIGHT};
+    if (!box.intersects(screen)) {
+        if (box.intersects(screen.grown(STILL_MARGIN)) &&
+            !cells_.count({person.seated ? SEATED_SHEET : PROPS_SHEET, person.cell})) {
+            const char* sheet = person.seated ? SEATED_SHEET : PROPS_SHEET;
+            cache.prefetch_cells(
+                resource_dir.empty() ? std::string(sheet) : resource_dir + "/" + sheet,
+                PROPS_COLUMNS, PROPS_ROWS, {person.cell});
+        }
+        return;
+    }
     const std::shared_ptr<const engine::Texture>* still = nullptr;
     if (person.seated) still = &cell(cache, SEATED_SHEET, PROPS_COLUMNS, PROPS_ROWS, person.cell);
     if (!still || !*still)

@@ -99,6 +99,8 @@ class CityStreetLife {
     static constexpr int CUSTOMER_CELL = 3;
     static constexpr double STILL_HEIGHT = 90.0;
     static constexpr double STILL_LIFT = 44.0;
+    // A person standing or seated this near the screen has its cell cut ahead.
+    static constexpr double STILL_MARGIN = 128.0;
     // The diners sit: the cook and the customer seated, in the same cells as the standing
     // ones and at the same size.
     static constexpr const char* SEATED_SHEET = "assets/art/extras.png";

@@ -525,14 +525,11 @@ Rect picture_box(const CityPicture& p, Vec2 cell) {
     return {p.center.x - w / 2, p.center.y - h / 2, w, h};
 }
 
-// The sheets of the people in the streets, cut a cell at a time like the props.
+// The steps of the people in the streets (those standing are cut as they come near).
 void prefetch_street_life(engine::TextureCache& cache, const std::string& resource_dir) {
     cache.prefetch_cells(art_file(resource_dir, CityStreetLife::WALK_SHEET),
                          CityStreetLife::WALK_COLUMNS, CityStreetLife::WALK_ROWS,
                          CityStreetLife::walk_cells());
-    cache.prefetch_cells(art_file(resource_dir, CityStreetLife::PROPS_SHEET),
-                         CityStreetLife::PROPS_COLUMNS, CityStreetLife::PROPS_ROWS,
-                         {CityStreetLife::CUSTOMER_CELL});
 }
 
 }  // namespace
