@@ -203,9 +203,43 @@ CityWorld::CityWorld(std::string resource_dir) : resource_dir_(std::move(resourc
 
 CityWorld::~CityWorld() = default;
 
+namespace {
+
+std::string art_file(const std::string& resource_dir, const std::string& path) {
+    return resource_dir.empty() ? path : resource_dir + "/" + path;
+}
+
+// Where a picture is drawn, for a cell of `cell` pixels; for one not known yet, as far as
+// it may reach: the side not given at most twice the given one.
+Rect picture_box(const CityPicture& p, Vec2 cell) {
+    double w = p.width, h = p.height;
+    if (cell.x > 0 && cell.y > 0) {
+        if (w <= 0) w = h * cell.x / cell.y;
+        if (h <= 0) h = w * cell.y / cell.x;
+    } else {
+        if (w <= 0) w = 2 * h;
+        if (h <= 0) h = 2 * w;
+    }
+    return {p.center.x - w / 2, p.center.y - h / 2, w, h};
+}
+
+// The steps of the people in the streets (those standing are cut as they come near).
+void prefetch_street_life(engine::TextureCache& cache, const std::string& resource_dir) {
+    cache.prefetch_cells(art_file(resource_dir, CityStreetLife::WALK_SHEET),
+                         CityStreetLife::WALK_COLUMNS, CityStreetLife::WALK_ROWS,
+                         CityStreetLife::walk_cells());
+}
+
+}  // namespace
+
 void CityWorld::switch_room(bool inside) {
     interior = inside;
     _rebuild();
+    // The kitchen's diners show at once: their cells are cut while the frame is made.
+    if (inside && textures_from_)
+        textures_from_->prefetch_cells(art_file(resource_dir_, CityStreetLife::SEATED_SHEET),
+                                       CityStreetLife::PROPS_COLUMNS, CityStreetLife::PROPS_ROWS,
+                                       {CityStreetLife::COOK_CELL, CityStreetLife::CUSTOMER_CELL});
 }
 
 Vec2 CityWorld::room_size() const {
@@ -504,35 +538,6 @@ CityWorld::ActorId CityWorld::add_actor(std::function<double()> layer,
 void CityWorld::remove_actor(ActorId id) {
     std::erase_if(actors_, [id](const Actor& a) { return a.id == id; });
 }
-
-namespace {
-
-std::string art_file(const std::string& resource_dir, const std::string& path) {
-    return resource_dir.empty() ? path : resource_dir + "/" + path;
-}
-
-// Where a picture is drawn, for a cell of `cell` pixels; for one not known yet, as far as
-// it may reach: the side not given at most twice the given one.
-Rect picture_box(const CityPicture& p, Vec2 cell) {
-    double w = p.width, h = p.height;
-    if (cell.x > 0 && cell.y > 0) {
-        if (w <= 0) w = h * cell.x / cell.y;
-        if (h <= 0) h = w * cell.y / cell.x;
-    } else {
-        if (w <= 0) w = 2 * h;
-        if (h <= 0) h = 2 * w;
-    }
-    return {p.center.x - w / 2, p.center.y - h / 2, w, h};
-}
-
-// The steps of the people in the streets (those standing are cut as they come near).
-void prefetch_street_life(engine::TextureCache& cache, const std::string& resource_dir) {
-    cache.prefetch_cells(art_file(resource_dir, CityStreetLife::WALK_SHEET),
-                         CityStreetLife::WALK_COLUMNS, CityStreetLife::WALK_ROWS,
-                         CityStreetLife::walk_cells());
-}
-
-}  // namespace
 
 engine::TextureCache& CityWorld::_textures(engine::Canvas& c) {
     engine::TextureCache& cache = c.textures();

@@ -263,7 +263,7 @@ class CityWorld {
     ActorId last_actor_ = 0;
     // Art looked up once per texture cache, misses included, so a missing file is not
     // searched for every frame.
-    const engine::TextureCache* textures_from_ = nullptr;
+    engine::TextureCache* textures_from_ = nullptr;
     std::map<std::string, std::shared_ptr<const engine::Texture>> textures_;
     std::map<double, std::shared_ptr<const engine::Texture>> glows_;
     std::shared_ptr<const engine::Texture> tree_shadow_;
