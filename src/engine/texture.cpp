@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 
 namespace engine {
 
@@ -52,6 +57,17 @@ TextureCache::~TextureCache() {
     // Readers still at work are waited for, and what they read is let go.
     for (auto& [path, surface] : pending_)
         if (SDL_Surface* s = surface.get()) SDL_FreeSurface(s);
+    std::future<void> reader;
+    {
+        // Sheets not started on are not read.
+        std::lock_guard<std::mutex> lock(orders_->lock);
+        for (CutOrder& order : orders_->waiting) order.done.set_value(Cut{});
+        orders_->waiting.clear();
+        reader = std::move(orders_->reader);
+    }
+    if (reader.valid()) reader.wait();
+    for (CutJob& job : cutting_)
+        for (auto& [index, surface] : job.cut.get().cells) SDL_FreeSurface(surface);
 }
 
 std::string TextureCache::resolve(const std::string& path) const {
@@ -89,6 +105,66 @@ SDL_Surface* decode(const std::string& file, int width, int height) {
     }
     return surface;
 }
+
+// A sheet is decoded whole: one at a time, so that two are never held at once.
+std::mutex& sheet_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Cell i's pixels in a w x h sheet of columns x rows cells.
+SDL_Rect cell_rect(int w, int h, int columns, int rows, int i) {
+    const int c = i % columns, r = i / columns;
+    auto edge = [](int size, int k, int n) { return int(std::lround(double(size) * k / n)); };
+    const int x0 = edge(w, c, columns), y0 = edge(h, r, rows);
+    return {x0, y0, edge(w, c + 1, columns) - x0, edge(h, r + 1, rows) - y0};
+}
+
+// The cells `indices` of a sheet, each in pixels of its own in the window's layout, the
+// same values a whole sheet read by decode() holds there.
+TextureCache::Cut cut_sheet(const std::string& file, int columns, int rows,
+                            const std::vector<int>& indices) {
+    std::lock_guard<std::mutex> lock(sheet_lock());
+    TextureCache::Cut out;
+    SDL_Surface* sheet = nullptr;
+    if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) sheet = IMG_Load_RW(rw, 1);
+    if (!sheet) return out;
+    // A palette or a colour key is turned into alpha by the whole sheet's conversion;
+    // plain pixels are only reordered, which cutting does as well.
+    if (sheet->format->palette || SDL_HasColorKey(sheet)) {
+        SDL_Surface* same = SDL_ConvertSurfaceFormat(sheet, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(sheet);
+        sheet = same;
+        if (!sheet) return out;
+    }
+    if (sheet->w >= columns && sheet->h >= rows) {
+        out.read = true;
+        out.width = sheet->w;
+        out.height = sheet->h;
+        SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+        for (int i : indices) {
+            SDL_Rect r = cell_rect(sheet->w, sheet->h, columns, rows, i);
+            SDL_Surface* cell =
+                SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (cell && SDL_BlitSurface(sheet, &r, cell, nullptr) != 0) {
+                SDL_FreeSurface(cell);
+                cell = nullptr;
+            }
+            out.cells.emplace_back(i, cell);
+        }
+    }
+    SDL_FreeSurface(sheet);
+    return out;
+}
+
+uint64_t now_ms() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+// A cell cut ahead and not asked for within this long is let go.
+constexpr uint64_t UNCLAIMED_MS = 10000;
 
 }  // namespace
 
@@ -165,6 +241,171 @@ std::shared_ptr<const Texture> TextureCache::from_pixels(const std::string& name
     auto tex = std::make_shared<Texture>(name, width, height, native);
     if (!retirer_.expired()) tex->guard(retirer_);
     return tex;
+}
+
+std::shared_ptr<const Texture> TextureCache::cell_texture(const CellKey& key,
+                                                          SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    const std::string name = key.path + "#" + std::to_string(key.index);
+    std::shared_ptr<Texture> tex;
+    if (!renderer_) {
+        tex = std::make_shared<Texture>(name, surface->w, surface->h);
+    } else if (SDL_Texture* native = SDL_CreateTextureFromSurface(renderer_, surface)) {
+        SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
+        tex = std::make_shared<Texture>(name, surface->w, surface->h, native);
+        if (!retirer_.expired()) tex->guard(retirer_);
+    }
+    SDL_FreeSurface(surface);
+    return tex;
+}
+
+std::shared_ptr<const Texture> TextureCache::finish(CutJob& job, const CellKey* asked) {
+    Cut cut = job.cut.get();
+    ++file_reads_;
+    if (cut.read)
+        sheet_sizes_[job.grid.path] = {cut.width, cut.height};
+    else
+        missing_.insert(job.grid.path);
+    std::shared_ptr<const Texture> found;
+    for (auto& [index, surface] : cut.cells) {
+        CellKey key = job.grid;
+        key.index = index;
+        auto tex = cell_texture(key, surface);
+        if (!tex) continue;
+        cells_[key] = tex;
+        if (asked && key == *asked)
+            found = tex;
+        else
+            unclaimed_[key] = {tex, now_ms()};
+    }
+    return found;
+}
+
+void TextureCache::forget_unclaimed() {
+    const uint64_t now = now_ms();
+    for (auto it = unclaimed_.begin(); it != unclaimed_.end();) {
+        if (now - it->second.second > UNCLAIMED_MS)
+            it = unclaimed_.erase(it);
+        else
+            ++it;
+    }
+    std::erase_if(cells_, [](const auto& entry) { return entry.second.expired(); });
+}
+
+Vec2 TextureCache::cell_size(const std::string& path, int columns, int rows) {
+    if (columns < 1 || rows < 1) return {};
+    auto it = sheet_sizes_.find(path);
+    if (it == sheet_sizes_.end()) {
+        // A PNG's size is in its first chunk, after the eight bytes of its signature.
+        std::pair<int, int> size{0, 0};
+        if (SDL_RWops* rw = SDL_RWFromFile(resolve(path).c_str(), "rb")) {
+            unsigned char head[24] = {};
+            if (SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
+                std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+                std::memcmp(head + 12, "IHDR", 4) == 0) {
+                auto be = [&](int at) {
+                    return int(uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
+                               uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]));
+                };
+                size = {be(16), be(20)};
+            }
+            SDL_RWclose(rw);
+        }
+        it = sheet_sizes_.emplace(path, size).first;
+    }
+    if (it->second.first < columns || it->second.second < rows) return {};
+    const SDL_Rect r = cell_rect(it->second.first, it->second.second, columns, rows, 0);
+    return {double(r.w), double(r.h)};
+}
+
+size_t TextureCache::live_cells() const {
+    return size_t(std::count_if(cells_.begin(), cells_.end(),
+                                [](const auto& entry) { return !entry.second.expired(); }));
+}
+
+std::shared_ptr<const Texture> TextureCache::cell(const std::string& path, int columns, int rows,
+                                                  int index, bool wait) {
+    if (columns < 1 || rows < 1) return nullptr;
+    const int n = columns * rows;
+    CellKey key{path, columns, rows, ((index % n) + n) % n};
+    if (auto it = cells_.find(key); it != cells_.end()) {
+        if (auto tex = it->second.lock()) {
+            unclaimed_.erase(key);
+            return tex;
+        }
+    }
+    if (missing_.count(path)) return nullptr;
+    for (auto it = cutting_.begin(); it != cutting_.end(); ++it) {
+        CellKey grid = key;
+        grid.index = 0;
+        if (it->grid != grid ||
+            std::find(it->indices.begin(), it->indices.end(), key.index) == it->indices.end())
+            continue;
+        if (!wait && it->cut.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return nullptr;
+        CutJob job = std::move(*it);
+        cutting_.erase(it);
+        auto tex = finish(job, &key);
+        forget_unclaimed();
+        return tex;
+    }
+    if (!wait) return nullptr;
+    CutJob job{key, {key.index}, {}};
+    job.grid.index = 0;
+    std::promise<Cut> now;
+    now.set_value(cut_sheet(resolve(path), columns, rows, job.indices));
+    job.cut = now.get_future();
+    auto tex = finish(job, &key);
+    forget_unclaimed();
+    return tex;
+}
+
+void TextureCache::prefetch_cells(const std::string& path, int columns, int rows,
+                                  const std::vector<int>& indices) {
+    if (columns < 1 || rows < 1 || missing_.count(path)) return;
+    const int n = columns * rows;
+    CutJob job{{path, columns, rows, 0}, {}, {}};
+    for (int index : indices) {
+        CellKey key = job.grid;
+        key.index = ((index % n) + n) % n;
+        if (auto it = cells_.find(key); it != cells_.end() && !it->second.expired()) continue;
+        const bool queued = std::any_of(cutting_.begin(), cutting_.end(), [&](const CutJob& j) {
+            return j.grid == job.grid &&
+                   std::find(j.indices.begin(), j.indices.end(), key.index) != j.indices.end();
+        });
+        if (!queued &&
+            std::find(job.indices.begin(), job.indices.end(), key.index) == job.indices.end())
+            job.indices.push_back(key.index);
+    }
+    if (job.indices.empty()) return;
+    IMG_Init(IMG_INIT_PNG);
+    CutOrder order{resolve(path), columns, rows, job.indices, {}};
+    job.cut = order.done.get_future();
+    cutting_.push_back(std::move(job));
+    std::lock_guard<std::mutex> lock(orders_->lock);
+    orders_->waiting.push_back(std::move(order));
+    if (orders_->working) return;
+    orders_->working = true;
+    // One reader takes the sheets in turn, in the order they were asked for: the first
+    // frame's come first, and one reader's memory serves every sheet.
+    orders_->reader = std::async(std::launch::async, [orders = orders_] {
+        for (;;) {
+            CutOrder next;
+            {
+                std::lock_guard<std::mutex> hold(orders->lock);
+                if (orders->waiting.empty()) {
+                    orders->working = false;
+                    break;
+                }
+                next = std::move(orders->waiting.front());
+                orders->waiting.pop_front();
+            }
+            next.done.set_value(cut_sheet(next.file, next.columns, next.rows, next.indices));
+        }
+        // Not one of SDL's threads: what SDL kept for it (its error text) is let go here.
+        SDL_TLSCleanup();
+    });
 }
 
 Vec2 SpriteSheet::cell_size() const {

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,12 +90,70 @@ class TextureCache {
     // An SVG rasterised at width x height pixels (0 for one side keeps the aspect).
     std::shared_ptr<const Texture> load_svg(const std::string& path, int width, int height);
 
+    // One cell of a sheet cut into columns x rows equal cells (numbered left to right, top
+    // to bottom), as a texture of its own: the sheet is decoded, the cells asked for are cut
+    // from it and the rest of it is let go. A cell lives while somebody holds it; asked for
+    // again afterwards it is cut again. Null when the sheet is missing or unreadable (it is
+    // not read a second time), or, unless `wait`, while it is still being cut or was never
+    // asked to be (see prefetch_cells).
+    std::shared_ptr<const Texture> cell(const std::string& path, int columns, int rows, int index,
+                                        bool wait = true);
+    // Starts cutting these cells in the background, one sheet at a time (a decoded sheet is
+    // large: two are not held at once). A cell cut this way and not asked for within a while
+    // is let go.
+    void prefetch_cells(const std::string& path, int columns, int rows,
+                        const std::vector<int>& indices);
+    // The size of a sheet's cells, from its header (a PNG's) or once it has been read; zero
+    // when neither tells.
+    Vec2 cell_size(const std::string& path, int columns, int rows);
+    // Whether a sheet was found missing or unreadable.
+    bool missing(const std::string& path) const { return missing_.count(path) > 0; }
+    // Cells alive (held by somebody, or cut ahead and not yet asked for).
+    size_t live_cells() const;
+
     size_t size() const { return textures_.size(); }
     int file_reads() const { return file_reads_; }
     void clear() { textures_.clear(); }
     bool headless() const { return renderer_ == nullptr; }
 
+    // Which cell of which sheet.
+    struct CellKey {
+        std::string path;
+        int columns = 1, rows = 1, index = 0;
+        auto operator<=>(const CellKey&) const = default;
+    };
+
+    // Cells cut from one reading of a sheet, as pixels; `read` false when it could not be read.
+    struct Cut {
+        bool read = false;
+        int width = 0, height = 0;  // the sheet's
+        std::vector<std::pair<int, SDL_Surface*>> cells;
+    };
+
   private:
+    struct CutJob {
+        CellKey grid;  // index unused
+        std::vector<int> indices;
+        std::future<Cut> cut;
+    };
+    // A sheet to be cut in the background, and the reader that takes them in turn.
+    struct CutOrder {
+        std::string file;
+        int columns = 1, rows = 1;
+        std::vector<int> indices;
+        std::promise<Cut> done;
+    };
+    struct CutOrders {
+        std::mutex lock;
+        std::deque<CutOrder> waiting;
+        bool working = false;
+        std::future<void> reader;
+    };
+    std::shared_ptr<CutOrders> orders_ = std::make_shared<CutOrders>();
+    // The finished job's cells made textures, the one asked for (if any) returned.
+    std::shared_ptr<const Texture> finish(CutJob& job, const CellKey* asked);
+    void forget_unclaimed();
+    std::shared_ptr<const Texture> cell_texture(const CellKey& key, SDL_Surface* surface);
     std::string resolve(const std::string& path) const;
     std::shared_ptr<const Texture> make(const std::string& key, const std::string& file, int width,
                                         int height);
@@ -105,6 +166,13 @@ class TextureCache {
     std::vector<std::string> dirs_;
     std::map<std::string, std::shared_ptr<const Texture>> textures_;
     int file_reads_ = 0;
+    // Cells being cut, the cells alive, and those cut ahead that nobody has asked for yet
+    // (with the time they were cut, in ms).
+    std::vector<CutJob> cutting_;
+    std::map<CellKey, std::weak_ptr<const Texture>> cells_;
+    std::map<CellKey, std::pair<std::shared_ptr<const Texture>, uint64_t>> unclaimed_;
+    std::set<std::string> missing_;
+    std::map<std::string, std::pair<int, int>> sheet_sizes_;
 };
 
 // A texture cut into equal cells, numbered left to right, top to bottom.

@@ -131,7 +131,7 @@ void CityGame::start() {
         save.path = files::join(qa_dir, strf("save-session-%d.json", app_.platform().process_id()));
     }
     // The street's pictures are read while the font opens and the world is built.
-    CityWorld::prefetch(app_.canvas().textures(), app_.platform().resource_dir());
+    CityWorld::prefetch(app_.canvas().textures(), app_.platform().resource_dir(), START_POSITION);
     // The game font; without it the canvas falls back to boxes of the right size.
     if (!app_.canvas().font()) app_.load_game_font();
     create_actions();

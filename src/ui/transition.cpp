@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/strf.h"
 #include "engine/texture.h"
@@ -165,9 +169,24 @@ struct CityTransition::Impl {
     float scene_alpha = 1.0f;
     float detail_alpha = 1.0f;
 
-    const engine::TextureCache* art_from = nullptr;
-    engine::SpriteSheet props;
-    engine::SpriteSheet walk;
+    // The cells of the art drawn, each cut from its sheet when first drawn and held while
+    // the scene lasts; a sheet that cannot be read is asked for once.
+    engine::TextureCache* art_from = nullptr;
+    std::string props_path, walk_path;
+    std::map<std::pair<bool, int>, std::shared_ptr<const engine::Texture>> cells;
+    const std::shared_ptr<const engine::Texture>& cell(bool walking, int index) {
+        auto it = cells.find({walking, index});
+        if (it == cells.end()) {
+            const int side = walking ? WALK_SIDE : PROPS_SIDE;
+            it = cells
+                     .emplace(std::pair{walking, index},
+                              art_from->cell(walking ? walk_path : props_path, side, side, index))
+                     .first;
+        }
+        return it->second;
+    }
+    const std::shared_ptr<const engine::Texture>& props(int index) { return cell(false, index); }
+    const std::shared_ptr<const engine::Texture>& walk(int index) { return cell(true, index); }
 };
 
 CityTransition::CityTransition(std::string resource_dir)
@@ -286,8 +305,21 @@ void CityTransition::load_art(engine::TextureCache& cache) {
     auto path = [&](const char* relative) {
         return resource_dir_.empty() ? std::string(relative) : resource_dir_ + "/" + relative;
     };
-    m.props = {cache.load(path(PROPS_SHEET)), PROPS_SIDE, PROPS_SIDE};
-    m.walk = {cache.load(path(WALK_SHEET)), WALK_SIDE, WALK_SIDE};
+    m.props_path = path(PROPS_SHEET);
+    m.walk_path = path(WALK_SHEET);
+    m.cells.clear();
+    // What this kind of scene draws, cut from each sheet in one reading of it, rather than
+    // a reading for each cell as it first shows.
+    std::vector<int> props, walk;
+    if (is_rest(kind)) {
+        props = {SLEEPER_CELL};
+    } else if (kind != "bus") {
+        props = {BAG_CELL, kind == "pickup" ? COOK_CELL : CUSTOMER_CELL};
+        for (int row : {WALK_LEFT_ROW, WALK_RIGHT_ROW})
+            for (int i = 0; i < WALK_SIDE; ++i) walk.push_back(row * WALK_SIDE + i);
+    }
+    if (!props.empty()) cache.prefetch_cells(m.props_path, PROPS_SIDE, PROPS_SIDE, props);
+    if (!walk.empty()) cache.prefetch_cells(m.walk_path, WALK_SIDE, WALK_SIDE, walk);
 }
 
 void CityTransition::draw(Canvas& c) {
@@ -358,7 +390,7 @@ void CityTransition::draw_frame(Canvas& c) {
 }
 
 void CityTransition::draw_rest(Canvas& c, double t) {
-    const Impl& m = *impl_;
+    Impl& m = *impl_;
     double d = daylight();
     Color light = room_light(d);
 
@@ -394,11 +426,11 @@ void CityTransition::draw_rest(Canvas& c, double t) {
     double breath = reduced_motion ? 0.0 : std::sin(2.0 * PI * 2.0 * t);
     double bed_bottom = FEET_Y + SLEEPER_WIDTH * (1.0 - SLEEPER_FOOT);
     soft_shadow(c, {SLEEPER_X, FEET_Y + 4}, 220, 14);
-    if (m.props.texture) {
+    if (const auto& sleeper = m.props(SLEEPER_CELL)) {
         TextureStyle style;
         style.tint = light;
         double h = SLEEPER_WIDTH * (1.0 + 0.012 * breath);
-        c.texture(*m.props.texture, m.props.cell(SLEEPER_CELL),
+        c.texture(*sleeper, {},
                   Rect{SLEEPER_X - SLEEPER_WIDTH / 2, bed_bottom - h, SLEEPER_WIDTH, h}, style);
     } else {
         c.rounded_box(Rect{SLEEPER_X - 200, FEET_Y - 80, 400, 60}, 14, WOOD * light);
@@ -502,7 +534,7 @@ void CityTransition::draw_bus(Canvas& c, double t) {
 }
 
 void CityTransition::draw_handover(Canvas& c, double t) {
-    const Impl& m = *impl_;
+    Impl& m = *impl_;
     const bool pickup = kind == "pickup";
     const double approach = ease(0.0, 0.3, t);
     const double handing = ease(0.33, 0.68, t);
@@ -577,10 +609,10 @@ void CityTransition::draw_handover(Canvas& c, double t) {
     // The counterpart, facing the hero.
     soft_shadow(c, {COUNTERPART_X, FEET_Y + 4}, 54, 11);
     int cell = pickup ? COOK_CELL : CUSTOMER_CELL;
-    if (m.props.texture) {
+    if (const auto& counterpart = m.props(cell)) {
         TextureStyle style;
         style.flip_h = pickup;  // the cook is drawn facing right
-        c.texture(*m.props.texture, m.props.cell(cell),
+        c.texture(*counterpart, {},
                   Rect{other_feet.x - PERSON_CELL / 2, other_feet.y - PERSON_CELL * PERSON_FOOT,
                        PERSON_CELL, PERSON_CELL},
                   style);
@@ -599,10 +631,10 @@ void CityTransition::draw_handover(Canvas& c, double t) {
 
     // The hero, from the walking sheet.
     soft_shadow(c, {hero_x, FEET_Y + 4}, 46, 10);
-    if (m.walk.texture) {
-        int row = facing > 0 ? WALK_RIGHT_ROW : WALK_LEFT_ROW;
+    const int row = facing > 0 ? WALK_RIGHT_ROW : WALK_LEFT_ROW;
+    if (const auto& hero = m.walk(row * WALK_SIDE + frame)) {
         c.texture(
-            *m.walk.texture, m.walk.cell(row * WALK_SIDE + frame),
+            *hero, {},
             Rect{hero_x - HERO_CELL / 2, FEET_Y - HERO_CELL * HERO_FOOT, HERO_CELL, HERO_CELL});
     } else {
         stand_in_person(c, {hero_x, FEET_Y}, 190, Color::hex("c48a4e"), facing);
@@ -615,10 +647,8 @@ void CityTransition::draw_handover(Canvas& c, double t) {
     Vec2 from = pickup ? on_counter : held_by_hero;
     Vec2 to = pickup ? held_by_hero : held_by_other;
     Vec2 bag = arc_point(from, to, handing, BAG_ARC);
-    if (m.props.texture) {
-        Vec2 cell_size = m.props.cell_size();
-        if (cell_size.y > 0)
-            c.texture(*m.props.texture, m.props.cell(BAG_CELL), bag, BAG_CELL_SIZE / cell_size.y);
+    if (const auto& held = m.props(BAG_CELL)) {
+        if (held->height() > 0) c.texture(*held, {}, bag, BAG_CELL_SIZE / held->height());
     } else {
         c.rounded_box(Rect{bag.x - 22, bag.y - 18, 44, 54}, 6, Color::hex("d9a86a"));
     }

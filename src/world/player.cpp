@@ -240,8 +240,26 @@ void CityPlayer::_load_art(engine::TextureCache& cache) {
     auto path = [&](const char* relative) {
         return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
     };
-    walk_sheet_ = cache.load(path(WALK_SHEET));
+    walk_frames_ = {};
+    frames_asked_ = false;
+    std::vector<int> frames(walk_frames_.size());
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = int(i);
+    cache.prefetch_cells(path(WALK_SHEET), SHEET_COLUMNS, SHEET_ROWS, frames);
     taxi_ = cache.load_svg(path(TAXI_PICTURE), TAXI_PIXELS_W, TAXI_PIXELS_H);
+}
+
+const engine::Texture* CityPlayer::_walk_frame(int index) {
+    if (!frames_asked_) {
+        // All of them at once (the first waits for the sheet, the others come with it): a
+        // turn must not wait for a reading of the sheet.
+        frames_asked_ = true;
+        const std::string path =
+            resource_dir.empty() ? std::string(WALK_SHEET) : resource_dir + "/" + WALK_SHEET;
+        for (size_t i = 0; i < walk_frames_.size(); ++i)
+            walk_frames_[i] = art_cache_->cell(path, SHEET_COLUMNS, SHEET_ROWS, int(i));
+    }
+    const int n = int(walk_frames_.size());
+    return walk_frames_[size_t(((index % n) + n) % n)].get();
 }
 
 void CityPlayer::draw(engine::Canvas& c) {
@@ -265,14 +283,9 @@ void CityPlayer::draw(engine::Canvas& c) {
         return;
     }
     c.ellipse(p + Vec2{0, 4}, Vec2{22, 9}, SHADOW);
-    if (walk_sheet_) {
-        engine::SpriteSheet sheet{walk_sheet_, SHEET_COLUMNS, SHEET_ROWS};
-        double cell_w = sheet.cell_size().x;
-        if (cell_w > 0.0) {
-            c.texture(*walk_sheet_, sheet.cell(frame), p - Vec2{0, SPRITE_LIFT},
-                      FRAME_WIDTH / cell_w);
-            return;
-        }
+    if (const engine::Texture* walk = _walk_frame(frame); walk && walk->width() > 0) {
+        c.texture(*walk, {}, p - Vec2{0, SPRITE_LIFT}, FRAME_WIDTH / walk->width());
+        return;
     }
     // A simple figure until the sheet is there: legs, coat, head, and eyes for the facing.
     const Color coat = Color::hex("3f6e8c");

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,10 @@ class CityPlayer {
     Rect bounds_;
     engine::Camera* view_ = nullptr;
 
-    const engine::TextureCache* art_cache_ = nullptr;
-    std::shared_ptr<const engine::Texture> walk_sheet_;
+    engine::TextureCache* art_cache_ = nullptr;
+    // The walk sheet's frames, each a cell cut from it, asked for when first shown.
+    std::array<std::shared_ptr<const engine::Texture>, 16> walk_frames_;
+    bool frames_asked_ = false;
+    const engine::Texture* _walk_frame(int index);
     std::shared_ptr<const engine::Texture> taxi_;
 };

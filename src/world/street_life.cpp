@@ -129,65 +129,70 @@ std::vector<StreetFigure> CityStreetLife::figures() const {
     return out;
 }
 
-void CityStreetLife::load_sheets(engine::TextureCache& cache) const {
-    if (sheets_from_ == &cache && sheets_dir_ == resource_dir) return;
-    sheets_from_ = &cache;
-    sheets_dir_ = resource_dir;
-    auto path = [&](const char* relative) {
-        return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
-    };
-    walk_sheet_ = cache.load(path(WALK_SHEET));
-    // The sheets of people standing or seated are large: read when such a person is drawn.
-    props_sheet_.reset();
-    seated_sheet_.reset();
-    props_asked_ = seated_asked_ = false;
+std::vector<int> CityStreetLife::walk_cells() {
+    std::vector<int> out;
+    for (int i = 0; i < WALK_COLUMNS; ++i) {
+        out.push_back(WALK_LEFT + i);
+        out.push_back(WALK_RIGHT + i);
+    }
+    return out;
 }
 
-const std::shared_ptr<const engine::Texture>& CityStreetLife::still_sheet(
-    engine::TextureCache& cache, bool seated) const {
-    auto path = [&](const char* relative) {
-        return resource_dir.empty() ? std::string(relative) : resource_dir + "/" + relative;
-    };
-    if (seated && !seated_asked_) {
-        seated_asked_ = true;
-        seated_sheet_ = cache.load(path(SEATED_SHEET));
+const std::shared_ptr<const engine::Texture>& CityStreetLife::cell(engine::TextureCache& cache,
+                                                                   const char* sheet, int columns,
+                                                                   int rows, int index) const {
+    Held& held = cells_[{sheet, index}];
+    if (!held.asked) {
+        held.asked = true;
+        const std::string path =
+            resource_dir.empty() ? std::string(sheet) : resource_dir + "/" + sheet;
+        held.texture = cache.cell(path, columns, rows, index);
     }
-    if (seated && seated_sheet_) return seated_sheet_;
-    if (!props_asked_) {
-        props_asked_ = true;
-        props_sheet_ = cache.load(path(PROPS_SHEET));
-    }
-    return props_sheet_;
+    return held.texture;
 }
 
 void CityStreetLife::draw_figure(engine::Canvas& canvas, const StreetFigure& figure) const {
-    load_sheets(canvas.textures());
+    engine::TextureCache& cache = canvas.textures();
+    if (cells_from_ != &cache || cells_dir_ != resource_dir) {
+        cells_from_ = &cache;
+        cells_dir_ = resource_dir;
+        cells_.clear();
+    }
     const StreetPerson& person = figure.person;
     engine::TextureStyle style;
     style.tint = person.tint;
-    if (person.walking && walk_sheet_) {
-        engine::SpriteSheet sheet{walk_sheet_, WALK_COLUMNS, WALK_ROWS};
-        Vec2 cell = sheet.cell_size();
-        if (cell.x > 0) {
-            canvas.texture(*walk_sheet_, sheet.cell(figure.frame), figure.center,
-                           WALK_WIDTH / cell.x, style);
+    if (person.walking) {
+        const auto& frame = cell(cache, WALK_SHEET, WALK_COLUMNS, WALK_ROWS, figure.frame);
+        if (frame && frame->width() > 0) {
+            canvas.texture(*frame, {}, figure.center, WALK_WIDTH / frame->width(), style);
             return;
         }
-    }
-    if (person.walking) {
         draw_fallback(canvas, figure);
         return;
     }
-    const auto& still = still_sheet(canvas.textures(), person.seated);
-    if (still) {
-        engine::SpriteSheet sheet{still, PROPS_COLUMNS, PROPS_ROWS};
-        Vec2 cell = sheet.cell_size();
-        if (cell.y > 0) {
-            style.flip_h = figure.flip;
-            canvas.texture(*still, sheet.cell(person.cell), figure.center, STILL_HEIGHT / cell.y,
-                           style);
-            return;
+    // The people standing or seated are large cells: cut only for one on the screen, and
+    // ahead of time for one near it. Off the screen a person shows nothing.
+    const Rect screen = canvas.screen_local();
+    const Rect box{figure.center.x - STILL_HEIGHT, figure.center.y - STILL_HEIGHT, 2 * STILL_HEIGHT,
+                   2 * STILL_HEIGHT};
+    if (!box.intersects(screen)) {
+        if (box.intersects(screen.grown(STILL_MARGIN)) &&
+            !cells_.count({person.seated ? SEATED_SHEET : PROPS_SHEET, person.cell})) {
+            const char* sheet = person.seated ? SEATED_SHEET : PROPS_SHEET;
+            cache.prefetch_cells(
+                resource_dir.empty() ? std::string(sheet) : resource_dir + "/" + sheet,
+                PROPS_COLUMNS, PROPS_ROWS, {person.cell});
         }
+        return;
+    }
+    const std::shared_ptr<const engine::Texture>* still = nullptr;
+    if (person.seated) still = &cell(cache, SEATED_SHEET, PROPS_COLUMNS, PROPS_ROWS, person.cell);
+    if (!still || !*still)
+        still = &cell(cache, PROPS_SHEET, PROPS_COLUMNS, PROPS_ROWS, person.cell);
+    if (*still && (*still)->height() > 0) {
+        style.flip_h = figure.flip;
+        canvas.texture(**still, {}, figure.center, STILL_HEIGHT / (*still)->height(), style);
+        return;
     }
     draw_fallback(canvas, figure);
 }

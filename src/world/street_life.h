@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/geometry.h"
@@ -86,6 +88,8 @@ class CityStreetLife {
     static constexpr int WALK_RIGHT = 8;  // first frame of the row facing right
     static constexpr int WALK_LEFT = 4;   // ... and of the row facing left
     static constexpr double WALK_WIDTH = 74.0;
+    // The walk sheet's cells the passers-by step through: the rows facing each way.
+    static std::vector<int> walk_cells();
     static constexpr double WALK_LIFT = 25.0;
 
     static constexpr const char* PROPS_SHEET = "assets/art/transition-props.png";
@@ -95,6 +99,8 @@ class CityStreetLife {
     static constexpr int CUSTOMER_CELL = 3;
     static constexpr double STILL_HEIGHT = 90.0;
     static constexpr double STILL_LIFT = 44.0;
+    // A person standing or seated this near the screen has its cell cut ahead.
+    static constexpr double STILL_MARGIN = 128.0;
     // The diners sit: the cook and the customer seated, in the same cells as the standing
     // ones and at the same size.
     static constexpr const char* SEATED_SHEET = "assets/art/extras.png";
@@ -146,16 +152,19 @@ class CityStreetLife {
     void draw(engine::Canvas& canvas) const;
 
   private:
-    void load_sheets(engine::TextureCache& cache) const;
+    // The cell of a sheet, cut from it and held while this room lasts; null when the sheet
+    // cannot be read (asked once).
+    const std::shared_ptr<const engine::Texture>& cell(engine::TextureCache& cache,
+                                                       const char* sheet, int columns, int rows,
+                                                       int index) const;
     void draw_fallback(engine::Canvas& canvas, const StreetFigure& figure) const;
 
     // Looked up once per texture cache, so a missing sheet is not searched for every frame.
-    mutable const engine::TextureCache* sheets_from_ = nullptr;
-    mutable std::string sheets_dir_;
-    mutable std::shared_ptr<const engine::Texture> walk_sheet_;
-    mutable std::shared_ptr<const engine::Texture> props_sheet_;
-    mutable std::shared_ptr<const engine::Texture> seated_sheet_;
-    mutable bool props_asked_ = false, seated_asked_ = false;
-    const std::shared_ptr<const engine::Texture>& still_sheet(engine::TextureCache& cache,
-                                                              bool seated) const;
+    mutable const engine::TextureCache* cells_from_ = nullptr;
+    mutable std::string cells_dir_;
+    struct Held {
+        std::shared_ptr<const engine::Texture> texture;
+        bool asked = false;
+    };
+    mutable std::map<std::pair<std::string_view, int>, Held> cells_;
 };

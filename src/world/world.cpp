@@ -204,9 +204,43 @@ CityWorld::CityWorld(std::string resource_dir) : resource_dir_(std::move(resourc
 
 CityWorld::~CityWorld() = default;
 
+namespace {
+
+std::string art_file(const std::string& resource_dir, const std::string& path) {
+    return resource_dir.empty() ? path : resource_dir + "/" + path;
+}
+
+// Where a picture is drawn, for a cell of `cell` pixels; for one not known yet, as far as
+// it may reach: the side not given at most twice the given one.
+Rect picture_box(const CityPicture& p, Vec2 cell) {
+    double w = p.width, h = p.height;
+    if (cell.x > 0 && cell.y > 0) {
+        if (w <= 0) w = h * cell.x / cell.y;
+        if (h <= 0) h = w * cell.y / cell.x;
+    } else {
+        if (w <= 0) w = 2 * h;
+        if (h <= 0) h = 2 * w;
+    }
+    return {p.center.x - w / 2, p.center.y - h / 2, w, h};
+}
+
+// The steps of the people in the streets (those standing are cut as they come near).
+void prefetch_street_life(engine::TextureCache& cache, const std::string& resource_dir) {
+    cache.prefetch_cells(art_file(resource_dir, CityStreetLife::WALK_SHEET),
+                         CityStreetLife::WALK_COLUMNS, CityStreetLife::WALK_ROWS,
+                         CityStreetLife::walk_cells());
+}
+
+}  // namespace
+
 void CityWorld::switch_room(bool inside) {
     interior = inside;
     _rebuild();
+    // The kitchen's diners show at once: their cells are cut while the frame is made.
+    if (inside && textures_from_)
+        textures_from_->prefetch_cells(art_file(resource_dir_, CityStreetLife::SEATED_SHEET),
+                                       CityStreetLife::PROPS_COLUMNS, CityStreetLife::PROPS_ROWS,
+                                       {CityStreetLife::COOK_CELL, CityStreetLife::CUSTOMER_CELL});
 }
 
 Vec2 CityWorld::room_size() const {
@@ -325,21 +359,8 @@ void CityWorld::_add_tree(Vec2 p) {
     _add_wall({p.x - 14, p.y - 18, 28, 30});
 }
 
-void CityWorld::_add_prop(const char* sheet, int cell, Vec2 at, double width, double top,
-                          double height) {
-    CityPicture pic;
-    pic.sheet = sheet;
-    pic.cell = cell;
-    pic.center = at + Vec2{0, -width / 2 - 25};
-    pic.width = width;
-    pic.layer = at.y - 25;
-    Rect wall{at.x - 0.39 * width, at.y - top * width - 25, 0.78 * width, height * width};
-    pic.footprint = {wall.x, wall.y - wall.h * 0.4, wall.w, wall.h * 1.4};
-    pictures.push_back(pic);
-    _add_wall(wall);
-}
-
-void CityWorld::_build_city() {
+std::vector<CityWorld::PlacedPicture> CityWorld::city_pictures() {
+    std::vector<PlacedPicture> out;
     const char* buildings[] = {"home", "restaurant", "office", "shop"};
     for (int i = 0; i < 4; ++i) {
         Vec2 p = place_point(buildings[i]);
@@ -351,9 +372,52 @@ void CityWorld::_build_city() {
         pic.width = 480;
         pic.layer = p.y - 25;
         pic.footprint = {wall.x, wall.y - 90, wall.w, wall.h + 90};
-        pictures.push_back(pic);
-        _add_wall(wall);
+        out.push_back({pic, wall});
     }
+
+    auto prop = [&](const char* sheet, int cell, Vec2 at, double width, double top, double height) {
+        CityPicture pic;
+        pic.sheet = sheet;
+        pic.cell = cell;
+        pic.center = at + Vec2{0, -width / 2 - 25};
+        pic.width = width;
+        pic.layer = at.y - 25;
+        Rect wall{at.x - 0.39 * width, at.y - top * width - 25, 0.78 * width, height * width};
+        pic.footprint = {wall.x, wall.y - wall.h * 0.4, wall.w, wall.h * 1.4};
+        out.push_back({pic, wall});
+    };
+    const char* street[] = {"newsstand", "clinic", "park", "gas"};
+    const double street_widths[] = {190, 225, 190, 215};
+    for (int i = 0; i < 4; ++i)
+        prop(STREET_SHEET, i, place_point(street[i]), street_widths[i], 0.7, 0.59);
+    for (const DistrictProp& d : DISTRICT_PROPS) {
+        Vec2 at = d.at ? place_point(d.at) : d.point;
+        prop(d.sheet, d.cell, at, d.width, 0.66, 0.58);
+    }
+
+    Vec2 sponsor = place_point("sponsor");
+    CityPicture board;
+    board.sheet = SPONSOR_BOARD;
+    board.columns = board.rows = 1;
+    board.center = sponsor + Vec2{0, -110};
+    board.height = 180;
+    board.layer = sponsor.y - 25;
+    board.footprint = {board.center.x - 70, board.center.y - 90, 140, 180};
+    out.push_back({board, {sponsor.x - 65, sponsor.y - 48, 130, 28}});
+    return out;
+}
+
+void CityWorld::_build_city() {
+    // The pictures and their walls; the walls go in among the others in this order.
+    const std::vector<PlacedPicture> placed = city_pictures();
+    auto place = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            pictures.push_back(placed[i].picture);
+            _add_wall(placed[i].wall);
+        }
+    };
+    const size_t street_end = 8, district_end = street_end + DISTRICT_PROPS.size();
+    place(0, 4);
 
     Vec2 sponsor = place_point("sponsor");
     Vec2 clinic = place_point("clinic");
@@ -367,31 +431,15 @@ void CityWorld::_build_city() {
             _add_tree(p);
         }
 
-    const char* street[] = {"newsstand", "clinic", "park", "gas"};
-    const double street_widths[] = {190, 225, 190, 215};
-    for (int i = 0; i < 4; ++i)
-        _add_prop(STREET_SHEET, i, place_point(street[i]), street_widths[i], 0.7, 0.59);
-
+    place(4, street_end);
     _add_wall(city_places::ROADWORK);
-
-    for (const DistrictProp& d : DISTRICT_PROPS) {
-        Vec2 at = d.at ? place_point(d.at) : d.point;
-        _add_prop(d.sheet, d.cell, at, d.width, 0.66, 0.58);
-    }
+    place(street_end, district_end);
     _add_wall(district_tables::RIVER);
     for (Vec2 cone : district_tables::CONES) _add_wall({cone.x - 10, cone.y - 9, 20, 20});
     for (Vec2 p : OUTER_TREES) _add_tree(p);
     for (Vec2 p : MARKET_LAMPS) night_lamps.push_back({p, Color::hex("ffc281"), 0.85, 3.0, false});
 
-    CityPicture board;
-    board.sheet = SPONSOR_BOARD;
-    board.columns = board.rows = 1;
-    board.center = sponsor + Vec2{0, -110};
-    board.height = 180;
-    board.layer = sponsor.y - 25;
-    board.footprint = {board.center.x - 70, board.center.y - 90, 140, 180};
-    pictures.push_back(board);
-    _add_wall({sponsor.x - 65, sponsor.y - 48, 130, 28});
+    place(district_end, placed.size());
 
     Vec2 lamp_foot = place_point("home") + Vec2{215, 28};
     house_lamp = CityLampPost{lamp_foot, false};
@@ -496,23 +544,96 @@ engine::TextureCache& CityWorld::_textures(engine::Canvas& c) {
     engine::TextureCache& cache = c.textures();
     if (textures_from_ != &cache) {
         textures_.clear();
+        cells_.clear();
         glows_.clear();
         tree_shadow_.reset();
         textures_from_ = &cache;
-        prefetch(cache, resource_dir_);
+        prefetch_street_life(cache, resource_dir_);
     }
     return cache;
 }
 
-void CityWorld::prefetch(engine::TextureCache& cache, const std::string& resource_dir) {
-    // The sheets the street is drawn from, read side by side (and while the game starts)
-    // rather than one after another when the first frame asks for them.
-    auto file = [&](const char* path) {
-        return resource_dir.empty() ? std::string(path) : resource_dir + "/" + path;
-    };
-    cache.prefetch({file(BUILDINGS_SHEET), file(STREET_SHEET), file(DISTRICT_SHEET),
-                    file(EXTRAS_SHEET), file(CityStreetLife::WALK_SHEET),
-                    file(CityStreetLife::PROPS_SHEET)});
+void CityWorld::prefetch(engine::TextureCache& cache, const std::string& resource_dir,
+                         Vec2 around) {
+    // The pictures about the point the game starts at, read (and while the game starts)
+    // rather than when the first frame asks for them.
+    const Rect near{around.x - PREFETCH_REACH.x, around.y - PREFETCH_REACH.y, 2 * PREFETCH_REACH.x,
+                    2 * PREFETCH_REACH.y};
+    std::map<engine::TextureCache::CellKey, bool> wanted;
+    for (const PlacedPicture& placed : city_pictures()) {
+        const CityPicture& p = placed.picture;
+        const Vec2 cell = cache.cell_size(art_file(resource_dir, p.sheet), p.columns, p.rows);
+        if (!picture_box(p, cell).intersects(near)) continue;
+        wanted[{art_file(resource_dir, p.sheet), p.columns, p.rows, p.cell}] = true;
+    }
+    prefetch_street_life(cache, resource_dir);
+    prefetch_cells(cache, wanted);
+}
+
+void CityWorld::prefetch_cells(engine::TextureCache& cache,
+                               const std::map<engine::TextureCache::CellKey, bool>& wanted) {
+    // A sheet's cells go together: the sheet is read once for them all.
+    for (auto it = wanted.begin(); it != wanted.end();) {
+        const engine::TextureCache::CellKey& first = it->first;
+        std::vector<int> indices;
+        auto same = it;
+        for (; same != wanted.end() && same->first.path == first.path &&
+               same->first.columns == first.columns && same->first.rows == first.rows;
+             ++same)
+            indices.push_back(same->first.index);
+        cache.prefetch_cells(first.path, first.columns, first.rows, indices);
+        it = same;
+    }
+}
+
+void CityWorld::_hold_pictures(engine::Canvas& c) {
+    engine::TextureCache& cache = _textures(c);
+    ++picture_frame_;
+    // The cells of the pictures on the screen or within a margin of it are held (cut
+    // ahead, in the background, as they come near); those out of it long enough go.
+    const Rect screen = c.screen_local();
+    const Rect near{screen.x - PICTURE_MARGIN, screen.y - PICTURE_MARGIN,
+                    screen.w + 2 * PICTURE_MARGIN, screen.h + 2 * PICTURE_MARGIN};
+    std::map<engine::TextureCache::CellKey, bool>& ahead = ahead_;
+    ahead.clear();
+    for (const CityPicture& p : pictures) {
+        engine::TextureCache::CellKey key{art_file(resource_dir_, p.sheet), p.columns, p.rows,
+                                          p.cell};
+        if (!picture_box(p, cache.cell_size(key.path, key.columns, key.rows)).intersects(near))
+            continue;
+        HeldCell& held = cells_[key];
+        held.seen = picture_frame_;
+        if (held.texture || held.asked) continue;
+        held.texture = cache.cell(key.path, key.columns, key.rows, key.index, false);
+        if (!held.texture && !cache.missing(key.path)) ahead[key] = true;
+    }
+    if (!ahead.empty()) prefetch_cells(cache, ahead);
+    std::erase_if(cells_, [&](const auto& entry) {
+        return picture_frame_ - entry.second.seen > PICTURE_LET_GO_FRAMES;
+    });
+}
+
+size_t CityWorld::held_cells() const {
+    return size_t(std::count_if(cells_.begin(), cells_.end(),
+                                [](const auto& entry) { return entry.second.texture != nullptr; }));
+}
+
+bool CityWorld::holds_cell(const CityPicture& p) const {
+    auto it = cells_.find({art_file(resource_dir_, p.sheet), p.columns, p.rows, p.cell});
+    return it != cells_.end() && it->second.texture;
+}
+
+std::shared_ptr<const engine::Texture> CityWorld::_picture_cell(
+    engine::Canvas& c, const engine::TextureCache::CellKey& key) {
+    engine::TextureCache& cache = _textures(c);
+    HeldCell& held = cells_[key];
+    held.seen = picture_frame_;
+    if (!held.texture && !held.asked) {
+        // Drawn now: waited for, or cut here. A sheet that cannot be read is asked once.
+        held.texture = cache.cell(key.path, key.columns, key.rows, key.index);
+        held.asked = !held.texture;
+    }
+    return held.texture;
 }
 
 std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
@@ -520,7 +641,7 @@ std::shared_ptr<const engine::Texture> CityWorld::_texture(engine::Canvas& c,
     engine::TextureCache& cache = _textures(c);
     auto it = textures_.find(path);
     if (it != textures_.end()) return it->second;
-    std::string file = resource_dir_.empty() ? path : resource_dir_ + "/" + path;
+    std::string file = art_file(resource_dir_, path);
     std::shared_ptr<const engine::Texture> tex;
     if (path == TAXI_PICTURE)
         tex = cache.load_svg(file, 232, 120);  // twice its size on the ground, to stay crisp
@@ -920,6 +1041,7 @@ void CityWorld::_draw_marker(engine::Canvas& c) {
 void CityWorld::_draw_layered(engine::Canvas& c) {
     // Everything that stands on the ground, back to front by foot line; on equal lines the
     // props come first, then the lamp, the people and the actors.
+    _hold_pictures(c);
     std::vector<Layered>& items = layered_;
     items.clear();
     for (size_t i = 0; i < pictures.size(); ++i) items.push_back({pictures[i].layer, 0, i});
@@ -950,13 +1072,20 @@ void CityWorld::_draw_layered(engine::Canvas& c) {
 }
 
 void CityWorld::_draw_picture(engine::Canvas& c, const CityPicture& p) {
-    if (auto tex = _texture(c, p.sheet)) {
-        engine::SpriteSheet sheet{tex, p.columns, p.rows};
-        Rect src = sheet.cell(p.cell);
+    // Off the screen a picture shows nothing: its cell is not cut for it.
+    const engine::TextureCache::CellKey key{art_file(resource_dir_, p.sheet), p.columns, p.rows,
+                                            p.cell};
+    engine::TextureCache& cache = _textures(c);
+    if (!cache.missing(key.path) &&
+        !picture_box(p, cache.cell_size(key.path, key.columns, key.rows))
+             .intersects(c.screen_local()))
+        return;
+    if (auto tex = _picture_cell(c, key)) {
+        const Vec2 src = tex->size();
         double w = p.width, h = p.height;
-        if (w <= 0 && src.h > 0) w = h * src.w / src.h;
-        if (h <= 0 && src.w > 0) h = w * src.h / src.w;
-        c.texture(*tex, src, Rect{p.center.x - w / 2, p.center.y - h / 2, w, h});
+        if (w <= 0 && src.y > 0) w = h * src.x / src.y;
+        if (h <= 0 && src.x > 0) h = w * src.y / src.x;
+        c.texture(*tex, {}, Rect{p.center.x - w / 2, p.center.y - h / 2, w, h});
         return;
     }
     // A missing sheet: a plain block where the picture stands, with a darker top.

@@ -18,6 +18,7 @@
 #include "core/geometry.h"
 #include "core/signal.h"
 #include "engine/input.h"
+#include "engine/texture.h"
 #include "model/city_jobs.h"
 #include "model/city_places.h"
 #include "world/city_navigation.h"
@@ -97,8 +98,26 @@ class CityWorld {
     // `resource_dir` holds assets/ (Platform::resource_dir); empty looks the art up by
     // relative path. Builds the open city.
     explicit CityWorld(std::string resource_dir = {});
-    // Starts reading the street's sheets in the background (see TextureCache::prefetch).
-    static void prefetch(engine::TextureCache& cache, const std::string& resource_dir);
+    // Starts cutting the cells of the open city's pictures about `around` (where a game
+    // starts) and of its people in the background (see TextureCache::prefetch_cells).
+    static void prefetch(engine::TextureCache& cache, const std::string& resource_dir, Vec2 around);
+    // How far about that point: a wide screen's view, and more.
+    static constexpr Vec2 PREFETCH_REACH{800, 400};
+    // A picture's cell is cut when it comes this near the screen (world units), and let go
+    // once it has been farther for this many frames (longer than the canvas keeps a
+    // prepared copy of a picture not drawn, so that none outlives its cell).
+    static constexpr double PICTURE_MARGIN = 128.0;
+    static constexpr uint64_t PICTURE_LET_GO_FRAMES = 300;
+    // The cells of pictures held now, and whether this picture's is.
+    size_t held_cells() const;
+    bool holds_cell(const CityPicture& p) const;
+
+    // The open city's pictures, each with the wall it stands on.
+    struct PlacedPicture {
+        CityPicture picture;
+        Rect wall;
+    };
+    static std::vector<PlacedPicture> city_pictures();
     ~CityWorld();
     CityWorld(const CityWorld&) = delete;
     CityWorld& operator=(const CityWorld&) = delete;
@@ -209,7 +228,6 @@ class CityWorld {
     void _build_kitchen();
     void _add_wall(const Rect& r) { obstacles.push_back(r); }
     void _add_tree(Vec2 p);
-    void _add_prop(const char* sheet, int cell, Vec2 at, double width, double top, double height);
 
     void _build_labels();
     // Every label of the room at its place; `placed`: only those on the screen, kept clear
@@ -232,6 +250,12 @@ class CityWorld {
     void _draw_light(engine::Canvas& c, const CityLight& light);
     void _draw_taxi(engine::Canvas& c);
     std::shared_ptr<const engine::Texture> _texture(engine::Canvas& c, const std::string& path);
+    // The cells near the screen held, those long away let go.
+    void _hold_pictures(engine::Canvas& c);
+    std::shared_ptr<const engine::Texture> _picture_cell(engine::Canvas& c,
+                                                         const engine::TextureCache::CellKey& key);
+    static void prefetch_cells(engine::TextureCache& cache,
+                               const std::map<engine::TextureCache::CellKey, bool>& wanted);
 
     struct Actor {
         ActorId id;
@@ -245,10 +269,20 @@ class CityWorld {
     ActorId last_actor_ = 0;
     // Art looked up once per texture cache, misses included, so a missing file is not
     // searched for every frame.
-    const engine::TextureCache* textures_from_ = nullptr;
+    engine::TextureCache* textures_from_ = nullptr;
     std::map<std::string, std::shared_ptr<const engine::Texture>> textures_;
     std::map<double, std::shared_ptr<const engine::Texture>> glows_;
     std::shared_ptr<const engine::Texture> tree_shadow_;
+    // The pictures' cells, by sheet and cell, with the frame they were last near the screen;
+    // `asked` when the sheet could not be read.
+    struct HeldCell {
+        std::shared_ptr<const engine::Texture> texture;
+        uint64_t seen = 0;
+        bool asked = false;
+    };
+    std::map<engine::TextureCache::CellKey, HeldCell> cells_;
+    std::map<engine::TextureCache::CellKey, bool> ahead_;
+    uint64_t picture_frame_ = 0;
 
     // The still parts as pictures, by tile column and row of the pixel grid they were drawn
     // for; all of them go when what they show or the grid changes.

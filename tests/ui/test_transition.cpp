@@ -96,9 +96,12 @@ double dial_angle(Vec2 hand) {
     return a < 0 ? a + 2 * PI : a;
 }
 
-bool is_props_cell(const Canvas::Call& c, Rect cell) {
-    return c.kind == Canvas::Kind::Texture &&
-           c.text.find("transition-props.png") != std::string::npos && c.src == cell;
+// A cell of the props sheet, drawn whole from its own texture.
+bool is_props_cell(const Canvas::Call& c, int cell) {
+    const std::string name = "transition-props.png#" + std::to_string(cell);
+    return c.kind == Canvas::Kind::Texture && c.text.size() >= name.size() &&
+           c.text.compare(c.text.size() - name.size(), name.size(), name) == 0 &&
+           c.src == Rect(0, 0, 512, 512);
 }
 
 }  // namespace
@@ -288,8 +291,8 @@ TEST(CityTransition, FirstStopIsTheDeliveryFormWithoutCoins) {
     EXPECT_GT(count(paid, Canvas::Kind::Circle), count(stop, Canvas::Kind::Circle));
 
     // The customer (cell 3) stands there, not the cook (cell 2).
-    const Rect cook{0, 512, 512, 512}, customer{512, 512, 512, 512};
-    auto has = [](const std::vector<Canvas::Call>& calls, Rect cell) {
+    const int cook = 2, customer = 3;
+    auto has = [](const std::vector<Canvas::Call>& calls, int cell) {
         return std::any_of(calls.begin(), calls.end(),
                            [&](const Canvas::Call& c) { return is_props_cell(c, cell); });
     };
@@ -306,7 +309,7 @@ TEST(CityTransition, HeroWalksInAndTheBagChangesHands) {
         for (const auto& c : calls) {
             if (c.kind != Canvas::Kind::Texture) continue;
             bool walk = c.text.find("man-walk.png") != std::string::npos;
-            if (bag ? is_props_cell(c, Rect{512, 0, 512, 512}) : walk) return c.bounds.center();
+            if (bag ? is_props_cell(c, 1) : walk) return c.bounds.center();
         }
         return Vec2{-1, -1};
     };

@@ -398,7 +398,9 @@ TEST(PlayerDraw, WalkFrameAndTaxiPictureWhereTheyBelong) {
     for (const auto& call : c.calls())
         if (call.kind == engine::Canvas::Kind::Texture) sprite = &call;
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->src, (Rect{(p.frame % 4) * 64.0, (p.frame / 4) * 96.0, 64, 96}));
+    // The frame's own cell of the sheet, whole.
+    EXPECT_NE(sprite->text.find("man-walk.png#" + std::to_string(p.frame)), std::string::npos);
+    EXPECT_EQ(sprite->src, (Rect{0, 0, 64, 96}));
     // One frame is 94 units wide, its centre 31 above the feet.
     EXPECT_NEAR(sprite->bounds.w, 94, 0.01);
     EXPECT_NEAR(sprite->bounds.center().x, p.position().x, 0.01);

@@ -216,6 +216,7 @@ class StreetArt : public ::testing::Test {
 
 TEST_F(StreetArt, WalkersUseTheirFrameCellAndStillFiguresTheirSheetCell) {
     CityStreetLife life(false, dir_.string());
+    canvas_.scale(0.5);  // all three on the screen
     life.process(30.0);  // walker 0 on its way back: frame 6
     StreetFigure walker = life.walker_figure(0);
     ASSERT_EQ(walker.frame, 6);
@@ -229,24 +230,26 @@ TEST_F(StreetArt, WalkersUseTheirFrameCellAndStillFiguresTheirSheetCell) {
 
     std::vector<const Canvas::Call*> drawn = textures();
     ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_NE(drawn[0]->text.find("passerby-walk.png"), std::string::npos);
-    EXPECT_EQ(drawn[0]->src, Rect(200, 100, 100, 100));  // column 2, row 1
-    EXPECT_NEAR(drawn[0]->bounds.w, 74.0, 1e-9);
-    expect_near(drawn[0]->bounds.center(), walker.center, "walker picture");
+    // Each cell is a texture of its own, named after its sheet and cell.
+    EXPECT_NE(drawn[0]->text.find("passerby-walk.png#6"), std::string::npos);
+    EXPECT_EQ(drawn[0]->src, Rect(0, 0, 100, 100));
+    EXPECT_NEAR(drawn[0]->bounds.w, 74.0 * 0.5, 1e-9);
+    expect_near(drawn[0]->bounds.center(), walker.center * 0.5, "walker picture");
     EXPECT_TRUE(engine::same_color(drawn[0]->color, Color::hex("c5d6b4")));
 
     // A still figure of the street stands; the kitchen's diners sit, the cook seated in the
     // cook's cell of the seated sheet, as large as the standing one.
-    EXPECT_NE(drawn[1]->text.find("transition-props.png"), std::string::npos);
-    EXPECT_EQ(drawn[1]->src, Rect(100, 90, 100, 90));  // cell 3: the customer
-    EXPECT_NE(drawn[2]->text.find("extras.png"), std::string::npos);
-    EXPECT_EQ(drawn[2]->src, Rect(0, 180, 200, 180));  // cell 2: the cook, seated
-    EXPECT_NEAR(drawn[2]->bounds.h, 90.0, 1e-9);
-    expect_near(drawn[2]->bounds.center(), CityStreetLife::SEATS[0] - Vec2{0, 44}, "cook");
+    EXPECT_NE(drawn[1]->text.find("transition-props.png#3"), std::string::npos);  // customer
+    EXPECT_EQ(drawn[1]->src, Rect(0, 0, 100, 90));
+    EXPECT_NE(drawn[2]->text.find("extras.png#2"), std::string::npos);  // the cook, seated
+    EXPECT_EQ(drawn[2]->src, Rect(0, 0, 200, 180));
+    EXPECT_NEAR(drawn[2]->bounds.h, 90.0 * 0.5, 1e-9);
+    expect_near(drawn[2]->bounds.center(), (CityStreetLife::SEATS[0] - Vec2{0, 44}) * 0.5, "cook");
 }
 
 TEST_F(StreetArt, MirroredStillFiguresSwapTheirTextureEdges) {
     canvas_.set_keep_meshes(true);
+    canvas_.scale(0.25);                          // both on the screen
     CityStreetLife life(false, dir_.string());    // sheets under the game's resource folder
     StreetFigure going = life.walker_figure(1);   // phase 0.23: mirrored
     StreetFigure coming = life.walker_figure(5);  // phase 1.15: not mirrored
@@ -263,6 +266,7 @@ TEST_F(StreetArt, MirroredStillFiguresSwapTheirTextureEdges) {
 TEST_F(StreetArt, DrawLayersTheFiguresByTheirFootLine) {
     CityStreetLife life(false, dir_.string());
     life.update_life(480, false, true, {100, 1000});
+    canvas_.scale(0.25);  // the whole city on the screen
     life.draw(canvas_);
     std::vector<const Canvas::Call*> drawn = textures();
     ASSERT_EQ(drawn.size(), 10u);
@@ -272,8 +276,8 @@ TEST_F(StreetArt, DrawLayersTheFiguresByTheirFootLine) {
         // Each picture's centre is its foot raised by 25 or 44; find its foot line.
         double foot = -1;
         for (const StreetFigure& f : shown)
-            if (std::abs(f.center.x - c->bounds.center().x) < 1e-6 &&
-                std::abs(f.center.y - c->bounds.center().y) < 1e-6)
+            if (std::abs(f.center.x * 0.25 - c->bounds.center().x) < 1e-6 &&
+                std::abs(f.center.y * 0.25 - c->bounds.center().y) < 1e-6)
                 foot = f.foot.y;
         ASSERT_GE(foot, 0) << "a picture stands over a shown figure";
         EXPECT_GE(foot, last_foot);
@@ -284,6 +288,7 @@ TEST_F(StreetArt, DrawLayersTheFiguresByTheirFootLine) {
 TEST(StreetLifeDrawing, MissingSheetsGiveDrawnPeopleInTheirColours) {
     RecordingCanvas canvas;
     CityStreetLife life(false, "/nonexistent-halfway-resources");
+    canvas.scale(0.25);  // the whole city on the screen
     life.draw(canvas);
     EXPECT_EQ(canvas.count(Canvas::Kind::Texture), 0u);
     EXPECT_GE(canvas.count(Canvas::Kind::RoundedBox), 9u);

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/headless/recording_canvas.h"
+#include "engine/texture.h"
 #include "model/city_places.h"
 #include "model/district_tables.h"
 
@@ -408,6 +411,48 @@ TEST(CityWorld, CityLabelsAndTheParkedTaxi) {
     EXPECT_TRUE(canvas.has_text("小院 · 已整修"));
     EXPECT_FALSE(canvas.has_text("合租小院"));
     EXPECT_EQ(taxi_pictures(canvas), 0u);
+}
+
+// With the whole city on the screen every picture is drawn: from its own cell of its sheet,
+// or, where the sheet is missing or cannot be read, as its footprint. Either way the sheet
+// is read once, not again on the next frame.
+TEST(CityWorld, EachPictureIsItsCellOrWithoutItsSheetItsFootprint) {
+    namespace fs = std::filesystem;
+    const fs::path broken = fs::temp_directory_path() / "halfway-broken-art";
+    fs::create_directories(broken / "assets" / "art");
+    std::ofstream(broken / "assets" / "art" / "buildings.png") << "\x89PNG\r\n\x1a\n torn off";
+    for (const std::string& dir : {std::string(HALFWAY_SOURCE_DIR), broken.string()}) {
+        const bool art = dir == HALFWAY_SOURCE_DIR;
+        CityWorld world(dir);
+        engine::RecordingCanvas canvas;
+        int reads = 0;
+        for (int frame = 0; frame < 2; ++frame) {
+            canvas.begin_frame();
+            canvas.scale(0.25);
+            world.draw_scene(canvas);
+            if (frame == 0) reads = canvas.textures().file_reads();
+        }
+        EXPECT_EQ(canvas.textures().file_reads(), reads) << dir;
+        for (const CityPicture& p : world.pictures) {
+            const std::string cell = p.sheet + "#" + std::to_string(p.cell);
+            const Rect f{p.footprint.x * 0.25, p.footprint.y * 0.25, p.footprint.w * 0.25,
+                         p.footprint.h * 0.25};
+            bool as_cell = false, as_footprint = false;
+            for (const auto& call : canvas.calls()) {
+                if (call.kind == engine::Canvas::Kind::Texture &&
+                    call.text.find(cell) != std::string::npos &&
+                    std::abs(call.bounds.center().x - p.center.x * 0.25) < 1e-6)
+                    as_cell = true;
+                if (call.kind == engine::Canvas::Kind::RoundedBox &&
+                    std::abs(call.bounds.x - f.x) < 1e-6 && std::abs(call.bounds.y - f.y) < 1e-6 &&
+                    std::abs(call.bounds.w - f.w) < 1e-6 && std::abs(call.bounds.h - f.h) < 1e-6)
+                    as_footprint = true;
+            }
+            EXPECT_EQ(as_cell, art) << cell;
+            EXPECT_EQ(as_footprint, !art) << cell;
+        }
+    }
+    fs::remove_all(broken);
 }
 
 }  // namespace

@@ -250,3 +250,91 @@ TEST(CityWorldArt, StreetPropsStandOffTheRoadsAndNoPictureCoversALabel) {
 }
 
 }  // namespace
+
+// The pictures' cells are held only near the screen. Walked away from, a cell is let go;
+// walked back to, it is cut again and the screen is the same to the pixel.
+TEST(CityWorldCells, OnlyCellsNearTheScreenAreHeldAndOneLetGoComesBackTheSame) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::string error;
+    auto backend = engine::SdlBackend::create(error, 1280, 720);
+    ASSERT_NE(backend, nullptr) << error;
+    engine::App app(*backend);
+    auto& canvas = static_cast<engine::SdlCanvas&>(backend->canvas());
+    CityWorld world(HALFWAY_SOURCE_DIR);
+    world.update_life(600, std::nullopt, TaxiStage::none, false);
+    app.world_layer().add_draw([&](engine::Canvas& c) { world.draw_scene(c); });
+    engine::Camera& camera = app.world_layer().camera;
+    camera.zoom = 1.05;
+    camera.limits = Rect{{0, 0}, world.room_size()};
+    const Vec2 start{609.5, 605}, far{3400, 1800};
+
+    char tmpl[] = "/tmp/halfway-cells-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    auto shot = [&](const char* name) {
+        EXPECT_TRUE(app.screenshot(dir + "/" + name + ".png"));
+        return read_png(dir + "/" + name + ".png");
+    };
+    // What the screen shows about `at` (the camera is not at a limit at either point).
+    auto screen = [&](Vec2 at) {
+        const Vec2 half = Vec2{1280, 720} / (2 * camera.zoom);
+        return Rect{at - half, half * 2};
+    };
+    // Pictures wholly on the screen are held; those well out of its margin are not, unless
+    // they were near it lately. Each is within a box twice as wide and high as its longer
+    // given side, and covers one as wide and high as that side.
+    auto check_held = [&](Vec2 at, const char* where, bool settled) {
+        const Rect seen = screen(at);
+        const double m = CityWorld::PICTURE_MARGIN + 1;
+        const Rect near{seen.x - m, seen.y - m, seen.w + 2 * m, seen.h + 2 * m};
+        std::map<std::pair<std::string, int>, bool> shown, wanted;
+        for (const CityPicture& p : world.pictures) {
+            const double r = std::max(p.width, p.height);
+            const Rect inner{p.center.x - r / 2, p.center.y - r / 2, r, r};
+            const Rect outer{p.center.x - r, p.center.y - r, 2 * r, 2 * r};
+            auto& on = shown[{p.sheet, p.cell}];
+            on = on || (inner.x >= seen.x && inner.y >= seen.y && inner.right() <= seen.right() &&
+                        inner.bottom() <= seen.bottom());
+            auto& close = wanted[{p.sheet, p.cell}];
+            close = close || outer.intersects(near);
+        }
+        size_t on = 0;
+        for (const CityPicture& p : world.pictures) {
+            const bool held = world.holds_cell(p);
+            if (shown[{p.sheet, p.cell}]) {
+                ++on;
+                EXPECT_TRUE(held) << where << ": " << p.sheet << " " << p.cell;
+            }
+            if (settled && !wanted[{p.sheet, p.cell}]) {
+                EXPECT_FALSE(held) << where << ": " << p.sheet << " " << p.cell;
+            }
+        }
+        EXPECT_GT(on, 0u) << where;
+    };
+
+    camera.position = start;
+    const Picture first = shot("first");
+    for (int i = 0; i < 3; ++i) app.step(1.0 / 60);  // the cells cut ahead taken up
+    check_held(start, "start", true);
+    const size_t prepared = canvas.prepared_count();
+    EXPECT_LT(world.held_cells(), 8u);
+    // And the cells of the street's people: their steps and the one standing figure.
+    EXPECT_LE(canvas.textures().live_cells(),
+              world.held_cells() + CityStreetLife::walk_cells().size() + 1);
+
+    camera.position = far;
+    for (uint64_t i = 0; i <= CityWorld::PICTURE_LET_GO_FRAMES; ++i) app.step(1.0 / 60);
+    check_held(far, "far away", true);
+
+    camera.position = start;
+    const Picture again = shot("again");
+    check_held(start, "back at the start", false);
+    // Once what was far is forgotten, the canvas keeps no more scaled copies than the first
+    // time: none of the cells let go is left behind.
+    for (int i = 0; i < 240; ++i) app.step(1.0 / 60);
+    EXPECT_LE(canvas.prepared_count(), prepared);
+    if (!::getenv("KEEP_PICTURES")) std::filesystem::remove_all(dir);
+    ASSERT_EQ(first.pixels.size(), size_t(1280) * 720);
+    EXPECT_EQ(compare(first, again).pixels, 0u);
+}
