@@ -174,14 +174,18 @@ struct CityTransition::Impl {
     engine::TextureCache* art_from = nullptr;
     std::string props_path, walk_path;
     std::map<std::pair<bool, int>, std::shared_ptr<const engine::Texture>> cells;
+    // While the scene fades in, a cell still being cut is left out rather than waited for:
+    // the first frame does not wait on a sheet's decoding, and at that opacity nothing shows.
+    bool wait_for_art = true;
     const std::shared_ptr<const engine::Texture>& cell(bool walking, int index) {
         auto it = cells.find({walking, index});
         if (it == cells.end()) {
             const int side = walking ? WALK_SIDE : PROPS_SIDE;
-            it = cells
-                     .emplace(std::pair{walking, index},
-                              art_from->cell(walking ? walk_path : props_path, side, side, index))
-                     .first;
+            auto tex =
+                art_from->cell(walking ? walk_path : props_path, side, side, index, wait_for_art);
+            static const std::shared_ptr<const engine::Texture> not_yet;
+            if (!tex && !wait_for_art) return not_yet;
+            it = cells.emplace(std::pair{walking, index}, std::move(tex)).first;
         }
         return it->second;
     }
@@ -324,6 +328,8 @@ void CityTransition::load_art(engine::TextureCache& cache) {
 
 void CityTransition::draw(Canvas& c) {
     load_art(c.textures());
+    // Headless a cell is only its size: nothing to wait for.
+    impl_->wait_for_art = impl_->scene_alpha >= 0.5f || c.textures().headless();
     c.push_tint(Color(1, 1, 1, impl_->scene_alpha));  // popped in draw_over, after the texts
     double t = progress();
     draw_frame(c);
