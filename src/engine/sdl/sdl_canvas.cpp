@@ -20,6 +20,12 @@ constexpr size_t SHAPE_BUDGET = size_t(16) << 20;
 // Smaller shapes cost little drawn directly; larger ones would not pay for their picture.
 constexpr int SHAPE_MIN_AREA = 400;
 constexpr int SHAPE_MAX_SIDE = 2048;
+// A shape of more pixels than this is made a band of rows this large at a time, and keeps only
+// what lies round its even middle: a panel on a large screen would hold megabytes, twice over
+// while being made.
+constexpr int SHAPE_BAND_PIXELS = 65536;
+// The even middle of a large shape is copied from a picture of about this many pixels of it.
+constexpr int TILE_PIXELS = 65536;
 // Translucent fills at least this large are copied from a picture of their colour, kept while
 // drawn, within a budget (bytes): the veil of a 1280 x 720 window fits, a phone's larger
 // screen blends its veil as a fill rather than keep tens of megabytes for it.
@@ -109,7 +115,7 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer)
 
 SdlCanvas::~SdlCanvas() {
     for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.texture);
-    for (auto& [key, s] : shapes_) SDL_DestroyTexture(s.picture.texture);
+    for (auto& [key, s] : shapes_) destroy(s);
     if (start_) SDL_DestroyTexture(start_);
     for (auto& [key, p] : solids_) SDL_DestroyTexture(p.texture);
 }
@@ -141,7 +147,7 @@ void SdlCanvas::forget_unused() {
     for (auto it = shapes_.begin(); it != shapes_.end();) {
         const uint64_t idle = frame_ - it->second.picture.used;
         if (idle > FORGET_AFTER || (shapes_over && idle > 1)) {
-            SDL_DestroyTexture(it->second.picture.texture);
+            destroy(it->second);
             shape_bytes_ -= it->second.picture.bytes;
             it = shapes_.erase(it);
         } else {
@@ -987,6 +993,120 @@ SDL_Rect SdlCanvas::opaque_core(const std::vector<uint32_t>& argb, int w, int h)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void SdlCanvas::destroy(KeptShape& shape) {
+    if (shape.picture.texture) SDL_DestroyTexture(shape.picture.texture);
+    if (shape.tile) SDL_DestroyTexture(shape.tile);
+    for (const Piece& piece : shape.pieces) SDL_DestroyTexture(piece.texture);
+    shape.picture.texture = shape.tile = nullptr;
+    shape.pieces.clear();
+}
+
+bool SdlCanvas::make_large_shape(KeptShape& out, const std::vector<int>& indices, uint32_t rgb) {
+    const int w = out.w, h = out.h;
+    const int band = std::clamp(SHAPE_BAND_PIXELS / w, 1, h);
+    SDL_Texture* previous = nullptr;
+    SDL_Texture* scratch = begin_scratch(w, band, previous, false);
+    if (!scratch) return false;
+    pixels_.resize(size_t(w) * size_t(band));
+    int loaded = -1, moved = 0;  // the band's first row in pixels_; how far up the vertices are
+    bool ok = true;
+    // Row y of the shape, in its colour: its band drawn, with the shape moved up by whole
+    // pixels, which the software renderer draws exactly as it would lower down.
+    auto row = [&](int y) -> const uint32_t* {
+        const int first = y / band * band;
+        if (first != loaded && ok) {
+            for (SDL_Vertex& v : shape_vertices_) v.position.y -= float(first - moved);
+            moved = first;
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderClear(renderer_);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
+                             indices.data(), indices.size());
+            const SDL_Rect rows{0, 0, w, std::min(band, h - first)};
+            ok = SDL_RenderReadPixels(renderer_, &rows, SDL_PIXELFORMAT_ARGB8888, pixels_.data(),
+                                      w * 4) == 0;
+            for (size_t i = 0; i < size_t(w) * size_t(rows.h); ++i)
+                pixels_[i] = (pixels_[i] & 0xff000000u) | rgb;
+            loaded = first;
+        }
+        return pixels_.data() + size_t(y - first) * size_t(w);
+    };
+    // The even middle: the run of the middle row's centre pixel, and the rows even over it.
+    const int mid = h / 2, cx = w / 2;
+    const uint32_t* middle = row(mid);
+    const uint32_t even = middle[cx];
+    int x0 = cx, x1 = cx + 1;
+    while (x0 > 0 && middle[x0 - 1] == even) --x0;
+    while (x1 < w && middle[x1] == even) ++x1;
+    auto even_row = [&](int y) {
+        const uint32_t* p = row(y);
+        return std::all_of(p + x0, p + x1, [&](uint32_t q) { return q == even; });
+    };
+    int y0 = mid, y1 = mid + 1;
+    if (x1 - x0 >= 8) {
+        while (y0 > 0 && even_row(y0 - 1)) --y0;
+        while (y1 < h && even_row(y1)) ++y1;
+    }
+    const bool core = ok && x1 - x0 >= 8 && y1 - y0 >= 8;
+    size_t bytes = 0;
+    auto add_piece = [&](const SDL_Rect& at) {
+        if (at.w <= 0 || at.h <= 0) return;
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, at.w, at.h);
+        if (!tex) {
+            ok = false;
+            return;
+        }
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        out.pieces.push_back({tex, at});
+        bytes += size_t(at.w) * size_t(at.h) * 4;
+    };
+    if (core) {
+        out.core = {x0, y0, x1 - x0, y1 - y0};
+        add_piece({0, 0, w, y0});              // above
+        add_piece({0, y1, w, h - y1});         // below
+        add_piece({0, y0, x0, y1 - y0});       // left
+        add_piece({x1, y0, w - x1, y1 - y0});  // right
+    } else {
+        add_piece({0, 0, w, h});
+    }
+    // Every band once more, into the pieces it crosses.
+    for (int first = 0; ok && first < h; first += band) {
+        row(first);
+        const SDL_Rect rows{0, first, w, std::min(band, h - first)};
+        for (const Piece& piece : out.pieces) {
+            SDL_Rect part;
+            if (!ok || !SDL_IntersectRect(&piece.at, &rows, &part)) continue;
+            const SDL_Rect into{part.x - piece.at.x, part.y - piece.at.y, part.w, part.h};
+            ok = SDL_UpdateTexture(
+                     piece.texture, &into,
+                     pixels_.data() + size_t(part.y - first) * size_t(w) + size_t(part.x),
+                     w * 4) == 0;
+        }
+    }
+    end_scratch(previous);
+    SDL_DestroyTexture(scratch);
+    // A middle of no opacity leaves what is under it: nothing to copy there.
+    if (ok && core && (even >> 24) != 0) {
+        out.tile_w = x1 - x0;
+        out.tile_h = std::clamp(TILE_PIXELS / out.tile_w, 1, y1 - y0);
+        pixels_.assign(size_t(out.tile_w) * size_t(out.tile_h), even);
+        out.tile = upload_pixels(out.tile_w, out.tile_h);
+        ok = out.tile != nullptr;
+        if (out.tile) SDL_SetTextureBlendMode(out.tile, SDL_BLENDMODE_BLEND);
+        bytes += size_t(out.tile_w) * size_t(out.tile_h) * 4;
+        out.core_opaque = (even >> 24) == 255;
+    }
+    release_pixels();
+    if (!ok) {
+        destroy(out);
+        return false;
+    }
+    out.picture = {nullptr, frame_, bytes};
+    return true;
+}
+
 bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     // One colour with any coverage: its triangles, blended in order over anything, add up to
     // that colour at some coverage per pixel, which a picture can hold.
@@ -1050,9 +1170,6 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     if (it == shapes_.end()) {
         // Drawn once, it may be moving: only a shape seen in the frame before is kept.
         if (!seen_before_.count(key)) return false;
-        SDL_Texture* previous = nullptr;
-        SDL_Texture* target = begin_scratch(w, h, previous);
-        if (!target) return false;
         shape_vertices_.clear();
         for (const Vertex& v : mesh.vertices) {
             const Uint8 a = channel(v.color.a);
@@ -1060,30 +1177,40 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
                 SDL_FPoint{float(int(std::floor(v.x)) - x0), float(int(std::floor(v.y)) - y0)},
                 SDL_Color{pr, pg, pb, opaque_top && a ? Uint8(255) : a}, SDL_FPoint{0, 0}});
         }
-        render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
-                         mesh.indices.data(), mesh.indices.size());
-        // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
-        // is what was wanted, and the colour is known. The scratch goes before the picture is
-        // made: the two are never held at once.
-        const bool read = read_scratch(w, h);
-        end_scratch(previous);
-        SDL_DestroyTexture(target);
-        SDL_Texture* tex = nullptr;
-        if (read) {
-            const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
-            for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
-            tex = upload_pixels(w, h);
-        }
-        if (!tex) {
+        // Blended onto nothing, the colour comes out multiplied by the coverage; the coverage
+        // is what was wanted, and the colour is known.
+        const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
+        KeptShape made;
+        made.w = w;
+        made.h = h;
+        if (w * h > SHAPE_BAND_PIXELS) {
+            if (!make_large_shape(made, mesh.indices, rgb)) return false;
+        } else {
+            SDL_Texture* previous = nullptr;
+            SDL_Texture* target = begin_scratch(w, h, previous);
+            if (!target) return false;
+            render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
+                             mesh.indices.data(), mesh.indices.size());
+            // The scratch goes before the picture is made: the two are never held at once.
+            const bool read = read_scratch(w, h);
+            end_scratch(previous);
+            SDL_DestroyTexture(target);
+            SDL_Texture* tex = nullptr;
+            if (read) {
+                for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
+                tex = upload_pixels(w, h);
+            }
+            if (!tex) {
+                release_pixels();
+                return false;
+            }
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            made.picture = {tex, frame_, size_t(w) * size_t(h) * 4};
+            made.core = opaque_core(pixels_, w, h);
             release_pixels();
-            return false;
         }
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        const size_t bytes = size_t(w) * size_t(h) * 4;
-        it = shapes_.emplace(key, KeptShape{{tex, frame_, bytes}, w, h, opaque_core(pixels_, w, h)})
-                 .first;
-        shape_bytes_ += bytes;
-        release_pixels();
+        shape_bytes_ += made.picture.bytes;
+        it = shapes_.emplace(key, std::move(made)).first;
     }
     KeptShape& kept = it->second;
     kept.picture.used = frame_;
@@ -1096,6 +1223,30 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
              mod, blend);
     };
     const SDL_Rect& c = kept.core;
+    if (!tex) {
+        // A large shape: its even middle from the tile, a few rows at a time, and the pieces
+        // round it blended; each pixel as the shape's whole picture would give it.
+        const SDL_Rect core_at{x0 + c.x, y0 + c.y, c.w, c.h};
+        if (kept.tile && kept.core_opaque && any) {
+            fill(SDL_FRect{float(core_at.x), float(core_at.y), float(c.w), float(c.h)},
+                 SDL_Color{r, g, bl, opaque_top ? top : Uint8(255)},
+                 opaque_top ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        } else if (kept.tile) {
+            const SDL_BlendMode blend = kept.core_opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+            for (int dy = 0; dy < c.h; dy += kept.tile_h) {
+                const int rows = std::min(kept.tile_h, c.h - dy);
+                copy(kept.tile, SDL_Rect{0, 0, c.w, rows},
+                     SDL_FRect{float(core_at.x), float(core_at.y + dy), float(c.w), float(rows)},
+                     mod, blend);
+            }
+        }
+        for (const Piece& piece : kept.pieces)
+            copy(piece.texture, SDL_Rect{0, 0, piece.at.w, piece.at.h},
+                 SDL_FRect{float(x0 + piece.at.x), float(y0 + piece.at.y), float(piece.at.w),
+                           float(piece.at.h)},
+                 mod, SDL_BLENDMODE_BLEND);
+        return true;
+    }
     if (c.w <= 0 || c.h <= 0) {
         put_part(SDL_Rect{0, 0, kept.w, kept.h}, SDL_BLENDMODE_BLEND);
         return true;

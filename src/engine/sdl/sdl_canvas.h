@@ -68,6 +68,7 @@ class SdlCanvas : public Canvas {
     // Pictures prepared and shapes kept, for tests and measurements.
     size_t prepared_count() const { return prepared_.size(); }
     size_t shape_count() const { return shapes_.size(); }
+    size_t shape_bytes() const { return shape_bytes_; }
 
   protected:
     void submit(const Mesh& mesh, const Texture* texture, Layering layering) override;
@@ -210,14 +211,29 @@ class SdlCanvas : public Canvas {
     size_t prepared_bytes_ = 0;
     size_t prepared_this_frame_ = 0;  // pixels
 
+    // A piece of a kept shape's picture and where it lies in the shape.
+    struct Piece {
+        SDL_Texture* texture = nullptr;
+        SDL_Rect at{0, 0, 0, 0};
+    };
     struct KeptShape {
-        Picture picture;
+        Picture picture;  // `used` and `bytes` for all of it; the texture of a small shape
         int w = 0, h = 0;
         // The part every pixel of which is opaque: copied without blending, which on the
         // software renderer costs a fraction of a blended pixel. Empty when there is none.
+        // For a large shape, the part every pixel of which is the same: drawn from `tile`,
+        // a few rows of that pixel, and only the pieces round it are kept.
         SDL_Rect core{0, 0, 0, 0};
+        SDL_Texture* tile = nullptr;
+        int tile_w = 0, tile_h = 0;
+        bool core_opaque = false;
+        std::vector<Piece> pieces;
     };
     static SDL_Rect opaque_core(const std::vector<uint32_t>& argb, int w, int h);
+    static void destroy(KeptShape& shape);
+    // A large shape's picture made a band of rows at a time (shape_vertices_ on its pixels):
+    // neither the shape nor its scratch is ever held whole. False when it cannot be made.
+    bool make_large_shape(KeptShape& out, const std::vector<int>& indices, uint32_t rgb);
     std::unordered_map<uint64_t, KeptShape> shapes_;
     // Pictures of one colour (with its alpha) at a size, for large translucent fills.
     SDL_Texture* solid(int w, int h, SDL_Color color);
