@@ -26,6 +26,9 @@ constexpr int SHAPE_MAX_SIDE = 2048;
 constexpr int SHAPE_BAND_PIXELS = 65536;
 // The even middle of a large shape is copied from a picture of about this many pixels of it.
 constexpr int TILE_PIXELS = 65536;
+// A shape of one colour drawn directly over more pixels than this is drawn a band of rows
+// of about this many at a time.
+constexpr int TRIANGLE_BAND_PIXELS = 131072;
 // Translucent fills at least this large are copied from a picture of their colour, kept while
 // drawn, within a budget (bytes): the veil of a 1280 x 720 window fits, a phone's larger
 // screen blends its veil as a fill rather than keep tens of megabytes for it.
@@ -676,8 +679,40 @@ void SdlCanvas::render_triangles(SDL_Texture* texture, const SDL_Vertex* vertice
             apart_order_[k] = int(apart_.size()) - 1;
         }
     }
-    SDL_RenderGeometry(renderer_, texture, apart_.data(), int(apart_.size()), apart_order_.data(),
-                       int(apart_order_.size()));
+    // A blended triangle of one colour costs SDL a scratch surface the size of its bounds
+    // within the clip: a large shape goes through in bands of rows, each its own clip, and
+    // lands on the very pixels it would in one go.
+    SDL_Rect area{0, 0, 0, 0};
+    if (!texture && !apart_.empty()) {
+        float x0 = apart_[0].position.x, x1 = x0, y0 = apart_[0].position.y, y1 = y0;
+        for (const SDL_Vertex& v : apart_) {
+            x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+            y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+        }
+        const SDL_Rect bounds = box_of(SDL_FRect{x0, y0, x1 - x0, y1 - y0});
+        SDL_Rect clip{0, 0, 0, 0};
+        if (SDL_RenderIsClipEnabled(renderer_))
+            SDL_RenderGetClipRect(renderer_, &clip);
+        else
+            SDL_GetRendererOutputSize(renderer_, &clip.w, &clip.h);
+        if (!SDL_IntersectRect(&bounds, &clip, &area)) area = {0, 0, 0, 0};
+    }
+    if (double(area.w) * double(area.h) <= TRIANGLE_BAND_PIXELS) {
+        SDL_RenderGeometry(renderer_, texture, apart_.data(), int(apart_.size()),
+                           apart_order_.data(), int(apart_order_.size()));
+        return;
+    }
+    SDL_Rect clip{0, 0, 0, 0};
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    if (clipped) SDL_RenderGetClipRect(renderer_, &clip);
+    const int band = std::max(1, TRIANGLE_BAND_PIXELS / area.w);
+    for (int y = area.y; y < area.y + area.h; y += band) {
+        const SDL_Rect rows{area.x, y, area.w, std::min(band, area.y + area.h - y)};
+        SDL_RenderSetClipRect(renderer_, &rows);
+        SDL_RenderGeometry(renderer_, nullptr, apart_.data(), int(apart_.size()),
+                           apart_order_.data(), int(apart_order_.size()));
+    }
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
 }
 
 void SdlCanvas::queue(const Mesh& mesh, SDL_Texture* texture, Layering layering) {
