@@ -20,11 +20,14 @@ constexpr size_t SHAPE_BUDGET = size_t(16) << 20;
 // Smaller shapes cost little drawn directly; larger ones would not pay for their picture.
 constexpr int SHAPE_MIN_AREA = 400;
 constexpr int SHAPE_MAX_SIDE = 2048;
-// A shape of more pixels than this is made a band of rows this large at a time, and keeps only
-// what lies round its even middle: a panel on a large screen would hold megabytes, twice over
-// while being made.
+// A shape of more pixels than this keeps only what lies round its even middle, which is copied
+// from a few rows of it: a panel on a large screen would hold megabytes, twice over while
+// being made, and the buttons of a page add up.
+constexpr int LARGE_SHAPE_PIXELS = 16384;
+// A large shape is made a band of rows of about this many pixels at a time.
 constexpr int SHAPE_BAND_PIXELS = 65536;
-// The even middle of a large shape is copied from a picture of about this many pixels of it.
+// The rows of a large shape's even middle copied at once: about this many pixels, and at
+// most a quarter of the middle.
 constexpr int TILE_PIXELS = 65536;
 // A shape of one colour drawn directly over more pixels than this is drawn a band of rows
 // of about this many at a time.
@@ -1125,7 +1128,7 @@ bool SdlCanvas::make_large_shape(KeptShape& out, const std::vector<int>& indices
     // A middle of no opacity leaves what is under it: nothing to copy there.
     if (ok && core && (even >> 24) != 0) {
         out.tile_w = x1 - x0;
-        out.tile_h = std::clamp(TILE_PIXELS / out.tile_w, 1, y1 - y0);
+        out.tile_h = std::clamp(std::min(TILE_PIXELS / out.tile_w, (y1 - y0 + 3) / 4), 1, y1 - y0);
         pixels_.assign(size_t(out.tile_w) * size_t(out.tile_h), even);
         out.tile = upload_pixels(out.tile_w, out.tile_h);
         ok = out.tile != nullptr;
@@ -1218,7 +1221,7 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
         KeptShape made;
         made.w = w;
         made.h = h;
-        if (w * h > SHAPE_BAND_PIXELS) {
+        if (w * h > LARGE_SHAPE_PIXELS) {
             if (!make_large_shape(made, mesh.indices, rgb)) return false;
         } else {
             SDL_Texture* previous = nullptr;
