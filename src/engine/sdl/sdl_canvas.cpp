@@ -126,13 +126,14 @@ SdlCanvas::~SdlCanvas() {
     for (auto& [key, p] : solids_) SDL_DestroyTexture(p.texture);
 }
 
-void SdlCanvas::forget_unused() {
-    // Pictures not drawn for a while (a resized window, a room left, an old shade of the
-    // daylight) are let go; past the budget, those not drawn this frame or the last go too.
+void SdlCanvas::forget_unused(bool resized) {
+    // Pictures not drawn for a while (a room left, an old shade of the daylight) are let go;
+    // past the budget, those not drawn this frame or the last go too. A resized window draws
+    // everything at another size: what was kept for the old one is let go at once.
     const bool over = prepared_bytes_ > PREPARED_BUDGET;
     for (auto it = prepared_.begin(); it != prepared_.end();) {
         const uint64_t idle = frame_ - it->second.used;
-        if (idle > FORGET_AFTER || (over && idle > 1)) {
+        if (resized || idle > FORGET_AFTER || (over && idle > 1)) {
             SDL_DestroyTexture(it->second.texture);
             prepared_bytes_ -= it->second.bytes;
             it = prepared_.erase(it);
@@ -141,7 +142,7 @@ void SdlCanvas::forget_unused() {
         }
     }
     for (auto it = solids_.begin(); it != solids_.end();) {
-        if (frame_ - it->second.used > 2) {
+        if (resized || frame_ - it->second.used > 2) {
             retirer_->retire(it->second.texture);
             solid_bytes_ -= it->second.bytes;
             it = solids_.erase(it);
@@ -152,7 +153,7 @@ void SdlCanvas::forget_unused() {
     const bool shapes_over = shape_bytes_ > SHAPE_BUDGET;
     for (auto it = shapes_.begin(); it != shapes_.end();) {
         const uint64_t idle = frame_ - it->second.picture.used;
-        if (idle > FORGET_AFTER || (shapes_over && idle > 1)) {
+        if (resized || idle > FORGET_AFTER || (shapes_over && idle > 1)) {
             destroy(it->second);
             shape_bytes_ -= it->second.picture.bytes;
             it = shapes_.erase(it);
@@ -164,9 +165,15 @@ void SdlCanvas::forget_unused() {
 
 void SdlCanvas::begin_frame(int pixel_width, int pixel_height) {
     ++frame_;
-    if (frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET || shape_bytes_ > SHAPE_BUDGET ||
-        solid_bytes_ > SOLID_BUDGET / 2)
-        forget_unused();
+    const bool resized = frame_w_ > 0 && (pixel_width != frame_w_ || pixel_height != frame_h_);
+    if (resized && start_) {
+        SDL_DestroyTexture(start_);
+        start_ = nullptr;
+        start_ops_ = 0;
+    }
+    if (resized || frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET ||
+        shape_bytes_ > SHAPE_BUDGET || solid_bytes_ > SOLID_BUDGET / 2)
+        forget_unused(resized);
     prepared_this_frame_ = 0;
     seen_before_.swap(seen_now_);
     seen_now_.clear();

@@ -151,7 +151,7 @@ class SdlCanvas : public Canvas {
     void release_pixels();
     // A shape of one colour drawn the frame before on the same pixels: its picture.
     bool draw_kept_shape(const Mesh& mesh, const Bounds& b);
-    void forget_unused();
+    void forget_unused(bool resized = false);
     uint64_t texture_id(SDL_Texture* texture);
 
     SDL_Renderer* renderer_;
