@@ -1077,21 +1077,43 @@ bool SdlCanvas::make_large_shape(KeptShape& out, const std::vector<int>& indices
         }
         return pixels_.data() + size_t(y - first) * size_t(w);
     };
-    // The even middle: the run of the middle row's centre pixel, and the rows even over it.
+    // The even middle: the run of the centre pixel along each row above and below the middle
+    // one, and of the rectangles within those runs, grown a row at a time from the middle, the
+    // largest (a box's body, a disc's inner square).
     const int mid = h / 2, cx = w / 2;
-    const uint32_t* middle = row(mid);
-    const uint32_t even = middle[cx];
-    int x0 = cx, x1 = cx + 1;
-    while (x0 > 0 && middle[x0 - 1] == even) --x0;
-    while (x1 < w && middle[x1] == even) ++x1;
-    auto even_row = [&](int y) {
+    const uint32_t even = row(mid)[cx];
+    std::vector<int> left(size_t(h), cx), right(size_t(h), cx);
+    auto run = [&](int y) {
         const uint32_t* p = row(y);
-        return std::all_of(p + x0, p + x1, [&](uint32_t q) { return q == even; });
+        if (p[cx] != even) return false;
+        int l = cx, r = cx + 1;
+        while (l > 0 && p[l - 1] == even) --l;
+        while (r < w && p[r] == even) ++r;
+        left[size_t(y)] = l, right[size_t(y)] = r;
+        return true;
     };
-    int y0 = mid, y1 = mid + 1;
-    if (x1 - x0 >= 8) {
-        while (y0 > 0 && even_row(y0 - 1)) --y0;
-        while (y1 < h && even_row(y1)) ++y1;
+    run(mid);
+    int top = mid, bottom = mid + 1;
+    while (top > 0 && run(top - 1)) --top;
+    while (bottom < h && run(bottom)) ++bottom;
+    int x0 = left[size_t(mid)], x1 = right[size_t(mid)], y0 = mid, y1 = mid + 1;
+    // An opaque middle may be filled rather than copied, which rounds a fade a shade apart:
+    // it keeps the middle row's width, as a whole picture's opaque part does.
+    auto covers = [&](int y) { return left[size_t(y)] <= x0 && right[size_t(y)] >= x1; };
+    if ((even >> 24) == 255) {
+        while (y0 > top && covers(y0 - 1)) --y0;
+        while (y1 < bottom && covers(y1)) ++y1;
+    }
+    for (int a = mid, b = mid + 1, l = x0, r = x1;
+         (even >> 24) != 255 && (a > top || b < bottom);) {
+        const int up_w =
+            a > top ? std::min(r, right[size_t(a - 1)]) - std::max(l, left[size_t(a - 1)]) : -1;
+        const int down_w =
+            b < bottom ? std::min(r, right[size_t(b)]) - std::max(l, left[size_t(b)]) : -1;
+        const int y = a > top && (b == bottom || up_w >= down_w) ? --a : b++;
+        l = std::max(l, left[size_t(y)]), r = std::min(r, right[size_t(y)]);
+        if (double(r - l) * double(b - a) > double(x1 - x0) * double(y1 - y0))
+            x0 = l, x1 = r, y0 = a, y1 = b;
     }
     const bool core = ok && x1 - x0 >= 8 && y1 - y0 >= 8;
     size_t bytes = 0;
