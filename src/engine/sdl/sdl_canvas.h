@@ -23,7 +23,8 @@ namespace engine {
 // scaled or colour-modulated costs several times a plain one, and only an unscaled, unmodulated
 // copy is fast. So there, pictures are prepared once at the size and colour they are drawn
 // (kept while they are drawn), and a shape of one colour that stays put from one frame to
-// the next is rasterised once into a picture of its own.
+// the next is rasterised once into a picture of its own (a large one into the pieces round
+// its even middle, which is copied from a few rows of it: a panel is not kept whole).
 //
 // What a frame sends to the window is written down first and rasterised when the frame ends:
 // a frame equal to the one on screen costs no rasterising and is not presented; on the
