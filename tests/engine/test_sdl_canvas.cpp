@@ -173,6 +173,74 @@ TEST_F(Window, KeptShapesAndPreparedPicturesLookAsDrawnDirectly) {
     }
 }
 
+// Large shapes (a phone's translucent panel, a bordered box, a wide ring, a disc) over a
+// striped ground keep only the pieces round their even middle, and look as drawn directly.
+TEST_F(Window, LargeShapesKeepTheirEdgesAndLookAsDrawnDirectly) {
+    struct Case {
+        const char* name;
+        void (*draw)(SdlCanvas&);
+        double area;  // canvas units
+        double kept;  // at most this part of a whole picture's bytes
+    };
+    const Case cases[] = {
+        {"panel",
+         [](SdlCanvas& c) {
+             c.rounded_box({40, 30, 1200, 660}, 24, Color::hex("10241f").with_alpha(0.78f));
+         },
+         1200.0 * 660, 0.2},
+        {"bordered box",
+         [](SdlCanvas& c) {
+             c.rounded_box({100, 80, 900, 500}, 18, Color::hex("2c5a4b"), Color::hex("f5e4bd"), 3);
+         },
+         900.0 * 500, 0.3},
+        {"ring",
+         [](SdlCanvas& c) {
+             c.ring({640, 360}, 250, 270, Color::hex("5b8fb0"));
+         },
+         540.0 * 540, 0.7},
+        {"disc",
+         [](SdlCanvas& c) {
+             c.circle({640, 360}, 300, Color::hex("f08a3c").with_alpha(0.6f));
+         },
+         600.0 * 600, 0.7},
+    };
+    auto frame = [](SdlCanvas& c, const Case& cs) {
+        c.begin_frame(W, H);
+        for (int x = 0; x < 1280; x += 40)
+            c.rect({double(x), 0, 20, 720}, Color::hex(x % 80 ? "6f8f5c" : "e6d6b6"));
+        cs.draw(c);
+        c.end_frame();
+    };
+    for (const Case& cs : cases) {
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        canvas_->set_keep_shapes(false);
+        frame(*canvas_, cs);
+        const std::vector<Uint32> direct = frame_pixels(renderer_);
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        SdlCanvas& c = *canvas_;
+        for (int f = 0; f < 3; ++f) frame(c, cs);
+        EXPECT_GE(c.shape_count(), 1u) << cs.name;
+        EXPECT_LE(largest_difference(direct, frame_pixels(renderer_)), 2) << cs.name;
+        // At 1.5 pixels a unit: a whole picture would hold 9 bytes a unit.
+        EXPECT_LT(double(c.shape_bytes()), cs.kept * 9 * cs.area) << cs.name;
+    }
+}
+
+// A resized window draws everything at another size: nothing kept for the old one stays.
+TEST_F(Window, AResizedWindowLetsGoOfWhatItKept) {
+    SdlCanvas& c = *canvas_;
+    auto picture = checker(c);
+    ASSERT_NE(picture, nullptr);
+    for (int f = 0; f < 3; ++f) draw_screen(c, *picture, Color::hex("596d98"));
+    ASSERT_GE(c.shape_count(), 5u);
+    ASSERT_GE(c.prepared_count(), 1u);
+    c.begin_frame(1280, 800);
+    c.end_frame();
+    EXPECT_EQ(c.shape_count(), 0u);
+    EXPECT_EQ(c.prepared_count(), 0u);
+    EXPECT_EQ(c.shape_bytes(), 0u);
+}
+
 // Bands and discs of one colour are filled whole, drawn directly and from kept pictures.
 // SDL's software renderer takes two triangles in a row that share an edge for a rectangle
 // when three corners line up, and once filled the wrong box: the wash's bowl band had

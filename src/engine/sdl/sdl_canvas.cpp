@@ -20,6 +20,18 @@ constexpr size_t SHAPE_BUDGET = size_t(16) << 20;
 // Smaller shapes cost little drawn directly; larger ones would not pay for their picture.
 constexpr int SHAPE_MIN_AREA = 400;
 constexpr int SHAPE_MAX_SIDE = 2048;
+// A shape of more pixels than this keeps only what lies round its even middle, which is copied
+// from a few rows of it: a panel on a large screen would hold megabytes, twice over while
+// being made, and the buttons of a page add up.
+constexpr int LARGE_SHAPE_PIXELS = 16384;
+// A large shape is made a band of rows of about this many pixels at a time.
+constexpr int SHAPE_BAND_PIXELS = 65536;
+// The rows of a large shape's even middle copied at once: about this many pixels, and at
+// most a quarter of the middle.
+constexpr int TILE_PIXELS = 65536;
+// A shape of one colour drawn directly over more pixels than this is drawn a band of rows
+// of about this many at a time.
+constexpr int TRIANGLE_BAND_PIXELS = 131072;
 // Translucent fills at least this large are copied from a picture of their colour, kept while
 // drawn, within a budget (bytes): the veil of a 1280 x 720 window fits, a phone's larger
 // screen blends its veil as a fill rather than keep tens of megabytes for it.
@@ -109,18 +121,19 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer)
 
 SdlCanvas::~SdlCanvas() {
     for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.texture);
-    for (auto& [key, s] : shapes_) SDL_DestroyTexture(s.picture.texture);
+    for (auto& [key, s] : shapes_) destroy(s);
     if (start_) SDL_DestroyTexture(start_);
     for (auto& [key, p] : solids_) SDL_DestroyTexture(p.texture);
 }
 
-void SdlCanvas::forget_unused() {
-    // Pictures not drawn for a while (a resized window, a room left, an old shade of the
-    // daylight) are let go; past the budget, those not drawn this frame or the last go too.
+void SdlCanvas::forget_unused(bool resized) {
+    // Pictures not drawn for a while (a room left, an old shade of the daylight) are let go;
+    // past the budget, those not drawn this frame or the last go too. A resized window draws
+    // everything at another size: what was kept for the old one is let go at once.
     const bool over = prepared_bytes_ > PREPARED_BUDGET;
     for (auto it = prepared_.begin(); it != prepared_.end();) {
         const uint64_t idle = frame_ - it->second.used;
-        if (idle > FORGET_AFTER || (over && idle > 1)) {
+        if (resized || idle > FORGET_AFTER || (over && idle > 1)) {
             SDL_DestroyTexture(it->second.texture);
             prepared_bytes_ -= it->second.bytes;
             it = prepared_.erase(it);
@@ -129,7 +142,7 @@ void SdlCanvas::forget_unused() {
         }
     }
     for (auto it = solids_.begin(); it != solids_.end();) {
-        if (frame_ - it->second.used > 2) {
+        if (resized || frame_ - it->second.used > 2) {
             retirer_->retire(it->second.texture);
             solid_bytes_ -= it->second.bytes;
             it = solids_.erase(it);
@@ -140,8 +153,8 @@ void SdlCanvas::forget_unused() {
     const bool shapes_over = shape_bytes_ > SHAPE_BUDGET;
     for (auto it = shapes_.begin(); it != shapes_.end();) {
         const uint64_t idle = frame_ - it->second.picture.used;
-        if (idle > FORGET_AFTER || (shapes_over && idle > 1)) {
-            SDL_DestroyTexture(it->second.picture.texture);
+        if (resized || idle > FORGET_AFTER || (shapes_over && idle > 1)) {
+            destroy(it->second);
             shape_bytes_ -= it->second.picture.bytes;
             it = shapes_.erase(it);
         } else {
@@ -153,9 +166,15 @@ void SdlCanvas::forget_unused() {
 void SdlCanvas::begin_frame(int pixel_width, int pixel_height) {
     ++frame_;
     text_cache_.next_frame();
-    if (frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET || shape_bytes_ > SHAPE_BUDGET ||
-        solid_bytes_ > SOLID_BUDGET / 2)
-        forget_unused();
+    const bool resized = frame_w_ > 0 && (pixel_width != frame_w_ || pixel_height != frame_h_);
+    if (resized && start_) {
+        SDL_DestroyTexture(start_);
+        start_ = nullptr;
+        start_ops_ = 0;
+    }
+    if (resized || frame_ % 30 == 0 || prepared_bytes_ > PREPARED_BUDGET ||
+        shape_bytes_ > SHAPE_BUDGET || solid_bytes_ > SOLID_BUDGET / 2)
+        forget_unused(resized);
     prepared_this_frame_ = 0;
     seen_before_.swap(seen_now_);
     seen_now_.clear();
@@ -671,8 +690,40 @@ void SdlCanvas::render_triangles(SDL_Texture* texture, const SDL_Vertex* vertice
             apart_order_[k] = int(apart_.size()) - 1;
         }
     }
-    SDL_RenderGeometry(renderer_, texture, apart_.data(), int(apart_.size()), apart_order_.data(),
-                       int(apart_order_.size()));
+    // A blended triangle of one colour costs SDL a scratch surface the size of its bounds
+    // within the clip: a large shape goes through in bands of rows, each its own clip, and
+    // lands on the very pixels it would in one go.
+    SDL_Rect area{0, 0, 0, 0};
+    if (!texture && !apart_.empty()) {
+        float x0 = apart_[0].position.x, x1 = x0, y0 = apart_[0].position.y, y1 = y0;
+        for (const SDL_Vertex& v : apart_) {
+            x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+            y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+        }
+        const SDL_Rect bounds = box_of(SDL_FRect{x0, y0, x1 - x0, y1 - y0});
+        SDL_Rect clip{0, 0, 0, 0};
+        if (SDL_RenderIsClipEnabled(renderer_))
+            SDL_RenderGetClipRect(renderer_, &clip);
+        else
+            SDL_GetRendererOutputSize(renderer_, &clip.w, &clip.h);
+        if (!SDL_IntersectRect(&bounds, &clip, &area)) area = {0, 0, 0, 0};
+    }
+    if (double(area.w) * double(area.h) <= TRIANGLE_BAND_PIXELS) {
+        SDL_RenderGeometry(renderer_, texture, apart_.data(), int(apart_.size()),
+                           apart_order_.data(), int(apart_order_.size()));
+        return;
+    }
+    SDL_Rect clip{0, 0, 0, 0};
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    if (clipped) SDL_RenderGetClipRect(renderer_, &clip);
+    const int band = std::max(1, TRIANGLE_BAND_PIXELS / area.w);
+    for (int y = area.y; y < area.y + area.h; y += band) {
+        const SDL_Rect rows{area.x, y, area.w, std::min(band, area.y + area.h - y)};
+        SDL_RenderSetClipRect(renderer_, &rows);
+        SDL_RenderGeometry(renderer_, nullptr, apart_.data(), int(apart_.size()),
+                           apart_order_.data(), int(apart_order_.size()));
+    }
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
 }
 
 void SdlCanvas::queue(const Mesh& mesh, SDL_Texture* texture, Layering layering) {
@@ -988,6 +1039,142 @@ SDL_Rect SdlCanvas::opaque_core(const std::vector<uint32_t>& argb, int w, int h)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void SdlCanvas::destroy(KeptShape& shape) {
+    if (shape.picture.texture) SDL_DestroyTexture(shape.picture.texture);
+    if (shape.tile) SDL_DestroyTexture(shape.tile);
+    for (const Piece& piece : shape.pieces) SDL_DestroyTexture(piece.texture);
+    shape.picture.texture = shape.tile = nullptr;
+    shape.pieces.clear();
+}
+
+bool SdlCanvas::make_large_shape(KeptShape& out, const std::vector<int>& indices, uint32_t rgb) {
+    const int w = out.w, h = out.h;
+    const int band = std::clamp(SHAPE_BAND_PIXELS / w, 1, h);
+    SDL_Texture* previous = nullptr;
+    SDL_Texture* scratch = begin_scratch(w, band, previous, false);
+    if (!scratch) return false;
+    pixels_.resize(size_t(w) * size_t(band));
+    int loaded = -1, moved = 0;  // the band's first row in pixels_; how far up the vertices are
+    bool ok = true;
+    // Row y of the shape, in its colour: its band drawn, with the shape moved up by whole
+    // pixels, which the software renderer draws exactly as it would lower down.
+    auto row = [&](int y) -> const uint32_t* {
+        const int first = y / band * band;
+        if (first != loaded && ok) {
+            for (SDL_Vertex& v : shape_vertices_) v.position.y -= float(first - moved);
+            moved = first;
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderClear(renderer_);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
+                             indices.data(), indices.size());
+            const SDL_Rect rows{0, 0, w, std::min(band, h - first)};
+            ok = SDL_RenderReadPixels(renderer_, &rows, SDL_PIXELFORMAT_ARGB8888, pixels_.data(),
+                                      w * 4) == 0;
+            for (size_t i = 0; i < size_t(w) * size_t(rows.h); ++i)
+                pixels_[i] = (pixels_[i] & 0xff000000u) | rgb;
+            loaded = first;
+        }
+        return pixels_.data() + size_t(y - first) * size_t(w);
+    };
+    // The even middle: the run of the centre pixel along each row above and below the middle
+    // one, and of the rectangles within those runs, grown a row at a time from the middle, the
+    // largest (a box's body, a disc's inner square).
+    const int mid = h / 2, cx = w / 2;
+    const uint32_t even = row(mid)[cx];
+    std::vector<int> left(size_t(h), cx), right(size_t(h), cx);
+    auto run = [&](int y) {
+        const uint32_t* p = row(y);
+        if (p[cx] != even) return false;
+        int l = cx, r = cx + 1;
+        while (l > 0 && p[l - 1] == even) --l;
+        while (r < w && p[r] == even) ++r;
+        left[size_t(y)] = l, right[size_t(y)] = r;
+        return true;
+    };
+    run(mid);
+    int top = mid, bottom = mid + 1;
+    while (top > 0 && run(top - 1)) --top;
+    while (bottom < h && run(bottom)) ++bottom;
+    int x0 = left[size_t(mid)], x1 = right[size_t(mid)], y0 = mid, y1 = mid + 1;
+    // An opaque middle may be filled rather than copied, which rounds a fade a shade apart:
+    // it keeps the middle row's width, as a whole picture's opaque part does.
+    auto covers = [&](int y) { return left[size_t(y)] <= x0 && right[size_t(y)] >= x1; };
+    if ((even >> 24) == 255) {
+        while (y0 > top && covers(y0 - 1)) --y0;
+        while (y1 < bottom && covers(y1)) ++y1;
+    }
+    for (int a = mid, b = mid + 1, l = x0, r = x1;
+         (even >> 24) != 255 && (a > top || b < bottom);) {
+        const int up_w =
+            a > top ? std::min(r, right[size_t(a - 1)]) - std::max(l, left[size_t(a - 1)]) : -1;
+        const int down_w =
+            b < bottom ? std::min(r, right[size_t(b)]) - std::max(l, left[size_t(b)]) : -1;
+        const int y = a > top && (b == bottom || up_w >= down_w) ? --a : b++;
+        l = std::max(l, left[size_t(y)]), r = std::min(r, right[size_t(y)]);
+        if (double(r - l) * double(b - a) > double(x1 - x0) * double(y1 - y0))
+            x0 = l, x1 = r, y0 = a, y1 = b;
+    }
+    const bool core = ok && x1 - x0 >= 8 && y1 - y0 >= 8;
+    size_t bytes = 0;
+    auto add_piece = [&](const SDL_Rect& at) {
+        if (at.w <= 0 || at.h <= 0) return;
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, at.w, at.h);
+        if (!tex) {
+            ok = false;
+            return;
+        }
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        out.pieces.push_back({tex, at});
+        bytes += size_t(at.w) * size_t(at.h) * 4;
+    };
+    if (core) {
+        out.core = {x0, y0, x1 - x0, y1 - y0};
+        add_piece({0, 0, w, y0});              // above
+        add_piece({0, y1, w, h - y1});         // below
+        add_piece({0, y0, x0, y1 - y0});       // left
+        add_piece({x1, y0, w - x1, y1 - y0});  // right
+    } else {
+        add_piece({0, 0, w, h});
+    }
+    // Every band once more, into the pieces it crosses.
+    for (int first = 0; ok && first < h; first += band) {
+        row(first);
+        const SDL_Rect rows{0, first, w, std::min(band, h - first)};
+        for (const Piece& piece : out.pieces) {
+            SDL_Rect part;
+            if (!ok || !SDL_IntersectRect(&piece.at, &rows, &part)) continue;
+            const SDL_Rect into{part.x - piece.at.x, part.y - piece.at.y, part.w, part.h};
+            ok = SDL_UpdateTexture(
+                     piece.texture, &into,
+                     pixels_.data() + size_t(part.y - first) * size_t(w) + size_t(part.x),
+                     w * 4) == 0;
+        }
+    }
+    end_scratch(previous);
+    SDL_DestroyTexture(scratch);
+    // A middle of no opacity leaves what is under it: nothing to copy there.
+    if (ok && core && (even >> 24) != 0) {
+        out.tile_w = x1 - x0;
+        out.tile_h = std::clamp(std::min(TILE_PIXELS / out.tile_w, (y1 - y0 + 3) / 4), 1, y1 - y0);
+        pixels_.assign(size_t(out.tile_w) * size_t(out.tile_h), even);
+        out.tile = upload_pixels(out.tile_w, out.tile_h);
+        ok = out.tile != nullptr;
+        if (out.tile) SDL_SetTextureBlendMode(out.tile, SDL_BLENDMODE_BLEND);
+        bytes += size_t(out.tile_w) * size_t(out.tile_h) * 4;
+        out.core_opaque = (even >> 24) == 255;
+    }
+    release_pixels();
+    if (!ok) {
+        destroy(out);
+        return false;
+    }
+    out.picture = {nullptr, frame_, bytes};
+    return true;
+}
+
 bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     // One colour with any coverage: its triangles, blended in order over anything, add up to
     // that colour at some coverage per pixel, which a picture can hold.
@@ -1051,9 +1238,6 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
     if (it == shapes_.end()) {
         // Drawn once, it may be moving: only a shape seen in the frame before is kept.
         if (!seen_before_.count(key)) return false;
-        SDL_Texture* previous = nullptr;
-        SDL_Texture* target = begin_scratch(w, h, previous);
-        if (!target) return false;
         shape_vertices_.clear();
         for (const Vertex& v : mesh.vertices) {
             const Uint8 a = channel(v.color.a);
@@ -1061,30 +1245,40 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
                 SDL_FPoint{float(int(std::floor(v.x)) - x0), float(int(std::floor(v.y)) - y0)},
                 SDL_Color{pr, pg, pb, opaque_top && a ? Uint8(255) : a}, SDL_FPoint{0, 0}});
         }
-        render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
-                         mesh.indices.data(), mesh.indices.size());
-        // Blended onto nothing, the colour came out multiplied by the coverage; the coverage
-        // is what was wanted, and the colour is known. The scratch goes before the picture is
-        // made: the two are never held at once.
-        const bool read = read_scratch(w, h);
-        end_scratch(previous);
-        SDL_DestroyTexture(target);
-        SDL_Texture* tex = nullptr;
-        if (read) {
-            const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
-            for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
-            tex = upload_pixels(w, h);
-        }
-        if (!tex) {
+        // Blended onto nothing, the colour comes out multiplied by the coverage; the coverage
+        // is what was wanted, and the colour is known.
+        const uint32_t rgb = uint32_t(pr) << 16 | uint32_t(pg) << 8 | pb;
+        KeptShape made;
+        made.w = w;
+        made.h = h;
+        if (w * h > LARGE_SHAPE_PIXELS) {
+            if (!make_large_shape(made, mesh.indices, rgb)) return false;
+        } else {
+            SDL_Texture* previous = nullptr;
+            SDL_Texture* target = begin_scratch(w, h, previous);
+            if (!target) return false;
+            render_triangles(nullptr, shape_vertices_.data(), shape_vertices_.size(),
+                             mesh.indices.data(), mesh.indices.size());
+            // The scratch goes before the picture is made: the two are never held at once.
+            const bool read = read_scratch(w, h);
+            end_scratch(previous);
+            SDL_DestroyTexture(target);
+            SDL_Texture* tex = nullptr;
+            if (read) {
+                for (uint32_t& p : pixels_) p = (p & 0xff000000u) | rgb;
+                tex = upload_pixels(w, h);
+            }
+            if (!tex) {
+                release_pixels();
+                return false;
+            }
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            made.picture = {tex, frame_, size_t(w) * size_t(h) * 4};
+            made.core = opaque_core(pixels_, w, h);
             release_pixels();
-            return false;
         }
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        const size_t bytes = size_t(w) * size_t(h) * 4;
-        it = shapes_.emplace(key, KeptShape{{tex, frame_, bytes}, w, h, opaque_core(pixels_, w, h)})
-                 .first;
-        shape_bytes_ += bytes;
-        release_pixels();
+        shape_bytes_ += made.picture.bytes;
+        it = shapes_.emplace(key, std::move(made)).first;
     }
     KeptShape& kept = it->second;
     kept.picture.used = frame_;
@@ -1097,6 +1291,30 @@ bool SdlCanvas::draw_kept_shape(const Mesh& mesh, const Bounds& b) {
              mod, blend);
     };
     const SDL_Rect& c = kept.core;
+    if (!tex) {
+        // A large shape: its even middle from the tile, a few rows at a time, and the pieces
+        // round it blended; each pixel as the shape's whole picture would give it.
+        const SDL_Rect core_at{x0 + c.x, y0 + c.y, c.w, c.h};
+        if (kept.tile && kept.core_opaque && any) {
+            fill(SDL_FRect{float(core_at.x), float(core_at.y), float(c.w), float(c.h)},
+                 SDL_Color{r, g, bl, opaque_top ? top : Uint8(255)},
+                 opaque_top ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        } else if (kept.tile) {
+            const SDL_BlendMode blend = kept.core_opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+            for (int dy = 0; dy < c.h; dy += kept.tile_h) {
+                const int rows = std::min(kept.tile_h, c.h - dy);
+                copy(kept.tile, SDL_Rect{0, 0, c.w, rows},
+                     SDL_FRect{float(core_at.x), float(core_at.y + dy), float(c.w), float(rows)},
+                     mod, blend);
+            }
+        }
+        for (const Piece& piece : kept.pieces)
+            copy(piece.texture, SDL_Rect{0, 0, piece.at.w, piece.at.h},
+                 SDL_FRect{float(x0 + piece.at.x), float(y0 + piece.at.y), float(piece.at.w),
+                           float(piece.at.h)},
+                 mod, SDL_BLENDMODE_BLEND);
+        return true;
+    }
     if (c.w <= 0 || c.h <= 0) {
         put_part(SDL_Rect{0, 0, kept.w, kept.h}, SDL_BLENDMODE_BLEND);
         return true;

@@ -23,7 +23,8 @@ namespace engine {
 // scaled or colour-modulated costs several times a plain one, and only an unscaled, unmodulated
 // copy is fast. So there, pictures are prepared once at the size and colour they are drawn
 // (kept while they are drawn), and a shape of one colour that stays put from one frame to
-// the next is rasterised once into a picture of its own.
+// the next is rasterised once into a picture of its own (a large one into the pieces round
+// its even middle, which is copied from a few rows of it: a panel is not kept whole).
 //
 // What a frame sends to the window is written down first and rasterised when the frame ends:
 // a frame equal to the one on screen costs no rasterising and is not presented; on the
@@ -68,6 +69,7 @@ class SdlCanvas : public Canvas {
     // Pictures prepared and shapes kept, for tests and measurements.
     size_t prepared_count() const { return prepared_.size(); }
     size_t shape_count() const { return shapes_.size(); }
+    size_t shape_bytes() const { return shape_bytes_; }
 
   protected:
     void submit(const Mesh& mesh, const Texture* texture, Layering layering) override;
@@ -150,7 +152,7 @@ class SdlCanvas : public Canvas {
     void release_pixels();
     // A shape of one colour drawn the frame before on the same pixels: its picture.
     bool draw_kept_shape(const Mesh& mesh, const Bounds& b);
-    void forget_unused();
+    void forget_unused(bool resized = false);
     uint64_t texture_id(SDL_Texture* texture);
 
     SDL_Renderer* renderer_;
@@ -210,14 +212,29 @@ class SdlCanvas : public Canvas {
     size_t prepared_bytes_ = 0;
     size_t prepared_this_frame_ = 0;  // pixels
 
+    // A piece of a kept shape's picture and where it lies in the shape.
+    struct Piece {
+        SDL_Texture* texture = nullptr;
+        SDL_Rect at{0, 0, 0, 0};
+    };
     struct KeptShape {
-        Picture picture;
+        Picture picture;  // `used` and `bytes` for all of it; the texture of a small shape
         int w = 0, h = 0;
         // The part every pixel of which is opaque: copied without blending, which on the
         // software renderer costs a fraction of a blended pixel. Empty when there is none.
+        // For a large shape, the part every pixel of which is the same: drawn from `tile`,
+        // a few rows of that pixel, and only the pieces round it are kept.
         SDL_Rect core{0, 0, 0, 0};
+        SDL_Texture* tile = nullptr;
+        int tile_w = 0, tile_h = 0;
+        bool core_opaque = false;
+        std::vector<Piece> pieces;
     };
     static SDL_Rect opaque_core(const std::vector<uint32_t>& argb, int w, int h);
+    static void destroy(KeptShape& shape);
+    // A large shape's picture made a band of rows at a time (shape_vertices_ on its pixels):
+    // neither the shape nor its scratch is ever held whole. False when it cannot be made.
+    bool make_large_shape(KeptShape& out, const std::vector<int>& indices, uint32_t rgb);
     std::unordered_map<uint64_t, KeptShape> shapes_;
     // Pictures of one colour (with its alpha) at a size, for large translucent fills.
     SDL_Texture* solid(int w, int h, SDL_Color color);
