@@ -488,3 +488,49 @@ TEST_F(Window, PicturesInAMovingColourLookAsInAColourThatHolds) {
     EXPECT_GE(c.prepared_count(), 2u);  // the white picture at its size, and the last colour
     picture.reset();
 }
+
+// A phone's long screen holds no second screenful: no picture of a frame's beginning, and of
+// the pictures only those scaled down in white are kept prepared; a desktop's full-HD screen
+// keeps them all, as before.
+TEST(LargeFrame, KeepsOnlyPicturesScaledDownInWhite) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const struct {
+        int w, h;
+        size_t prepared;
+    } cases[] = {{1920, 1200, 3}, {2400, 1080, 1}};
+    for (const auto& size : cases) {
+        SDL_Window* window = SDL_CreateWindow("t", 0, 0, size.w, size.h, 0);
+        ASSERT_TRUE(window);
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_TRUE(renderer);
+        {
+            SdlCanvas c(renderer);
+            std::vector<uint32_t> px(256 * 128);
+            for (size_t i = 0; i < px.size(); ++i)
+                px[i] = (i / 16 + i / 4096) % 2 ? 0xffd9a54a : 0x80305060;
+            auto picture = c.textures().from_pixels("checker", 256, 128, px.data());
+            ASSERT_TRUE(picture);
+            for (int frame = 0; frame < 6; ++frame) {
+                c.begin_frame(size.w, size.h);
+                c.rect({0, 0, 1280, 720}, Color::hex("6f8f5c"));
+                for (int i = 0; i < 40; ++i)  // enough of a beginning to be worth a picture
+                    c.rounded_box({double(i * 30), 20, 28, 600}, 10, Color::hex("2c5a4b"));
+                c.texture(*picture, {}, Rect{100, 100, 512, 256});  // scaled up
+                c.texture(*picture, {}, Rect{700, 100, 80, 40});    // scaled down, white
+                c.push_tint(Color::hex("596d98"));
+                c.texture(*picture, {}, Rect{900, 100, 80, 40});  // scaled down, tinted
+                c.pop_tint();
+                c.circle({640 + frame * 10.0, 600}, 20, Color(1, 0, 0));  // something moves
+                c.end_frame();
+            }
+            EXPECT_EQ(c.prepared_count(), size.prepared) << size.w << "x" << size.h;
+            if (size.prepared == 1) {
+                EXPECT_FALSE(c.keeps_start());
+            }
+        }
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

@@ -46,6 +46,11 @@ constexpr uint64_t FORGET_AFTER = 180;
 constexpr double START_WORTH = 1.0;
 // A picture of a frame's beginning that no frame started from for this long is let go.
 constexpr uint64_t START_FORGET_AFTER = 120;
+// A frame larger than a desktop's 1920 x 1200 screen (a phone's long one: 2400 x 1080 and
+// up) keeps no picture of its beginning, each changed frame is rasterised from its start,
+// and no picture scaled up or tinted is kept prepared: either would hold another screenful
+// of pixels or more, where memory is scarcest.
+constexpr size_t LARGE_FRAME_BYTES = size_t(1920) * 1200 * 4;
 
 Uint8 channel(float v) {
     return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -506,6 +511,7 @@ const SdlCanvas::Op* SdlCanvas::clip_before(size_t index) const {
 }
 
 bool SdlCanvas::ensure_start_picture(int w, int h) {
+    if (size_t(w) * size_t(h) * 4 > LARGE_FRAME_BYTES) return false;
     if (start_ && start_w_ == w && start_h_ == h) return true;
     if (start_) SDL_DestroyTexture(start_);
     start_ = nullptr;
@@ -1000,7 +1006,12 @@ bool SdlCanvas::draw_as_rect(const Mesh& mesh, SDL_Texture* texture, Layering la
         const int w = int(std::floor(x1 + 0.5f)) - px0, h = int(std::floor(y1 + 0.5f)) - py0;
         if (w <= 0 || h <= 0) return true;
         const SDL_Color colour{mod.r, mod.g, mod.b, 255};
-        if ((w != src.w || h != src.h || !white(colour)) && w <= 4096 && h <= 4096) {
+        // A large frame keeps only pictures scaled down in white: one scaled up or tinted
+        // (the whole street under a panel) is scaled and tinted as it is drawn.
+        const bool large_frame = size_t(frame_w_) * size_t(frame_h_) * 4 > LARGE_FRAME_BYTES;
+        const bool direct = large_frame && (!white(colour) ||
+                                            size_t(w) * size_t(h) > size_t(src.w) * size_t(src.h));
+        if ((w != src.w || h != src.h || !white(colour)) && !direct && w <= 4096 && h <= 4096) {
             if (SDL_Texture* ready = prepared(texture, src, w, h, colour)) {
                 texture = ready;
                 src = {0, 0, w, h};

@@ -68,6 +68,7 @@ class SdlCanvas : public Canvas {
     void set_keep_shapes(bool on) { keep_shapes_ = on; }
     // Pictures prepared and shapes kept, for tests and measurements.
     size_t prepared_count() const { return prepared_.size(); }
+    bool keeps_start() const { return start_ != nullptr; }
     size_t shape_count() const { return shapes_.size(); }
     size_t shape_bytes() const { return shape_bytes_; }
 
