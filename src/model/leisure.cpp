@@ -110,6 +110,12 @@ Verdict consistent(const CityLeisure& l) {
     if ((l.mode == Activity::fish && !fishing_phase) ||
         ((l.mode == Activity::cargo || l.mode == Activity::race) && l.phase != "active"))
         return Verdict::refuse(Where(top, "phase"), json(l.phase).dump() + running);
+    // A fish is landed at its last hit and lost at its last slip: neither count stands
+    // there while the fishing runs (one more would pass the record's bounds).
+    if (l.mode == Activity::fish && l.hits >= CityLeisure::FISH_HITS_TO_LAND)
+        return Verdict::refuse(Where(top, "hits"), std::to_string(l.hits) + running);
+    if (l.mode == Activity::fish && l.mistakes >= CityLeisure::FISH_MISSES_TO_LOSE)
+        return Verdict::refuse(Where(top, "mistakes"), std::to_string(l.mistakes) + running);
     if (l.carrying >= 0 && l.mode != Activity::cargo)
         return Verdict::refuse(Where(top, "carrying"), "a box outside the cargo shift");
     if (l.carrying >= 0 && has(l.delivered, l.carrying))

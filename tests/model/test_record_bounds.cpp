@@ -432,6 +432,20 @@ TEST(RecordBounds, ARefusalNamesTheFieldAndWhatIsWrong) {
              d["phase"] = "wait";
          },
          "phase: \"wait\" while the cone course runs"},
+        {leisure_record, checked<CityLeisure>(),
+         [](json& d) {
+             d["mode"] = "fish";
+             d["phase"] = "reel";
+             d["hits"] = 2;
+         },
+         "hits: 2 while the fishing runs"},
+        {leisure_record, checked<CityLeisure>(),
+         [](json& d) {
+             d["mode"] = "fish";
+             d["phase"] = "wait";
+             d["mistakes"] = 10000;
+         },
+         "mistakes: 10000 while the fishing runs"},
         {rewards_record, checked<CityRewardState>(),
          [](json& d) { d["offer"]["title"] = std::string(81, 'x'); },
          "offer.title: has 81 characters, at most 80"},
