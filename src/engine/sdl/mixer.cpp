@@ -67,26 +67,30 @@ struct OggDecoder {
     }
 };
 
-// Any 16-bit sound to mono at the mixer's rate.
-bool convert(std::vector<int16_t>& samples, int channels, int rate, std::string& why) {
-    if (channels == 1 && rate == Mixer::RATE) return true;
+// Samples of any format, channels and rate, as mono 16-bit at the mixer's rate.
+bool convert(const void* data, size_t bytes, SDL_AudioFormat format, int channels, int rate,
+             std::vector<int16_t>& out, std::string& why) {
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(channels), rate, AUDIO_S16SYS, 1, Mixer::RATE) <
-        0) {
+    const int built =
+        SDL_BuildAudioCVT(&cvt, format, Uint8(channels), rate, AUDIO_S16SYS, 1, Mixer::RATE);
+    if (built < 0) {
         why = std::string("cannot convert: ") + SDL_GetError();
         return false;
     }
-    const size_t bytes = samples.size() * 2;
-    std::vector<int16_t> work((bytes * size_t(cvt.len_mult) + 1) / 2 + 1);
-    std::memcpy(work.data(), samples.data(), bytes);
-    cvt.buf = reinterpret_cast<Uint8*>(work.data());
-    cvt.len = int(bytes);
-    if (SDL_ConvertAudio(&cvt) != 0) {
-        why = std::string("cannot convert: ") + SDL_GetError();
-        return false;
+    std::vector<Uint8> work(bytes * size_t(std::max(1, cvt.len_mult)));
+    std::memcpy(work.data(), data, bytes);
+    size_t converted = bytes;
+    if (built > 0) {
+        cvt.buf = work.data();
+        cvt.len = int(bytes);
+        if (SDL_ConvertAudio(&cvt) != 0) {
+            why = std::string("cannot convert: ") + SDL_GetError();
+            return false;
+        }
+        converted = size_t(cvt.len_cvt);
     }
-    work.resize(size_t(cvt.len_cvt) / 2);
-    samples = std::move(work);
+    out.resize(converted / 2);
+    std::memcpy(out.data(), work.data(), out.size() * 2);
     return true;
 }
 
@@ -253,8 +257,12 @@ std::shared_ptr<const MixerSound> Mixer::read_bytes(std::vector<uint8_t> bytes, 
             if (got == 0) break;
             s.insert(s.end(), block.begin(), block.begin() + got);
         }
-        if (!convert(s, info->channels, int(info->rate), why)) return nullptr;
-        sound->samples = std::move(s);
+        if (info->channels == 1 && info->rate == RATE) {
+            sound->samples = std::move(s);
+        } else if (!convert(s.data(), s.size() * 2, AUDIO_S16SYS, info->channels, int(info->rate),
+                            sound->samples, why)) {
+            return nullptr;
+        }
     } else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
         SDL_AudioSpec spec;
         Uint8* buf = nullptr;
@@ -264,28 +272,10 @@ std::shared_ptr<const MixerSound> Mixer::read_bytes(std::vector<uint8_t> bytes, 
             why = std::string("not a WAV sound: ") + SDL_GetError();
             return nullptr;
         }
-        std::vector<int16_t> s;
-        SDL_AudioCVT cvt;
-        const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq,
-                                            AUDIO_S16SYS, spec.channels, spec.freq);
-        if (built >= 0) {
-            std::vector<Uint8> work(size_t(len) * size_t(std::max(1, cvt.len_mult)));
-            std::memcpy(work.data(), buf, len);
-            cvt.buf = work.data();
-            cvt.len = int(len);
-            if (built == 0 || SDL_ConvertAudio(&cvt) == 0) {
-                const size_t out = built == 0 ? len : size_t(cvt.len_cvt);
-                s.resize(out / 2);
-                std::memcpy(s.data(), work.data(), s.size() * 2);
-            }
-        }
+        const bool converted =
+            convert(buf, len, spec.format, spec.channels, spec.freq, sound->samples, why);
         SDL_FreeWAV(buf);
-        if (s.empty()) {
-            why = "a WAV sound this game cannot read";
-            return nullptr;
-        }
-        if (!convert(s, spec.channels, spec.freq, why)) return nullptr;
-        sound->samples = std::move(s);
+        if (!converted) return nullptr;
     } else {
         why = "not an Ogg Vorbis or WAV sound";
         return nullptr;
